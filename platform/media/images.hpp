@@ -1,0 +1,60 @@
+// The image manifest, media/images.txt: for every image of the media set its size in room units,
+// its origin and its frame count. It is the one source of these numbers: press areas, drawing and
+// the art pipeline all read it.
+//
+// Format: one image a line, `#` starts a comment, fields separated by blanks:
+//     name  width  height  origin_x  origin_y  frames
+// Width and height are one frame's size in room units; the origin is the offset of the drawing
+// point from the image's top-left corner, in room units. The pixels live in
+// media/img/2x/<name>.png and media/img/3x/<name>.png, frames side by side from left to right.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brisamo::media {
+
+struct Image {
+    std::string name;
+    double width = 0, height = 0;
+    double origin_x = 0, origin_y = 0;
+    int frames = 1;
+};
+
+// An axis-aligned box in room units; left/top inclusive, right/bottom exclusive.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(double x, double y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
+    bool overlaps(const Box& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+
+class ImageSet {
+public:
+    // Parses manifest text. On a malformed line, returns nothing and sets `error` to one line
+    // naming `origin` and the line number.
+    static std::optional<ImageSet> parse(std::string_view text, std::string_view origin,
+                                         std::string& error);
+    // Reads <media_dir>/images.txt.
+    static std::optional<ImageSet> load(const std::filesystem::path& media_dir,
+                                        std::string& error);
+
+    int find(std::string_view name) const;  // index, or -1
+    const Image& at(int index) const { return images_[static_cast<std::size_t>(index)]; }
+    const std::vector<Image>& all() const { return images_; }
+    void add(Image image) { images_.push_back(std::move(image)); }
+
+    // Where image `index` covers when drawn with its origin on (x, y).
+    Box area(int index, double x, double y) const;
+
+private:
+    std::vector<Image> images_;
+};
+
+}  // namespace brisamo::media
