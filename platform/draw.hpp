@@ -19,10 +19,15 @@ inline constexpr Rgb black{0, 0, 0};
 
 enum class VAlign { top, middle, bottom };
 
+// Where a command's coordinates live: room units (the app's elements) or display pixels (the
+// ads facility's banner and overlay, which are placed on the physical display).
+enum class Space { room, display };
+
 // A filled rectangle between two corners.
 struct DrawRect {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     Rgb color;
+    Space space = Space::room;
     friend bool operator==(const DrawRect&, const DrawRect&) = default;
 };
 
@@ -33,6 +38,8 @@ struct DrawText {
     std::string font;  // a font of the media set; empty is the default font
     Rgb color;
     VAlign valign = VAlign::top;
+    double size = 0;  // text height in the command's units; 0 is the font's own size
+    Space space = Space::room;
     friend bool operator==(const DrawText&, const DrawText&) = default;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "platform/draw.hpp"
 
@@ -40,6 +41,15 @@ struct AdsService {
     virtual double banner_height() = 0;  // display pixels
     virtual void move_banner(double x, double y) = 0;
     virtual void add_banner(std::string_view unit_id, int size_kind, double x, double y) = 0;
+
+    // The facility's side, driven by the frame loop (never by the app's handlers):
+    // time passing, replies waiting to be delivered as on_async_reply, an interstitial that
+    // covers the app and takes the pointer, and drawing the banner and overlay above the app.
+    virtual void advance(double /*seconds*/) {}
+    virtual std::vector<ReplyRecord> take_replies() { return {}; }
+    virtual bool covers_app() const { return false; }
+    virtual void overlay_pointer(double /*x_px*/, double /*y_px*/, bool /*went_down*/) {}
+    virtual void draw(DrawList& /*out*/, const DisplayMetrics& /*display*/) const {}
 };
 
 struct Services {

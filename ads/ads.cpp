@@ -1,0 +1,7 @@
+#include "ads/ads.hpp"
+
+namespace brisamo::ads {
+
+void add_kinds(std::vector<Kind>& /*kinds*/) {}
+
+}  // namespace brisamo::ads

@@ -1,0 +1,19 @@
+// The shell's element kinds: the home screen (cover, songs button, exit button), the prayer
+// list's home button, the quit and restart buttons, the coloured buttons and the exit room's
+// decorations; and the home screen's builder.
+#pragma once
+
+#include <vector>
+
+#include "platform/scene/scene.hpp"
+
+namespace brisamo::shell {
+
+void add_kinds(std::vector<Kind>& kinds);
+
+// Stops all audio, clears hapus and hapus_objek, then lays out the home screen: the cover at
+// (0, 0), the prayers button at (15, 18), the songs button at (15, 256) and the exit button at
+// (217, bottom-row y of the layout class taken now).
+void build_home_screen(Scene& scene);
+
+}  // namespace brisamo::shell

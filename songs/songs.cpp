@@ -1,0 +1,7 @@
+#include "songs/songs.hpp"
+
+namespace brisamo::songs {
+
+void add_kinds(std::vector<Kind>& /*kinds*/) {}
+
+}  // namespace brisamo::songs

@@ -1,0 +1,398 @@
+#include "tools/sim/sim.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "app/app.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/headless/json.hpp"
+#include "platform/audio/wav.hpp"
+
+namespace brisamo::sim {
+
+namespace {
+
+using headless::JsonLine;
+using headless::json_number;
+using headless::json_quote;
+
+struct ScriptError {
+    std::string message;
+};
+
+// Splits a line into words; "double quotes" keep blanks inside one word (and may be empty).
+std::vector<std::string> split_words(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            std::size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos) throw ScriptError{"unterminated quote"};
+            word = std::string(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                if (line[i] == '"') {  // key="quoted value"
+                    std::size_t end = line.find('"', i + 1);
+                    if (end == std::string_view::npos) throw ScriptError{"unterminated quote"};
+                    word += line.substr(i + 1, end - i - 1);
+                    i = end + 1;
+                } else {
+                    word += line[i++];
+                }
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+bool to_number(std::string_view word, double& out) {
+    if (word.empty()) return false;
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, out);
+    return ec == std::errc{} && ptr == end && std::isfinite(out);
+}
+
+double number(const std::string& word, std::string_view what) {
+    double value = 0;
+    if (!to_number(word, value))
+        throw ScriptError{std::string(what) + " must be a number, not `" + word + "`"};
+    return value;
+}
+
+void expect_words(const std::vector<std::string>& words, std::size_t count, std::string_view usage) {
+    if (words.size() != count) throw ScriptError{"usage: " + std::string(usage)};
+}
+
+std::string draw_json(const Scene& scene, const DrawCmd& cmd) {
+    auto color_json = [](Rgb c) {
+        return "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "]";
+    };
+    auto space_name = [](Space s) { return s == Space::room ? "room" : "display"; };
+    if (const auto* rect = std::get_if<DrawRect>(&cmd))
+        return JsonLine()
+            .raw("rect", "[" + json_number(rect->x1) + "," + json_number(rect->y1) + "," +
+                             json_number(rect->x2) + "," + json_number(rect->y2) + "]")
+            .raw("color", color_json(rect->color))
+            .add("space", space_name(rect->space))
+            .str();
+    if (const auto* text = std::get_if<DrawText>(&cmd)) {
+        const char* valign = text->valign == VAlign::top      ? "top"
+                             : text->valign == VAlign::middle ? "middle"
+                                                              : "bottom";
+        return JsonLine()
+            .add("text", text->text)
+            .add("x", text->x)
+            .add("y", text->y)
+            .raw("color", color_json(text->color))
+            .add("valign", valign)
+            .add("font", text->font)
+            .add("space", space_name(text->space))
+            .str();
+    }
+    const auto& image = std::get<DrawImage>(cmd);
+    return JsonLine()
+        .add("image", scene.images().at(image.image).name)
+        .add("frame", image.frame)
+        .add("x", image.x)
+        .add("y", image.y)
+        .str();
+}
+
+class Interpreter {
+public:
+    Interpreter(const Options& options, std::ostream& out) : options_(options), out_(out) {}
+
+    void run_line(std::string_view line);
+    void finish();
+
+private:
+    void print(const std::string& line) { out_ << line << '\n'; }
+    void ensure_runner();
+    void ensure_started();
+    void run_frames(long count);
+    void tap(const std::string& kind);
+    void ads_command(const std::vector<std::string>& words);
+    void list();
+    void inspect(const std::string& kind);
+    void draws();
+    void voices();
+    std::string stamp(const std::string& json) const {
+        return "{\"frame\":" + std::to_string(runner_ ? runner_->scene().frame_number() : 0) +
+               (json.size() > 2 ? "," : "") + json.substr(1);
+    }
+
+    const Options& options_;
+    std::ostream& out_;
+    std::unique_ptr<headless::Runner> runner_;
+    bool started_ = false;
+    FrameInput pending_;
+};
+
+void Interpreter::ensure_runner() {
+    if (runner_) return;
+    std::string error;
+    headless::RunnerOptions runner_options;
+    runner_options.media_dir = options_.media_dir;
+    runner_options.keep_audio = !options_.audio_out.empty();
+    runner_ = headless::Runner::create(app::kinds(), app::rooms(), std::move(runner_options), error);
+    if (!runner_) throw ScriptError{"cannot start the app: " + error};
+    if (!options_.quiet) runner_->set_trace([this](const std::string& line) { print(line); });
+}
+
+void Interpreter::ensure_started() {
+    ensure_runner();
+    if (started_) return;
+    started_ = true;
+    runner_->start(app::first_room);
+}
+
+void Interpreter::run_frames(long count) {
+    ensure_started();
+    for (long i = 0; i < count && !runner_->scene().ended(); ++i) {
+        runner_->frame(pending_);
+        pending_ = {};
+    }
+}
+
+void Interpreter::tap(const std::string& kind) {
+    ensure_started();
+    const Scene& scene = runner_->scene();
+    if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
+    for (const Element* element : scene.live()) {
+        if (element->kind->name != kind) continue;
+        auto area = scene.press_area(*element);
+        if (!area) continue;
+        double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
+        pending_.pointer.push_back({PointerEvent::Type::down, x, y});
+        run_frames(1);
+        pending_.pointer.push_back({PointerEvent::Type::up, x, y});
+        run_frames(1);
+        return;
+    }
+    throw ScriptError{"no live element of kind `" + kind + "` to tap"};
+}
+
+void Interpreter::ads_command(const std::vector<std::string>& words) {
+    ensure_runner();
+    headless::ScriptedAds* ads = runner_->services().scripted_ads();
+    if (!ads) throw ScriptError{"the ads facility of this run takes no script commands"};
+    if (words.size() < 2) throw ScriptError{"usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ..."};
+    if (words[1] == "status") {
+        if (words.size() > 3) throw ScriptError{"usage: ads status \"TEXT\""};
+        ads->status = words.size() == 3 ? words[2] : "";
+    } else if (words[1] == "banner") {
+        expect_words(words, 4, "ads banner W H");
+        ads->width = number(words[2], "banner width");
+        ads->height = number(words[3], "banner height");
+    } else if (words[1] == "reply") {
+        ReplyRecord record;
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            auto eq = words[i].find('=');
+            if (eq == std::string::npos || eq == 0)
+                throw ScriptError{"reply field `" + words[i] + "` is not KEY=VALUE"};
+            std::string key = words[i].substr(0, eq), value = words[i].substr(eq + 1);
+            double n = 0;
+            if (to_number(value, n))
+                record[key] = n;
+            else
+                record[key] = value;
+        }
+        ads->pending_replies.push_back(std::move(record));
+    } else {
+        throw ScriptError{"unknown ads command `" + words[1] + "`"};
+    }
+}
+
+void Interpreter::list() {
+    ensure_started();
+    const Scene& scene = runner_->scene();
+    std::string items = "[";
+    for (const Element* element : scene.live()) {
+        if (items.size() > 1) items += ",";
+        JsonLine item;
+        item.add("kind", element->kind->name)
+            .add("id", static_cast<double>(element->id))
+            .add("x", element->x)
+            .add("y", element->y)
+            .add("depth", element->depth);
+        if (auto area = scene.press_area(*element))
+            item.raw("area", "[" + json_number(area->left) + "," + json_number(area->top) + "," +
+                                 json_number(area->right) + "," + json_number(area->bottom) + "]");
+        items += item.str();
+    }
+    items += "]";
+    print(stamp(JsonLine().add("event", "list").add("room", scene.room()).raw("elements", items).str()));
+}
+
+void Interpreter::inspect(const std::string& kind) {
+    ensure_started();
+    const Scene& scene = runner_->scene();
+    if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
+    const Element* element = scene.first(kind);
+    if (!element) {
+        print(stamp(JsonLine().add("event", "inspect").add("kind", kind).add("live", false).str()));
+        return;
+    }
+    JsonLine fields;
+    fields.add("x", element->x).add("y", element->y).add("depth", element->depth);
+    if (element->fields)
+        for (const auto& [name, value] : element->fields->inspect()) fields.add(name, value);
+    print(stamp(JsonLine()
+                    .add("event", "inspect")
+                    .add("kind", kind)
+                    .add("id", static_cast<double>(element->id))
+                    .raw("fields", fields.str())
+                    .str()));
+}
+
+void Interpreter::draws() {
+    ensure_started();
+    std::string items = "[";
+    for (const DrawCmd& cmd : runner_->scene().draw_list()) {
+        if (items.size() > 1) items += ",";
+        items += draw_json(runner_->scene(), cmd);
+    }
+    print(stamp(JsonLine().add("event", "draws").raw("commands", items + "]").str()));
+}
+
+void Interpreter::voices() {
+    ensure_started();
+    std::string items = "[";
+    for (const audio::VoiceInfo& voice : runner_->audio().voices()) {
+        if (items.size() > 1) items += ",";
+        items += JsonLine()
+                     .add("sound", voice.sound)
+                     .add("priority", voice.priority)
+                     .add("looped", voice.looped)
+                     .add("paused", voice.paused)
+                     .add("position", voice.position)
+                     .str();
+    }
+    print(stamp(JsonLine().add("event", "voices").raw("voices", items + "]").str()));
+}
+
+void Interpreter::run_line(std::string_view raw) {
+    std::string_view line = raw;
+    if (auto hash = line.find('#'); hash != std::string_view::npos) {
+        // A # inside quotes is text; outside, it starts a comment.
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') quoted = !quoted;
+            if (line[i] == '#' && !quoted) {
+                line = line.substr(0, i);
+                break;
+            }
+        }
+    }
+    std::vector<std::string> words = split_words(line);
+    if (words.empty()) return;
+    const std::string& command = words[0];
+    if (command == "display") {
+        expect_words(words, 4, "display WIDTH HEIGHT DPI");
+        ensure_runner();
+        DisplayMetrics& metrics = runner_->services().metrics;
+        metrics.width_px = number(words[1], "display width");
+        metrics.height_px = number(words[2], "display height");
+        metrics.vdpi = number(words[3], "display density");
+    } else if (command == "os") {
+        expect_words(words, 2, "os android|ios|other");
+        ensure_runner();
+        OsKind& os = runner_->services().os;
+        if (words[1] == "android") os = OsKind::android;
+        else if (words[1] == "ios") os = OsKind::ios;
+        else if (words[1] == "other") os = OsKind::other;
+        else throw ScriptError{"unknown OS kind `" + words[1] + "`"};
+    } else if (command == "start") {
+        if (words.size() > 2) throw ScriptError{"usage: start [ROOM]"};
+        if (started_) throw ScriptError{"the app has started already"};
+        ensure_runner();
+        std::string room = words.size() == 2 ? words[1] : std::string(app::first_room);
+        bool known = false;
+        for (const Room& r : app::rooms()) known = known || r.name == room;
+        if (!known) throw ScriptError{"no room `" + room + "`"};
+        started_ = true;
+        runner_->start(room);
+    } else if (command == "frames" || command == "frame") {
+        if (words.size() > 2) throw ScriptError{"usage: frames [N]"};
+        double count = words.size() == 2 ? number(words[1], "frame count") : 1;
+        if (count < 0 || count > 1e9 || count != std::floor(count))
+            throw ScriptError{"frame count must be a whole number from 0 to 1000000000"};
+        run_frames(static_cast<long>(count));
+    } else if (command == "seconds") {
+        expect_words(words, 2, "seconds S");
+        double s = number(words[1], "seconds");
+        if (s < 0 || s > 1e7) throw ScriptError{"seconds must be from 0 to 10000000"};
+        run_frames(std::lround(s * headless::Runner::frames_per_second));
+    } else if (command == "down" || command == "move" || command == "up") {
+        expect_words(words, 3, command + " X Y");
+        PointerEvent::Type type = command == "down"   ? PointerEvent::Type::down
+                                  : command == "move" ? PointerEvent::Type::move
+                                                      : PointerEvent::Type::up;
+        pending_.pointer.push_back({type, number(words[1], "x"), number(words[2], "y")});
+    } else if (command == "tap") {
+        expect_words(words, 2, "tap KIND");
+        tap(words[1]);
+    } else if (command == "back") {
+        expect_words(words, 1, "back");
+        pending_.back_key = true;
+    } else if (command == "ads") {
+        ads_command(words);
+    } else if (command == "list") {
+        expect_words(words, 1, "list");
+        list();
+    } else if (command == "inspect") {
+        expect_words(words, 2, "inspect KIND");
+        inspect(words[1]);
+    } else if (command == "draws") {
+        expect_words(words, 1, "draws");
+        draws();
+    } else if (command == "voices") {
+        expect_words(words, 1, "voices");
+        voices();
+    } else {
+        throw ScriptError{"unknown command `" + command + "`"};
+    }
+}
+
+void Interpreter::finish() {
+    if (options_.audio_out.empty()) return;
+    ensure_runner();
+    std::string error = audio::write_wav(options_.audio_out, runner_->mixed());
+    if (!error.empty()) throw ScriptError{error};
+}
+
+}  // namespace
+
+int run_script(std::string_view script, std::string_view script_name, const Options& options,
+               std::ostream& out, std::ostream& err) {
+    Interpreter interpreter(options, out);
+    std::istringstream in{std::string(script)};
+    std::string line;
+    int number = 0;
+    try {
+        while (std::getline(in, line)) {
+            ++number;
+            interpreter.run_line(line);
+        }
+        number = 0;
+        interpreter.finish();
+    } catch (const ScriptError& e) {
+        err << script_name;
+        if (number > 0) err << ":" << number;
+        err << ": " << e.message << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace brisamo::sim
