@@ -2,15 +2,27 @@
 // or paused playback of a sound each), start offsets, priorities, looping, and the mixer that
 // renders every voice into 48 kHz stereo float. The same engine runs in both backends: the SDL
 // backend calls render() from the audio device's callback, the headless backend once per frame
-// on the virtual clock.
+// on the virtual clock (pump() then render(out, 800)).
 //
-// CONTRACT (implementation pending): the names and meanings below are what the rest of the app
-// is written against.
+// Threads: every function except render() belongs to the main thread. render() may run on the
+// audio device's thread at the same time; the two share the voice table under one lock that
+// each side holds only for a few microseconds. Decoding happens in pump() on the main thread,
+// outside the lock, into a ring of decoded audio per voice that render() consumes.
+//
+// Rules worth knowing (docs/audio.md has the rest):
+//   - a voice's position is the frames the mixer has consumed for it, so it is exact to the
+//     sample and never runs ahead with the decoder;
+//   - positions are clamped into [0, length): a negative target goes to 0, a target at or past
+//     the end goes to the last sample frame;
+//   - when every voice slot is taken, a start replaces the lowest-priority voice whose priority
+//     is at most its own (the oldest among equals); if there is none, it starts nothing and
+//     returns a voice handle that reports not playing.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +42,12 @@ struct Handle {
 // One line of the engine's trace: an operation called on it, or a voice starting or ending.
 struct Event {
     std::string what;   // "start", "pause", "resume", "stop", "set_position", "stop_all",
-                        // "voice_start", "voice_end", ...
+                        // "voice_start", "voice_end"
     std::string sound;  // the sound's name, empty where none
     int voice = -1;     // voice slot, -1 where none
-    double value = 0;   // the operation's number (a position, a priority), 0 where none
+    double value = 0;   // the operation's number (a position, a priority), 0 where none;
+                        // for "voice_end" the voice's position when it ended
+    std::string detail; // "voice_end" only: "end", "stopped", "replaced" or "damaged: ..."
 };
 
 // What a live voice is doing, for tests, invariants and the simulator.
@@ -50,8 +64,12 @@ class Engine {
 public:
     static constexpr int sample_rate = 48000;
     static constexpr int channels = 2;
+    static constexpr int default_voice_count = 16;
+    // Decoded audio kept ready per voice: about 0.34 s, so the main thread may stall for that
+    // long before the device runs dry.
+    static constexpr int ring_frames = 16384;
 
-    Engine();
+    explicit Engine(int voice_count = default_voice_count);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -63,15 +81,17 @@ public:
                           std::string_view origin);
 
     Handle sound(std::string_view name) const;  // Kind::none when there is no such sound
-    std::string sound_name(Handle handle) const;
+    std::string sound_name(Handle handle) const;  // of a sound, or of a live voice's sound
 
     // The operations; each does nothing on a handle that has nothing to act on.
+    // start takes a sound handle (anything else starts nothing and returns Kind::none).
     Handle start(Handle sound, int priority, bool looped);
-    double length(Handle sound) const;
+    Handle play_once(Handle sound);  // start at priority 10, not looped
+    double length(Handle handle) const;  // of a sound, or of a live voice's sound; else 0
     bool is_paused(Handle handle) const;
     bool is_playing(Handle handle) const;
-    void pause(Handle handle);
-    void resume(Handle handle);
+    void pause(Handle handle);   // on a sound: every voice of it
+    void resume(Handle handle);  // on a sound: every voice of it
     void stop(Handle handle);
     double position(Handle handle) const;
     void set_position(Handle handle, double seconds);
@@ -84,9 +104,16 @@ public:
 
     std::uint64_t underruns() const;
     std::vector<VoiceInfo> voices() const;
+    int voice_count() const;
 
-    // Receives every Event on the main thread.
+    // Receives every Event on the main thread. Queries (length, is_paused, is_playing,
+    // position, voices) are not traced: the player reads them every frame.
     void set_listener(std::function<void(const Event&)> listener);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace brisamo::audio
