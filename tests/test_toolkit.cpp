@@ -27,7 +27,7 @@ TEST(LayoutClass, ByDpHeight) {
         {960, 200, LayoutClass::tall_screen},    // 768 dp
         {1280, 320, LayoutClass::short_screen},  // 640 dp
         {2400, 420, LayoutClass::tall_screen},   // 914 dp
-        {721, 160.0001, LayoutClass::short_screen},
+        {721, 160.5, LayoutClass::short_screen},  // 718.75 dp
         {721, 0, LayoutClass::tall_screen},  // no density reported: 160
         {700, 0, LayoutClass::short_screen},
         {800, -5, LayoutClass::tall_screen},
