@@ -1,0 +1,121 @@
+// The simulator end to end: a script runs the real app and prints the documented trace; bad
+// scripts end with one line naming the script line, never with a crash.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tools/sim/sim.hpp"
+
+namespace brisamo::testing {
+namespace {
+
+struct Run {
+    int code;
+    std::string out, err;
+};
+
+Run run(std::string_view script, bool quiet = false) {
+    sim::Options options;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    options.quiet = quiet;
+    std::ostringstream out, err;
+    int code = sim::run_script(script, "test.sim", options, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> lines_with(const std::string& text, std::string_view needle) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(needle) != std::string::npos) found.push_back(line);
+    return found;
+}
+
+TEST(Simulator, ScriptFromTheDocsRunsAndTraces) {
+    Run r = run(R"(# From the home screen to the exit room and back home.
+display 720 1280 320
+frames 1
+tap exitpromo
+list
+tap o_biru
+inspect odoa
+)");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto starts = lines_with(r.out, "\"event\":\"room_start\"");
+    ASSERT_EQ(starts.size(), 3u) << r.out;
+    EXPECT_EQ(starts[0], R"({"frame":0,"event":"room_start","room":"rm_awal"})");
+    EXPECT_EQ(starts[1], R"({"frame":2,"event":"room_start","room":"rm_awal1"})");
+    EXPECT_EQ(starts[2], R"({"frame":4,"event":"room_start","room":"rm_awal"})");
+    EXPECT_EQ(lines_with(r.out, "\"event\":\"room_end\"").size(), 2u);
+    EXPECT_EQ(lines_with(r.out, R"("event":"create","kind":"exitpromo","id":4,"x":217,"y":545,"depth":-10})").size(), 1u);
+    auto list = lines_with(r.out, "\"event\":\"list\"");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(list[0].find(R"("room":"rm_awal1")"), std::string::npos);
+    EXPECT_NE(list[0].find(R"("kind":"o_biru")"), std::string::npos);
+    auto inspect = lines_with(r.out, "\"event\":\"inspect\"");
+    ASSERT_EQ(inspect.size(), 1u);
+    EXPECT_NE(inspect[0].find(R"("fields":{"x":15,"y":18)"), std::string::npos) << inspect[0];
+}
+
+TEST(Simulator, QuietPrintsOnlyWhatIsAskedFor) {
+    Run r = run("frames 2\nlist\n", true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto lines = lines_with(r.out, "{");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(R"({"frame":2,"event":"list")", 0), 0u);
+}
+
+TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
+    struct Case {
+        std::string script, error;
+    };
+    const Case cases[] = {
+        {"frames 1\nfly away\n", "test.sim:2: unknown command `fly`\n"},
+        {"frames x\n", "test.sim:1: frame count must be a number, not `x`\n"},
+        {"frames -3\n", "test.sim:1: frame count must be a whole number from 0 to 1000000000\n"},
+        {"frames 1.5\n", "test.sim:1: frame count must be a whole number from 0 to 1000000000\n"},
+        {"tap nothing_like_it\n", "test.sim:1: no element kind `nothing_like_it`\n"},
+        {"tap exitawal\n", "test.sim:1: no live element of kind `exitawal` to tap\n"},
+        {"inspect ghost\n", "test.sim:1: no element kind `ghost`\n"},
+        {"display 1 2\n", "test.sim:1: usage: display WIDTH HEIGHT DPI\n"},
+        {"display 720 1280 nan\n", "test.sim:1: display density must be a number, not `nan`\n"},
+        {"os windows\n", "test.sim:1: unknown OS kind `windows`\n"},
+        {"start rm_nowhere\n", "test.sim:1: no room `rm_nowhere`\n"},
+        {"start\nstart\n", "test.sim:2: the app has started already\n"},
+        {"down 1\n", "test.sim:1: usage: down X Y\n"},
+        {"ads status \"Ready\n", "test.sim:1: unterminated quote\n"},
+        {"ads reply =1\n", "test.sim:1: reply field `=1` is not KEY=VALUE\n"},
+        {"ads\n", "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
+    };
+    for (const Case& c : cases) {
+        Run r = run(c.script);
+        EXPECT_EQ(r.code, 2) << c.script;
+        EXPECT_EQ(r.err, c.error) << c.script;
+    }
+}
+
+TEST(Simulator, GarbageNeverCrashes) {
+    // Every printable byte and a few control bytes, as words in every position of a line.
+    std::string junk;
+    for (int c = 1; c < 128; ++c) junk += static_cast<char>(c);
+    for (std::string_view script : {std::string_view(junk), std::string_view("\"\"\n\"\n"),
+                                    std::string_view("ads reply \"\"=\"\"\n"),
+                                    std::string_view("# only a comment\n"),
+                                    std::string_view("")}) {
+        Run r = run(script);
+        EXPECT_TRUE(r.code == 0 || r.code == 2);
+        if (r.code == 2) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
+}
+
+TEST(Simulator, MediaThatCannotBeLoadedIsNamed) {
+    sim::Options options;
+    options.media_dir = "/nonexistent-media";
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::run_script("frames 1\n", "t.sim", options, out, err), 2);
+    EXPECT_EQ(err.str(), "t.sim:1: cannot start the app: /nonexistent-media/images.txt: cannot be read\n");
+}
+
+}  // namespace
+}  // namespace brisamo::testing
