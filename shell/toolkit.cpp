@@ -94,7 +94,7 @@ void daun(Scene& scene) { clear(scene, ClearGroup::daun); }
 
 void play_once(Scene& scene, std::string_view sound) {
     audio::Engine& engine = scene.audio();
-    engine.start(engine.sound(sound), 10, false);
+    engine.play_once(engine.sound(sound));
 }
 
 void stop_all_audio(Scene& scene) { scene.audio().stop_all(); }

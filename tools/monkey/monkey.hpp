@@ -1,0 +1,43 @@
+// The monkey: a seeded random user of the whole app on the headless backend. It touches anywhere
+// on and off the room (several events a frame, down and up in one frame), taps random live
+// pressable elements so it reaches every screen, drags on the seek bar, presses the back key,
+// changes the display between frames and sends the ads facility well-formed and malformed
+// replies. After every frame it checks the app's invariants and stops at the first violation,
+// naming the seed and the frame so the run can be replayed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/headless/headless.hpp"
+
+namespace brisamo::monkey {
+
+struct Options {
+    std::uint64_t seed = 1;
+    long frames = 10000;
+    std::filesystem::path media_dir;
+    bool restart_when_ended = true;  // a run that ends the app starts it again
+};
+
+struct Result {
+    bool ok = true;
+    std::string violation;  // "seed S frame F: what is wrong" when !ok
+    long frames_run = 0;
+    long restarts = 0;
+    std::map<std::string, long> rooms_entered;
+    std::map<std::string, long> kinds_pressed;
+    long max_elements = 0;
+    // Bytes of heap in use a tenth into the run and at its end (0 where the allocator does not
+    // tell, as under AddressSanitizer).
+    std::size_t heap_after_warmup = 0, heap_at_end = 0;
+};
+
+Result run(const Options& options);
+
+// Every invariant of the app between two frames; returns what is wrong, or an empty string.
+std::string check_invariants(headless::Runner& runner);
+
+}  // namespace brisamo::monkey
