@@ -23,9 +23,10 @@ TEST_P(Monkey, KeepsEveryInvariant) {
     EXPECT_EQ(result.rooms_entered.size(), 3u);
     EXPECT_GT(result.kinds_pressed.size(), 40u);
     // No growth of the heap once warm (where the allocator tells).
-    if (result.heap_after_warmup > 0)
+    if (result.heap_after_warmup > 0) {
         EXPECT_LT(static_cast<double>(result.heap_at_end),
                   static_cast<double>(result.heap_after_warmup) + 4.0 * 1024 * 1024);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Monkey, ::testing::Values(1u, 2u, 3u, 4u));
