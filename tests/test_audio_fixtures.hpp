@@ -108,3 +108,64 @@ struct Rig {
 };
 
 }  // namespace brisamo::audio::testing
+
+#include <ogg/ogg.h>
+
+namespace brisamo::audio::testing {
+
+// Where each Ogg page of a file lies, for tests that damage or rewrite pages.
+struct Page {
+    std::size_t start = 0;
+    std::size_t header_len = 0;
+    std::size_t body_len = 0;
+};
+
+inline std::vector<Page> pages_of(const std::vector<unsigned char>& bytes) {
+    std::vector<Page> out;
+    std::size_t at = 0;
+    while (at + 27 <= bytes.size()) {
+        const std::size_t segments = bytes[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+        out.push_back({at, 27 + segments, body});
+        at += 27 + segments + body;
+    }
+    return out;
+}
+
+inline void fix_checksum(std::vector<unsigned char>& bytes, const Page& p) {
+    ogg_page page{bytes.data() + p.start, static_cast<long>(p.header_len),
+                  bytes.data() + p.start + p.header_len, static_cast<long>(p.body_len)};
+    ogg_page_checksum_set(&page);
+}
+
+inline std::int64_t granule_of(const std::vector<unsigned char>& bytes, const Page& p) {
+    std::int64_t g = 0;
+    for (int i = 7; i >= 0; --i) g = (g << 8) | bytes[p.start + 6 + static_cast<std::size_t>(i)];
+    return g;
+}
+
+inline void set_granule(std::vector<unsigned char>& bytes, const Page& p, std::int64_t g) {
+    for (int i = 0; i < 8; ++i)
+        bytes[p.start + 6 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(g >> (8 * i));
+    fix_checksum(bytes, p);
+}
+
+// Marks every packet that begins on page `index` as a header packet (its first bit set), which
+// the decoder refuses as audio, and fixes the page's checksum: the file stays intact as Ogg,
+// but that stretch of audio cannot be decoded.
+inline void spoil_packets(std::vector<unsigned char>& bytes, std::size_t index) {
+    const Page p = pages_of(bytes)[index];
+    const bool continued = (bytes[p.start + 5] & 1) != 0;
+    std::size_t offset = p.start + p.header_len;
+    bool packet_start = !continued;
+    for (std::size_t i = 0; i < p.header_len - 27; ++i) {
+        const std::size_t lace = bytes[p.start + 27 + i];
+        if (packet_start && lace > 0) bytes[offset] |= 1;
+        offset += lace;
+        packet_start = lace < 255;
+    }
+    fix_checksum(bytes, p);
+}
+
+}  // namespace brisamo::audio::testing

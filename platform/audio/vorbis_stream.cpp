@@ -148,7 +148,28 @@ void VorbisReader::close() {
 }
 
 bool VorbisReader::seek(std::int64_t frame) {
-    return open_ && ov_pcm_seek(&file_, frame) == 0;
+    if (!open_) return false;
+    if (ov_pcm_seek(&file_, frame) == 0 && ov_pcm_tell(&file_) == frame) return true;
+    // In a stream whose first granule position is not zero, libvorbisfile (1.3.7) puts a seek
+    // that falls within about a block of a page's end too early, and then reports a position
+    // that is not the one asked for. Land somewhat earlier where it is right, or at the very
+    // beginning, and decode forward to the frame.
+    for (std::int64_t back : {std::int64_t{4096}, std::int64_t{65536}}) {
+        const std::int64_t from = std::max<std::int64_t>(0, frame - back);
+        if (ov_pcm_seek(&file_, from) == 0 && ov_pcm_tell(&file_) == from)
+            return skip(frame - from);
+    }
+    return ov_raw_seek(&file_, 0) == 0 && skip(frame);
+}
+
+bool VorbisReader::skip(std::int64_t frames) {
+    float discard[2 * 1024];
+    while (frames > 0) {
+        long got = read_stereo(discard, static_cast<long>(std::min<std::int64_t>(frames, 1024)));
+        if (got <= 0) return false;
+        frames -= got;
+    }
+    return true;
 }
 
 long VorbisReader::read_stereo(float* out, long max_frames) {

@@ -46,6 +46,8 @@ public:
     std::size_t offset = 0;
 
 private:
+    bool skip(std::int64_t frames);  // decodes and drops `frames` frames
+
     OggVorbis_File file_{};
     bool open_ = false;
     int channels_ = 0;

@@ -1,0 +1,156 @@
+// Loading sounds: the manifest media/sounds.txt and what the engine says about files that are
+// missing, are no Ogg Vorbis or are damaged; and a stream whose damage only shows while it plays.
+#include "tests/test_audio_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace brisamo::audio::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A media folder of the test's own under the build folder, emptied for each test.
+struct MediaDir {
+    fs::path dir;
+    explicit MediaDir(const std::string& name)
+        : dir(fs::path(BRISAMO_BINARY_DIR) / "test_audio_media" / name) {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "snd");
+    }
+    void write(const std::string& file, const std::vector<unsigned char>& bytes) const {
+        std::ofstream out(dir / file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void manifest(const std::string& text) const { std::ofstream(dir / "sounds.txt") << text; }
+};
+
+TEST(AudioLoading, ManifestRegistersSoundsByNameWithTheStreamsLength) {
+    MediaDir media("good");
+    media.write("snd/a.ogg", ogg(sweep(1.25)));
+    media.write("snd/b.ogg", ogg(tone(0.5, 440, 0.3)));
+    // The listed lengths are informational; the stream's own length counts.
+    media.manifest("# sounds\n\nsoundd1 snd/a.ogg 9.999\n  song1\tsnd/b.ogg 0.5  # trailing\n");
+    Engine engine;
+    ASSERT_EQ(engine.load_manifest(media.dir), "");
+    EXPECT_DOUBLE_EQ(engine.length(engine.sound("soundd1")), 1.25);
+    EXPECT_DOUBLE_EQ(engine.length(engine.sound("song1")), 0.5);
+    EXPECT_EQ(engine.sound_name(engine.sound("song1")), "song1");
+    EXPECT_EQ(engine.sound("nothing").kind, Handle::Kind::none);
+}
+
+std::vector<unsigned char> damaged_checksum() {
+    std::vector<unsigned char> b = ogg(sweep(3));
+    const Page p = pages_of(b)[3];
+    b[p.start + p.header_len + p.body_len / 2] ^= 0x5a;
+    return b;
+}
+
+std::vector<unsigned char> page_missing() {
+    std::vector<unsigned char> b = ogg(sweep(3));
+    const Page p = pages_of(b)[3];
+    b.erase(b.begin() + static_cast<long>(p.start), b.begin() + static_cast<long>(p.start + p.header_len + p.body_len));
+    return b;
+}
+
+std::vector<unsigned char> random_bytes() {
+    std::mt19937 random(7);
+    std::vector<unsigned char> b(5000);
+    for (auto& c : b) c = static_cast<unsigned char>(random());
+    return b;
+}
+
+std::vector<unsigned char> with_ogg_magic_then_noise() {
+    std::vector<unsigned char> b = random_bytes();
+    b[0] = 'O', b[1] = 'g', b[2] = 'g', b[3] = 'S';
+    return b;
+}
+
+std::vector<unsigned char> truncated(std::size_t keep_percent) {
+    std::vector<unsigned char> b = ogg(sweep(3));
+    b.resize(b.size() * keep_percent / 100);
+    return b;
+}
+
+struct BadCase {
+    const char* name;
+    std::string manifest;
+    std::function<std::vector<unsigned char>()> file;  // written as snd/x.ogg; none if empty
+    std::string names;                                   // what the message must name
+    std::string says;                                    // and what it must say
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class AudioBadMedia : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(AudioBadMedia, GivesOneLineNamingTheFile) {
+    const BadCase& c = GetParam();
+    MediaDir media(c.name);
+    if (c.file) media.write("snd/x.ogg", c.file());
+    if (!c.manifest.empty()) media.manifest(c.manifest);
+    Engine engine;
+    const std::string error = engine.load_manifest(media.dir);
+    EXPECT_NE(error.find(c.names), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+const std::string one = "x snd/x.ogg 3.0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AudioBadMedia,
+    ::testing::Values(
+        BadCase{"NoManifest", "", nullptr, "sounds.txt", "cannot open"},
+        BadCase{"MissingFile", one, nullptr, "snd/x.ogg", "cannot open"},
+        BadCase{"EmptyFile", one, [] { return std::vector<unsigned char>(); }, "snd/x.ogg", "empty"},
+        BadCase{"RandomBytes", one, random_bytes, "snd/x.ogg", "not an Ogg Vorbis"},
+        BadCase{"OggMagicThenNoise", one, with_ogg_magic_then_noise, "snd/x.ogg", "damaged"},
+        BadCase{"NotVorbis", one, [] {
+                    std::vector<unsigned char> b = ogg(sweep(1));
+                    const Page p = pages_of(b)[0];
+                    b[p.start + p.header_len + 1] = 'x';  // the codec id "vorbis"
+                    fix_checksum(b, p);
+                    return b;
+                }, "snd/x.ogg", "not an Ogg Vorbis"},
+        BadCase{"TruncatedInHeaders", one, [] { return truncated(2); }, "snd/x.ogg", "damaged"},
+        BadCase{"TruncatedInAudio", one, [] { return truncated(60); }, "snd/x.ogg", "truncated"},
+        BadCase{"BadChecksum", one, damaged_checksum, "snd/x.ogg", "damaged: bad data"},
+        BadCase{"PageMissing", one, page_missing, "snd/x.ogg", "damaged: page 3 is missing"},
+        BadCase{"OtherSampleRate", one, [] { return encode_vorbis(tone(0.5, 440, 0.3), 1, 44100); },
+                "snd/x.ogg", "44100 Hz"},
+        BadCase{"TwoFields", "x snd/x.ogg\n", nullptr, "sounds.txt:1", "expected"},
+        BadCase{"LengthNotANumber", "# c\nx snd/x.ogg long\n", nullptr, "sounds.txt:2", "not a number"},
+        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(1)); }, "snd/x.ogg", "exists already"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
+    // Intact as Ogg (checksums fixed) but with audio packets the decoder refuses, well after
+    // the first audio page, so loading accepts it and the damage shows only while decoding.
+    std::vector<unsigned char> bytes = ogg(sweep(8));
+    const std::size_t spoiled = pages_of(bytes).size() / 2;
+    spoil_packets(bytes, spoiled);
+    Rig rig;
+    Handle s = rig.add("hurt", bytes);
+    ASSERT_EQ(s.kind, Handle::Kind::sound);
+    ASSERT_DOUBLE_EQ(rig.engine.length(s), 8.0);
+    Handle v = rig.engine.start(s, 0, true);
+    int frames = 0;
+    while (rig.engine.is_playing(v) && frames < 60 * 20) {
+        for (float x : rig.step()) ASSERT_TRUE(std::isfinite(x) && std::abs(x) <= 1.0f);
+        ++frames;
+    }
+    rig.step();
+    EXPECT_LT(frames, 8 * 60);  // ended at the damage, did not loop on
+    ASSERT_GE(rig.count("voice_end"), 1);
+    EXPECT_EQ(rig.events.back().detail.rfind("damaged: ", 0), 0u) << rig.events.back().detail;
+    EXPECT_EQ(rig.engine.underruns(), 0u);
+    // The sound itself is still there and starts again.
+    EXPECT_TRUE(rig.engine.is_playing(rig.engine.start(s, 0, false)));
+}
+
+}  // namespace
+}  // namespace brisamo::audio::testing
