@@ -2,6 +2,7 @@
 // scripts end with one line naming the script line, never with a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tools/sim/sim.hpp"
@@ -9,12 +10,12 @@
 namespace brisamo::testing {
 namespace {
 
-struct Run {
+struct SimRun {
     int code;
     std::string out, err;
 };
 
-Run run(std::string_view script, bool quiet = false) {
+SimRun run(std::string_view script, bool quiet = false) {
     sim::Options options;
     options.media_dir = BRISAMO_MEDIA_DIR;
     options.quiet = quiet;
@@ -32,7 +33,7 @@ std::vector<std::string> lines_with(const std::string& text, std::string_view ne
 }
 
 TEST(Simulator, ScriptFromTheDocsRunsAndTraces) {
-    Run r = run(R"(# From the home screen to the exit room and back home.
+    SimRun r = run(R"(# From the home screen to the exit room and back home.
 display 720 1280 320
 frames 1
 tap exitpromo
@@ -59,7 +60,7 @@ inspect odoa
 }
 
 TEST(Simulator, QuietPrintsOnlyWhatIsAskedFor) {
-    Run r = run("frames 2\nlist\n", true);
+    SimRun r = run("frames 2\nlist\n", true);
     ASSERT_EQ(r.code, 0) << r.err;
     auto lines = lines_with(r.out, "{");
     ASSERT_EQ(lines.size(), 1u);
@@ -89,7 +90,7 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"ads\n", "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
     };
     for (const Case& c : cases) {
-        Run r = run(c.script);
+        SimRun r = run(c.script);
         EXPECT_EQ(r.code, 2) << c.script;
         EXPECT_EQ(r.err, c.error) << c.script;
     }
@@ -103,9 +104,11 @@ TEST(Simulator, GarbageNeverCrashes) {
                                     std::string_view("ads reply \"\"=\"\"\n"),
                                     std::string_view("# only a comment\n"),
                                     std::string_view("")}) {
-        Run r = run(script);
+        SimRun r = run(script);
         EXPECT_TRUE(r.code == 0 || r.code == 2);
-        if (r.code == 2) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        if (r.code == 2) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+        }
     }
 }
 
