@@ -1,7 +1,10 @@
-// The songs subsystem: the song list, the song pages and the song player.
+// The songs subsystem: the song list, the song pages and the songs room's control. The song
+// player's own kinds live in songs/player.*; this unit decides where and when a player is
+// created (on a song page, at depth shell::depth::player) and lets the next clear destroy it.
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/scene/scene.hpp"
@@ -26,6 +29,27 @@ inline constexpr std::array<SongRow, 19> song_table{{
 }};
 
 inline constexpr double title_x = 92;
+
+// Where the song page puts its elements (x; the ys of the bottom row, player, cat and star come
+// from the layout class).
+namespace spot {
+inline constexpr double list_x = 217, back_x = 120, next_x = 310, player_x = 369;
+inline constexpr double leaf_x = 40, leaf_y = 300, cat_x = -60, star_x = 407;
+inline constexpr double home_x = 442, home_y = -1;  // the list's home-room button
+}  // namespace spot
+
+// The kind names of the five families for song n (1 ... 19).
+std::string title_kind(int n);     // jNsol
+std::string back_kind(int n);      // backNsol
+std::string next_kind(int n);      // nextNsol
+std::string page_art_kind(int n);  // o_Nsol; song 10's is o_10sol1
+std::string player_kind(int n);    // oPlayer_MinimalistNsol
+
+// Replaces whatever the songs room shows with song n's page. A number outside 1 ... 19 builds
+// nothing and leaves the screen as it is.
+void build_song_page(Scene& scene, int n);
+// Replaces whatever the songs room shows with the song list.
+void build_song_list(Scene& scene);
 
 void add_kinds(std::vector<Kind>& kinds);
 
