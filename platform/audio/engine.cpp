@@ -50,7 +50,7 @@ struct Slot {
     std::int64_t length = 0;    // frames
     std::int64_t position = 0;  // frames consumed by the mixer
     double exact = -1;          // the last set_position's target until the mixer moves on
-    std::unique_ptr<float[]> ring;  // ring_frames stereo frames, allocated once
+    std::unique_ptr<float[]> ring;  // ring_frames stereo frames, made at the slot's first start
     int head = 0;
     int fill = 0;
     std::uint32_t seek_serial = 0;
@@ -94,9 +94,7 @@ std::string trim_line(std::string line) {
 struct Engine::State {
     explicit State(int count)
         : slots(static_cast<std::size_t>(count)), decoders(new Decoder[static_cast<std::size_t>(count)]),
-          scratch(new float[2 * ring_frames]) {
-        for (Slot& s : slots) s.ring.reset(new float[2 * ring_frames]);
-    }
+          scratch(new float[2 * pump_frames]) {}
 
     // Main thread only.
     std::deque<Sound> sounds;  // a deque keeps each sound's bytes in place as sounds are added
@@ -216,7 +214,7 @@ struct Engine::State {
             serial = s.seek_serial;
             position = s.position;
             length = s.length;
-            room = ring_frames - s.fill;
+            room = std::min(ring_frames - s.fill, pump_frames);
             sound = s.sound;
             looped = s.looped;
         }
@@ -368,6 +366,7 @@ Handle Engine::start(Handle sound, int priority, bool looped) {
         }
         if (pick >= 0) {
             Slot& s = st.slots[static_cast<std::size_t>(pick)];
+            if (!s.ring) s.ring.reset(new float[2 * ring_frames]);
             s.generation = s.generation == UINT32_MAX ? 1 : s.generation + 1;
             s.live = true;
             s.paused = false;

@@ -68,6 +68,9 @@ public:
     // Decoded audio kept ready per voice: about 0.34 s, so the main thread may stall for that
     // long before the device runs dry.
     static constexpr int ring_frames = 16384;
+    // What one pump() decodes per voice at most: after a start or a seek the ring fills over a
+    // few frames, so neither costs the main thread a long decode at once.
+    static constexpr int pump_frames = 4096;
 
     explicit Engine(int voice_count = default_voice_count);
     ~Engine();
