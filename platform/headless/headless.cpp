@@ -25,39 +25,11 @@ std::string reply_json(const ReplyRecord& reply) {
 
 void ScriptedAds::record(std::string line) {
     if (trace && *trace) (*trace)(JsonLine().add("event", "ads").add("call", line).str());
-    calls.push_back(std::move(line));
-}
-
-void ScriptedAds::initialise(std::string_view unit_id, std::string_view app_id) {
-    std::string line = "initialise " + std::string(unit_id);
-    if (!app_id.empty()) line += " " + std::string(app_id);
-    record(line);
-}
-
-void ScriptedAds::request_interstitial() { record("request_interstitial"); }
-
-std::string ScriptedAds::interstitial_status() { return status; }
-
-void ScriptedAds::show_interstitial() {
-    ++interstitials_shown;
-    record("show_interstitial");
-}
-
-double ScriptedAds::banner_width() { return width; }
-double ScriptedAds::banner_height() { return height; }
-
-void ScriptedAds::move_banner(double x, double y) {
-    record("move_banner " + json_number(x) + " " + json_number(y));
-}
-
-void ScriptedAds::add_banner(std::string_view unit_id, int size_kind, double x, double y) {
-    record("add_banner " + std::string(unit_id) + " " + std::to_string(size_kind) + " " +
-           json_number(x) + " " + json_number(y));
+    StandIn::record(std::move(line));
 }
 
 std::vector<ReplyRecord> ScriptedAds::take_replies() {
-    std::vector<ReplyRecord> out;
-    out.swap(pending_replies);
+    std::vector<ReplyRecord> out = StandIn::take_replies();
     for (const ReplyRecord& reply : out)
         if (trace && *trace)
             (*trace)(JsonLine().add("event", "ads_reply").raw("record", reply_json(reply)).str());
@@ -66,7 +38,8 @@ std::vector<ReplyRecord> ScriptedAds::take_replies() {
 
 // ---- HeadlessServices -----------------------------------------------------------------------
 
-HeadlessServices::HeadlessServices() : ads_(std::make_unique<ScriptedAds>()) {
+HeadlessServices::HeadlessServices()
+    : ads_(std::make_unique<ScriptedAds>([this] { return metrics; })) {
     scripted_ads()->trace = &trace;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/adservice/adservice.hpp"
 #include "platform/audio/engine.hpp"
 #include "platform/media/images.hpp"
 #include "platform/scene/scene.hpp"
@@ -21,29 +22,18 @@ namespace brisamo::headless {
 
 using TraceSink = std::function<void(const std::string& json_line)>;
 
-// The ads facility as a script controls it: the status text and banner size it reports, and the
-// replies it delivers. Every call of the app is recorded.
-class ScriptedAds : public AdsService {
+// The ads facility: the stand-in (platform/adservice), its calls and delivered replies traced.
+// Scripts and tests control it through the stand-in's own controls (status, banner size,
+// queued replies, load delay, failing loads).
+class ScriptedAds : public adservice::StandIn {
 public:
-    std::string status;              // what interstitial_status() reports
-    double width = 320, height = 50;  // what banner_width() and banner_height() report
-    std::vector<std::string> calls;  // one line per call, e.g. "request_interstitial"
-    std::vector<ReplyRecord> pending_replies;
-    int interstitials_shown = 0;
+    using StandIn::StandIn;
     TraceSink* trace = nullptr;
 
-    void initialise(std::string_view unit_id, std::string_view app_id) override;
-    void request_interstitial() override;
-    std::string interstitial_status() override;
-    void show_interstitial() override;
-    double banner_width() override;
-    double banner_height() override;
-    void move_banner(double x, double y) override;
-    void add_banner(std::string_view unit_id, int size_kind, double x, double y) override;
     std::vector<ReplyRecord> take_replies() override;
 
-private:
-    void record(std::string line);
+protected:
+    void record(std::string line) override;
 };
 
 class HeadlessServices : public Services {

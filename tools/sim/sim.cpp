@@ -188,12 +188,30 @@ void Interpreter::ads_command(const std::vector<std::string>& words) {
     if (!ads) throw ScriptError{"the ads facility of this run takes no script commands"};
     if (words.size() < 2) throw ScriptError{"usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ..."};
     if (words[1] == "status") {
-        if (words.size() > 3) throw ScriptError{"usage: ads status \"TEXT\""};
-        ads->status = words.size() == 3 ? words[2] : "";
+        // With no text the facility reports its own status again.
+        if (words.size() > 3) throw ScriptError{"usage: ads status [\"TEXT\"]"};
+        if (words.size() == 3) ads->status = words[2];
+        else ads->status.reset();
     } else if (words[1] == "banner") {
-        expect_words(words, 4, "ads banner W H");
-        ads->width = number(words[2], "banner width");
-        ads->height = number(words[3], "banner height");
+        // With no size the facility reports its own banner size again.
+        if (words.size() == 2) {
+            ads->width.reset();
+            ads->height.reset();
+        } else {
+            expect_words(words, 4, "ads banner [W H]");
+            ads->width = number(words[2], "banner width");
+            ads->height = number(words[3], "banner height");
+        }
+    } else if (words[1] == "delay") {
+        expect_words(words, 3, "ads delay SECONDS");
+        double delay = number(words[2], "load delay");
+        if (delay < 0 || delay > 1e7) throw ScriptError{"load delay must be from 0 to 10000000 seconds"};
+        ads->load_delay = delay;
+    } else if (words[1] == "fail") {
+        expect_words(words, 3, "ads fail on|off");
+        if (words[2] != "on" && words[2] != "off")
+            throw ScriptError{"usage: ads fail on|off, not `" + words[2] + "`"};
+        ads->fail_loads = words[2] == "on";
     } else if (words[1] == "reply") {
         ReplyRecord record;
         for (std::size_t i = 2; i < words.size(); ++i) {
