@@ -1,7 +1,106 @@
+// The prayer list, the prayer pages and their narration.
+//
+// The list and a page replace each other in place. The list backdrop `obdoa` is no member of
+// hapus_objek, so it stays under a page (under `oputih`) until the next list build clears hapus;
+// there is never more than one. A page narrates once: its page art starts `sounddN` in its first
+// on_step and marks that in `sound1check`; only the replay button plays it again, and the
+// back-to-list button (through build_prayer_list) silences it.
 #include "prayers/prayers.hpp"
+
+#include "shell/toolkit.hpp"
 
 namespace brisamo::prayers {
 
-void add_kinds(std::vector<Kind>& /*kinds*/) {}
+using shell::LayoutValue;
+
+std::string title_kind(int n) { return shell::family_name("ojd#", n); }
+std::string page_art_kind(int n) { return shell::family_name("od#", n); }
+std::string replay_kind(int n) { return shell::family_name("oulangd#", n); }
+std::string narration(int n) { return shell::family_name("soundd#", n); }
+
+std::vector<std::pair<std::string, std::string>> PageFields::inspect() const {
+    return {{"sound1check", std::to_string(sound1check)}};
+}
+
+namespace {
+
+bool is_prayer(int n) { return n >= 1 && n <= shell::prayer_count; }
+
+void prayers_button_press(Scene& scene, Element&) { build_prayer_list(scene); }
+
+// ojd1 alone clears `daun` as it is created: all audio stops once more, and any flower, leaf,
+// star, cat or heart still standing goes.
+void first_title_create(Scene& scene, Element&) { shell::daun(scene); }
+// A title press stops nothing itself: nothing sounds on the list.
+void title_press(Scene& scene, Element& e) { build_prayer_page(scene, e.kind->n); }
+
+void page_art_create(Scene&, Element& e) { e.make_fields<PageFields>().sound1check = 0; }
+void page_art_step(Scene& scene, Element& e) {
+    PageFields* fields = e.get<PageFields>();
+    if (fields == nullptr || fields->sound1check != 0) return;
+    shell::play_once(scene, narration(e.kind->n));
+    fields->sound1check = 1;
+}
+
+void replay_press(Scene& scene, Element& e) {
+    shell::stop_all_audio(scene);
+    shell::play_once(scene, narration(e.kind->n));
+}
+
+void back_to_list_create(Scene& scene, Element&) {
+    scene.create("obunga", spot::flower_x, spot::flower_y);
+}
+void back_to_list_step(Scene& scene, Element&) { shell::keep_awake(scene); }
+void back_to_list_press(Scene& scene, Element&) { build_prayer_list(scene); }
+
+// The three numbered families, one definition each; the prayer number is Kind::n.
+Kind title_button(int n) {
+    return {.name = title_kind(n), .image = title_kind(n), .depth = shell::depth::button, .n = n,
+            .on_create = n == 1 ? first_title_create : nullptr, .on_press = title_press};
+}
+Kind page_art(int n) {
+    return {.name = page_art_kind(n), .image = page_art_kind(n), .depth = shell::depth::page_art,
+            .n = n, .on_create = page_art_create, .on_step = page_art_step};
+}
+Kind replay_button(int n) {
+    return {.name = replay_kind(n), .image = "oulangd", .depth = shell::depth::button, .n = n,
+            .on_press = replay_press};
+}
+
+}  // namespace
+
+void build_prayer_list(Scene& scene) {
+    shell::stop_all_audio(scene);
+    shell::hapus_objek(scene);
+    shell::hapus(scene);
+    scene.create("obdoa", 0, 0);
+    for (const GridSpot& s : grid) scene.create(title_kind(s.n), s.x, s.y);
+    scene.create("exitawal", spot::home_x, spot::home_y);
+}
+
+void build_prayer_page(Scene& scene, int n) {
+    if (!is_prayer(n)) return;
+    shell::hapus_objek(scene);
+    scene.create("oputih", 0, 0);
+    scene.create(page_art_kind(n), 0, 0);
+    double bottom_row_y = shell::layout_y(scene, LayoutValue::bottom_row_y);
+    scene.create("object394", spot::back_to_list_x, bottom_row_y);
+    scene.create(replay_kind(n), spot::replay_x, bottom_row_y);
+}
+
+void add_kinds(std::vector<Kind>& kinds) {
+    for (Kind (*family)(int) : {title_button, page_art, replay_button})
+        for (const GridSpot& s : grid) kinds.push_back(family(s.n));
+
+    using shell::depth::button;
+    kinds.push_back({.name = "odoa", .image = "odoa", .depth = button,
+                     .on_press = prayers_button_press});
+    kinds.push_back({.name = "obdoa", .image = "obdoa", .depth = shell::depth::backdrop});
+    kinds.push_back({.name = "oputih", .image = "oputih", .depth = shell::depth::page_backdrop});
+    kinds.push_back({.name = "object394", .image = "object394", .depth = button,
+                     .on_create = back_to_list_create, .on_step = back_to_list_step,
+                     .on_press = back_to_list_press});
+    kinds.push_back({.name = "obunga", .image = "obunga", .depth = shell::depth::decoration});
+}
 
 }  // namespace brisamo::prayers
