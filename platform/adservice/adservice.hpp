@@ -206,7 +206,7 @@ public:
     }
 
     bool covers_app() const override { return showing_; }
-    bool close_control_shown() const { return showing_ && shown_for_ >= close_after; }
+    bool close_control_shown() const { return showing_ && shown_for_ + 1e-9 >= close_after; }
     bool banner_shown() const { return banner_.has_value(); }
     std::optional<Box> banner_box() const {
         if (!banner_) return std::nullopt;
