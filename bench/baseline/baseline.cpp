@@ -1,0 +1,95 @@
+// The bare SDL2 program the desktop app is measured against: it opens the same window (405 x 720
+// points, resizable, high-DPI), the same renderer (vsync) and the same audio device (48 kHz
+// stereo float, 1024 frames, fed silence), and draws one image, the cover, scaled to the window
+// and presented every frame at 60 frames a second. It has no scene, no media set and no frame
+// skipping: whatever the app costs beyond it is the app's own.
+//   brisamo_baseline [--frames N] [--timing] [--media DIR]
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl/timing.hpp"
+
+namespace {
+
+void silence(void*, Uint8* stream, int bytes) { std::memset(stream, 0, static_cast<std::size_t>(bytes)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long frames = 0;
+    bool timing = false;
+    std::string media = BRISAMO_MEDIA_DIR;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--timing") timing = true;
+        else if (arg == "--frames" && i + 1 < argc) frames = std::atol(argv[++i]);
+        else if (arg == "--media" && i + 1 < argc) media = argv[++i];
+        else {
+            std::fprintf(stderr, "brisamo_baseline: unknown argument `%s`\n", arg.c_str());
+            return 1;
+        }
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "brisamo_baseline: %s\n", SDL_GetError());
+        return 1;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    SDL_Window* window = SDL_CreateWindow("Brisamo baseline", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, 405, 720,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC)
+                                    : nullptr;
+    std::string image = media + "/img/2x/obcover.png";
+    SDL_Texture* texture = renderer ? IMG_LoadTexture(renderer, image.c_str()) : nullptr;
+    if (!texture) {
+        std::fprintf(stderr, "brisamo_baseline: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_AudioDeviceID audio = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = 48000;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = silence;
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (audio) SDL_PauseAudioDevice(audio, 0);
+    }
+
+    const double ticks_per_frame = static_cast<double>(SDL_GetPerformanceFrequency()) / 60;
+    double next = static_cast<double>(SDL_GetPerformanceCounter());
+    bool quit = false;
+    for (long frame = 1; !quit && (frames == 0 || frame <= frames); ++frame) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            if (event.type == SDL_QUIT) quit = true;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        SDL_Rect dst{0, (h - w * 640 / 540) / 2, w, w * 640 / 540};
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        SDL_RenderPresent(renderer);
+        if (frame == 1 && timing)
+            std::printf("first_frame_ns %lld\n", static_cast<long long>(brisamo::sdl::wall_clock_ns()));
+        // The same pacing as the app's loop: 60 frames a second even where vsync does not wait.
+        next += ticks_per_frame;
+        double now = static_cast<double>(SDL_GetPerformanceCounter());
+        if (now < next)
+            SDL_Delay(static_cast<Uint32>((next - now) * 1000 / SDL_GetPerformanceFrequency()));
+    }
+    if (timing) std::printf("peak_rss_kib %ld\n", brisamo::sdl::peak_rss_kib());
+    if (audio) SDL_CloseAudioDevice(audio);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    IMG_Quit();
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,370 @@
+#include "platform/sdl/backend.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "platform/adservice/adservice.hpp"
+#include "platform/audio/engine.hpp"
+#include "platform/media/images.hpp"
+#include "platform/scene/scene.hpp"
+#include "platform/sdl/input.hpp"
+#include "platform/sdl/media_check.hpp"
+#include "platform/sdl/present.hpp"
+#include "platform/sdl/renderer.hpp"
+#include "platform/sdl/sdl_services.hpp"
+#include "platform/sdl/text.hpp"
+#include "platform/sdl/timing.hpp"
+
+namespace brisamo::sdl {
+
+static_assert(back_keycode_phone == SDLK_AC_BACK);
+static_assert(back_keycode_desktop == SDLK_BACKSPACE);
+
+namespace {
+
+constexpr int window_w_points = 405, window_h_points = 720;
+constexpr int steps_per_second = 60;
+constexpr int audio_buffer_frames = 1024;
+
+int fail(const std::string& line) {
+    std::fprintf(stderr, "brisamo: %s\n", line.c_str());
+    return 1;
+}
+
+// The margins around the room: the room's own background, a little darker, so the room reads
+// as the page and the margins as the table it lies on, in the same hue as the room's art.
+Rgb margin_color(Rgb background) {
+    auto darker = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 17 / 20); };
+    return {darker(background.r), darker(background.g), darker(background.b)};
+}
+
+void set_hints() {
+    // One primary pointer: SDL must not make mouse events from touches or touches from the
+    // mouse (input.hpp drops them as well, where a platform ignores these hints).
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The phone's back key is the app's, never the system's "close the app".
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // SDL keeps the display awake by default; only a phone's keep_awake may do that.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+}
+
+void audio_callback(void* user, Uint8* stream, int bytes) {
+    auto* engine = static_cast<audio::Engine*>(user);
+    auto* out = reinterpret_cast<float*>(stream);
+    int frames = bytes / static_cast<int>(sizeof(float) * audio::Engine::channels);
+    while (frames > 0) {
+        int n = std::min(frames, audio_buffer_frames);
+        engine->render(out, n);
+        out += n * audio::Engine::channels;
+        frames -= n;
+    }
+}
+
+// A phone going to the background must fall silent at once, before the main loop runs again:
+// SDL delivers these events through a watch, on the thread that raises them.
+int background_watch(void* user, SDL_Event* event) {
+    auto device = *static_cast<SDL_AudioDeviceID*>(user);
+    if (device == 0) return 0;
+    if (event->type == SDL_APP_WILLENTERBACKGROUND) SDL_PauseAudioDevice(device, 1);
+    if (event->type == SDL_APP_DIDENTERFOREGROUND) SDL_PauseAudioDevice(device, 0);
+    return 0;
+}
+
+// The window's first size in points: the default portrait window, or the emulated phone's
+// proportions at the same height; both shrunk to fit a smaller desktop.
+void window_size(const Options& options, int& w, int& h) {
+    h = window_h_points;
+    w = options.device ? static_cast<int>(std::lround(static_cast<double>(h) *
+                                                      options.device->width_px /
+                                                      options.device->height_px))
+                       : window_w_points;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 400 && usable.h < h + 40) {
+        double shrink = static_cast<double>(usable.h - 40) / h;
+        w = static_cast<int>(std::lround(w * shrink));
+        h = static_cast<int>(std::lround(h * shrink));
+    }
+}
+
+bool save_screenshot(SDL_Renderer* renderer, const std::string& file) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                                   surface->pitch) == 0 &&
+              IMG_SavePNG(surface, file.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+// Owns what SDL hands out, so every early return releases it in the right order.
+struct Session {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_AudioDeviceID audio = 0;
+    bool video = false, image = false;
+    ~Session() {
+        SDL_DelEventWatch(background_watch, &audio);
+        if (audio) SDL_CloseAudioDevice(audio);  // the callback stops before the engine goes
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (image) IMG_Quit();
+        if (video) SDL_Quit();
+    }
+};
+
+// The frame loop's state between steps.
+struct Loop {
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SDL_AudioDeviceID audio;
+    SdlServices& services;
+    const std::optional<DeviceSpec>& device;
+    PointerFilter pointer;
+    KeyFilter keys;
+    FrameSkip skip;
+    FrameInput input;
+    bool quit = false;
+
+    void refresh_view() {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        float vdpi = 0;
+        int display = SDL_GetWindowDisplayIndex(window);
+        if (display < 0 || SDL_GetDisplayDPI(display, nullptr, nullptr, &vdpi) != 0) vdpi = 0;
+        services.view = make_view(w, h, vdpi, device);
+        skip.invalidate();
+    }
+
+    void pointer_event(RawPointer raw) {
+        if (auto event = pointer.feed(raw, services.view.room)) input.pointer.push_back(*event);
+    }
+
+    RawPointer mouse(PointerEvent::Type type, int x, int y, Uint32 which) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        return {RawPointer::Source::mouse, type, SDL_BUTTON_LEFT, which == SDL_TOUCH_MOUSEID,
+                points_to_pixels(x, ww, services.view.output_w),
+                points_to_pixels(y, wh, services.view.output_h)};
+    }
+
+    RawPointer finger(PointerEvent::Type type, const SDL_TouchFingerEvent& f) {
+        // Touch positions are fractions of the window.
+        return {RawPointer::Source::touch, type, static_cast<std::int64_t>(f.fingerId),
+                f.touchId == SDL_MOUSE_TOUCHID, f.x * services.view.output_w,
+                f.y * services.view.output_h};
+    }
+
+    void handle(const SDL_Event& e) {
+        bool phone = services.os_kind() != OsKind::other;
+        switch (e.type) {
+            case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (phone && audio) SDL_PauseAudioDevice(audio, 1);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        if (phone && audio) SDL_PauseAudioDevice(audio, 0);
+                        refresh_view();
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: refresh_view(); break;
+                    default: break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: skip.invalidate(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button != SDL_BUTTON_LEFT) break;
+                pointer_event(mouse(e.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Type::down
+                                                                   : PointerEvent::Type::up,
+                                    e.button.x, e.button.y, e.button.which));
+                break;
+            case SDL_MOUSEMOTION:
+                pointer_event(mouse(PointerEvent::Type::move, e.motion.x, e.motion.y,
+                                    e.motion.which));
+                break;
+            case SDL_FINGERDOWN: pointer_event(finger(PointerEvent::Type::down, e.tfinger)); break;
+            case SDL_FINGERMOTION: pointer_event(finger(PointerEvent::Type::move, e.tfinger)); break;
+            case SDL_FINGERUP: pointer_event(finger(PointerEvent::Type::up, e.tfinger)); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (keys.feed({e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0}))
+                    input.back_key = true;
+                break;
+            default: break;
+        }
+    }
+};
+
+// What the screen shows for one frame: the room's background, the app's commands, and the
+// sharing notice over them.
+DrawList compose(const Scene& scene, const ClipboardShare& share, const TextPainter& text) {
+    DrawList out;
+    out.reserve(scene.draw_list().size() + 3);
+    const Room* room = scene.current_room();
+    out.push_back(DrawRect{0, 0, room_width, room_height, room ? room->background : black});
+    out.insert(out.end(), scene.draw_list().begin(), scene.draw_list().end());
+    if (share.notice_frames() > 0) {
+        static constexpr std::string_view notice = "Teks disalin";
+        double w = text.width(notice), cx = room_width / 2, y = 320;
+        out.push_back(DrawRect{cx - w / 2 - 16, y - 22, cx + w / 2 + 16, y + 22, {48, 48, 48}});
+        DrawText line;
+        line.x = cx - w / 2;
+        line.y = y;
+        line.text = notice;
+        line.font = "font0";
+        line.color = {255, 255, 255};
+        line.valign = VAlign::middle;
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+}  // namespace
+
+int run_app(const Options& options) {
+    std::filesystem::path media_dir =
+        std::filesystem::path(options.media_dir.empty() ? BRISAMO_MEDIA_DIR : options.media_dir);
+    audio::Engine engine;  // outlives the audio device, whose callback renders it
+    Session sdl;
+    set_hints();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail(std::string("cannot start the video system: ") + SDL_GetError());
+    sdl.video = true;
+    sdl.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    if (!sdl.image) return fail(std::string("cannot start PNG loading: ") + IMG_GetError());
+
+    // Media first: a fault there stops the app before a window flashes up.
+    std::string error;
+    auto images = media::ImageSet::load(media_dir, error);
+    if (!images) return fail(error);
+    if (error = engine.load_manifest(media_dir); !error.empty()) return fail(error);
+    if (error = Scene::validate(app::kinds(), app::rooms(), *images); !error.empty())
+        return fail(error);
+    for (int scale : {2, 3})
+        if (error = check_art(*images, media_dir, scale); !error.empty()) return fail(error);
+
+    int w = 0, h = 0;
+    window_size(options, w, h);
+    sdl.window = SDL_CreateWindow("Brisamo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!sdl.window) return fail(std::string("cannot create the window: ") + SDL_GetError());
+    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!sdl.renderer) return fail(std::string("cannot create a renderer: ") + SDL_GetError());
+    SDL_EnableScreenSaver();
+    auto text = TextPainter::load(sdl.renderer, media_dir, error);
+    if (!text) return fail(error);
+    Renderer renderer(sdl.renderer, *images, media_dir, *text);
+
+    // No audio device is no fault: the app runs silently.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = audio::Engine::sample_rate;
+        want.format = AUDIO_F32SYS;
+        want.channels = audio::Engine::channels;
+        want.samples = audio_buffer_frames;
+        want.callback = audio_callback;
+        want.userdata = &engine;
+        sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (!sdl.audio) SDL_Log("no audio device (%s): the app runs silently", SDL_GetError());
+    SDL_AddEventWatch(background_watch, &sdl.audio);
+
+    // The ads facility's stand-in sees the display the app sees (an emulated phone's, too).
+    const SdlServices* display_source = nullptr;
+    adservice::StandIn ads([&display_source] {
+        return display_source ? display_source->display() : DisplayMetrics{};
+    });
+    ClipboardShare share;
+    SdlServices services(ads, share);
+    display_source = &services;
+    Loop loop{sdl.window, sdl.renderer, sdl.audio, services, options.device, {}, {}, {}, {}};
+    loop.refresh_view();
+
+    Scene scene(services, engine, *images, app::kinds(), app::rooms());
+    scene.start(app::first_room);
+    if (sdl.audio) SDL_PauseAudioDevice(sdl.audio, 0);
+
+    const double ticks_per_step =
+        static_cast<double>(SDL_GetPerformanceFrequency()) / steps_per_second;
+    double next_step = static_cast<double>(SDL_GetPerformanceCounter());
+    long frames = 0;
+    bool first_shown = false;
+    DrawList shown;
+    while (!loop.quit) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) loop.handle(event);
+        if (loop.quit) break;
+
+        double now = static_cast<double>(SDL_GetPerformanceCounter());
+        if (now < next_step) {
+            Uint32 ms = static_cast<Uint32>((next_step - now) * 1000 / SDL_GetPerformanceFrequency());
+            SDL_Delay(std::max<Uint32>(ms, 1));
+            continue;
+        }
+        // After a stall (a dragged window, a slow load) the clock starts afresh instead of
+        // running a burst of steps to catch up.
+        if (now - next_step > ticks_per_step * 6) next_step = now;
+        while (now >= next_step && !scene.ended() && !loop.quit) {
+            ++frames;
+            for (const Tap& tap : options.taps) {
+                if (tap.frame == frames)
+                    loop.input.pointer.push_back({PointerEvent::Type::down, tap.x, tap.y});
+                if (tap.frame + 1 == frames)
+                    loop.input.pointer.push_back({PointerEvent::Type::up, tap.x, tap.y});
+            }
+            scene.frame(loop.input);
+            loop.input = {};
+            share.tick();
+            next_step += ticks_per_step;
+            if (options.frames && frames >= options.frames) loop.quit = true;
+        }
+        engine.pump();
+        if (scene.ended()) break;
+
+        DrawList list = compose(scene, share, *text);
+        const View& view = services.view;
+        if (loop.skip.needs_drawing(list, view.output_w, view.output_h)) {
+            Rgb background = scene.current_room() ? scene.current_room()->background : black;
+            if (error = renderer.draw(list, view, margin_color(background)); !error.empty())
+                return fail(error);
+            SDL_RenderPresent(sdl.renderer);
+            loop.skip.shown(list, view.output_w, view.output_h);
+            shown = std::move(list);
+            if (!first_shown && options.timing)
+                std::printf("first_frame_ns %lld\n", static_cast<long long>(wall_clock_ns()));
+            first_shown = true;
+        }
+    }
+
+    if (!options.screenshot.empty()) {
+        Rgb background = scene.current_room() ? scene.current_room()->background : black;
+        if (error = renderer.draw(shown, services.view, margin_color(background)); !error.empty())
+            return fail(error);
+        if (!save_screenshot(sdl.renderer, options.screenshot))
+            return fail("cannot write the screenshot " + options.screenshot + ": " +
+                        SDL_GetError());
+    }
+    if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace brisamo::sdl

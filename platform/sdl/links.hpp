@@ -1,0 +1,17 @@
+// Which web addresses the app may open: exactly the store addresses of its settings, compared
+// whole. Anything else (another host, a longer or shorter address, a different package id) is
+// refused, so no text that reaches open_url can send the user anywhere unplanned.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace brisamo::sdl {
+
+inline bool url_allowed(std::string_view url, std::span<const std::string_view> allowed) {
+    for (std::string_view candidate : allowed)
+        if (url == candidate) return true;
+    return false;
+}
+
+}  // namespace brisamo::sdl

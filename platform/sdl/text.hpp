@@ -1,0 +1,40 @@
+// Text from the font's glyph atlas: left-aligned from x, placed vertically on y by the command's
+// alignment, in its colour (the atlas is white glyphs with alpha, tinted per command), scaled
+// from the atlas's pixels to the output so it stays crisp at the output's density.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/draw.hpp"
+#include "platform/fit.hpp"
+
+struct SDL_Renderer;
+
+namespace brisamo::sdl {
+
+class TextPainter {
+public:
+    // Loads the font `font0` from media_dir. On failure returns nullptr and sets `error` to one
+    // line naming the file.
+    static std::unique_ptr<TextPainter> load(SDL_Renderer* renderer,
+                                             const std::filesystem::path& media_dir,
+                                             std::string& error);
+    ~TextPainter();
+
+    // Draws `text` with `fit` mapping its units to output pixels.
+    void draw(const DrawText& text, const Fit& fit);
+    // The width of `text` in the font's units (room units at size 0).
+    double width(std::string_view text) const;
+    void drop_textures();
+
+    struct State;
+
+private:
+    explicit TextPainter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,13 @@
+// Figures for the start-up and memory benchmark (bench/baseline/measure): the wall clock at the
+// first frame on screen and the process's peak resident memory. Linux only; elsewhere the
+// memory figure is 0.
+#pragma once
+
+#include <cstdint>
+
+namespace brisamo::sdl {
+
+std::int64_t wall_clock_ns();  // CLOCK_REALTIME, comparable with `date +%s%N` in a script
+long peak_rss_kib();           // VmHWM of /proc/self/status, 0 where unknown
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,397 @@
+// The SDL backend's rules that need no SDL: fitting the room and the emulated display onto the
+// output, mapping the pointer back to room units, the primary-pointer rule, the back key, the
+// address check, frame skipping, the art checks and the command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brisamo_settings.hpp"
+#include "platform/sdl/input.hpp"
+#include "platform/sdl/links.hpp"
+#include "platform/sdl/media_check.hpp"
+#include "platform/sdl/options.hpp"
+#include "platform/sdl/present.hpp"
+#include "platform/sdl/view.hpp"
+#include "scene_fixture.hpp"
+
+namespace brisamo::sdl {
+namespace {
+
+using Type = PointerEvent::Type;
+using Source = RawPointer::Source;
+
+// ---- fitting and pointer mapping ------------------------------------------------------------
+
+struct FitCase {
+    int w, h;
+    double scale, offset_x, offset_y;  // worked out by hand
+};
+
+TEST(SdlView, FitsTheRoomWholeAndCentredOnEveryOutput) {
+    const FitCase cases[] = {
+        {540, 640, 1, 0, 0},               // exactly the room
+        {405, 720, 0.75, 0, 120},          // the default window: margins above and below
+        {1080, 2400, 2, 0, 560},           // a tall phone
+        {1920, 1080, 1.6875, 504.375, 0},  // landscape desktop: margins left and right
+        {541, 641, 641.0 / 640, (541 - 540 * 641.0 / 640) / 2, 0},  // odd, nearly the room
+        {333, 999, 333.0 / 540, 0, (999 - 640 * 333.0 / 540) / 2},  // odd, narrow
+        {1001, 640, 1, 230.5, 0},                                   // odd margin width
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        View view = make_view(c.w, c.h, 160, std::nullopt);
+        EXPECT_DOUBLE_EQ(view.room.scale, c.scale);
+        EXPECT_DOUBLE_EQ(view.room.offset_x, c.offset_x);
+        EXPECT_DOUBLE_EQ(view.room.offset_y, c.offset_y);
+        // The app is told the output itself.
+        EXPECT_EQ(view.metrics.width_px, c.w);
+        EXPECT_EQ(view.metrics.height_px, c.h);
+
+        // The room's corners land on the output, the far ones on or inside its edges.
+        EXPECT_GE(view.room.to_display_x(0), 0);
+        EXPECT_LE(view.room.to_display_x(room_width), c.w + 1e-9);
+        EXPECT_LE(view.room.to_display_y(room_height), c.h + 1e-9);
+
+        // Pointer pixels map back to the room points they show, including the room's centre.
+        PointerFilter filter;
+        for (auto [rx, ry] : {std::pair{0.0, 0.0}, {270.0, 320.0}, {539.5, 639.5}}) {
+            RawPointer down{Source::touch, Type::down, 1, false, view.room.to_display_x(rx),
+                            view.room.to_display_y(ry)};
+            auto event = filter.feed(down, view.room);
+            ASSERT_TRUE(event);
+            EXPECT_NEAR(event->x, rx, 1e-9);
+            EXPECT_NEAR(event->y, ry, 1e-9);
+            filter.feed({Source::touch, Type::up, 1, false, 0, 0}, view.room);
+        }
+    }
+}
+
+TEST(SdlView, TouchesInAMarginAreOutsideTheRoom) {
+    struct Case {
+        int w, h;
+        double x_px, y_px;
+    };
+    const Case cases[] = {
+        {405, 720, 200, 60},    // top margin
+        {405, 720, 200, 700},   // bottom margin
+        {1920, 1080, 100, 500}, // left margin
+        {1920, 1080, 1800, 500},// right margin
+    };
+    for (const Case& c : cases) {
+        Fit room = make_view(c.w, c.h, 160, std::nullopt).room;
+        PointerFilter filter;
+        auto event = filter.feed({Source::mouse, Type::down, 1, false, c.x_px, c.y_px}, room);
+        ASSERT_TRUE(event);
+        EXPECT_FALSE(room.inside_room(event->x, event->y)) << c.x_px << "," << c.y_px;
+    }
+}
+
+TEST(SdlView, EmulatedDeviceIsFittedIntoTheOutputAndTheRoomIntoIt) {
+    // A 1080 x 2400 phone shown in a 324 x 720 pixel window: the app sees the phone.
+    View view = make_view(324, 720, 96, DeviceSpec{1080, 2400, 420});
+    EXPECT_EQ(view.metrics.width_px, 1080);
+    EXPECT_EQ(view.metrics.height_px, 2400);
+    EXPECT_EQ(view.metrics.vdpi, 420);
+    EXPECT_DOUBLE_EQ(view.display.scale, 0.3);
+    // On the phone the room is at scale 2 with 560 pixels above it; in the window 0.6 and 168.
+    EXPECT_DOUBLE_EQ(view.room.scale, 0.6);
+    EXPECT_DOUBLE_EQ(view.room.offset_x, 0);
+    EXPECT_DOUBLE_EQ(view.room.offset_y, 168);
+    // The banner's display pixels: the phone's bottom edge is the window's.
+    EXPECT_DOUBLE_EQ(view.display.to_display_y(2400), 720);
+
+    // A window wider than the phone's proportions: the phone is centred, the room in it.
+    View wide = make_view(1000, 720, 96, DeviceSpec{1080, 2400, 420});
+    EXPECT_DOUBLE_EQ(wide.display.offset_x, (1000 - 324) / 2.0);
+    EXPECT_DOUBLE_EQ(wide.room.to_display_x(270), 500);
+}
+
+TEST(SdlView, DensityFallsBackTo160WhereNoneIsReported) {
+    EXPECT_EQ(make_view(405, 720, 0, std::nullopt).metrics.vdpi, 160);
+    EXPECT_EQ(make_view(405, 720, 96, std::nullopt).metrics.vdpi, 96);
+}
+
+TEST(SdlView, RectanglesKeepAtLeastOnePixelAndExactEdges) {
+    Fit small{0.75, 0, 120};
+    // The song bar: half a room unit tall is 0.375 pixels, drawn as one.
+    PixelRect bar = rect_pixels(189, 549.75, 369, 550.25, small);
+    EXPECT_EQ(bar.h, 1);
+    EXPECT_EQ(bar.w, 135);
+    // Corners in either order give the same pixels.
+    EXPECT_EQ(rect_pixels(369, 550.25, 189, 549.75, small), bar);
+    // At scale 2 a whole-unit rectangle is exact.
+    EXPECT_EQ(rect_pixels(10, 20, 30, 25, Fit{2, 0, 560}), (PixelRect{20, 600, 40, 10}));
+    // Two rectangles that meet in room units meet in pixels: no gap, no overlap.
+    Fit odd{333.0 / 540, 0, 41.3};
+    PixelRect a = rect_pixels(0, 0, 100.3, 10, odd), b = rect_pixels(100.3, 0, 200, 10, odd);
+    EXPECT_EQ(a.x + a.w, b.x);
+}
+
+TEST(SdlView, ArtScaleIsTheSmallestThatIsNotScaledUp) {
+    const std::pair<double, int> cases[] = {{0.6, 2}, {0.75, 2}, {2.0, 2}, {2.01, 3}, {3.75, 3}};
+    for (auto [scale, art] : cases) EXPECT_EQ(art_scale(scale), art) << scale;
+}
+
+TEST(SdlView, WindowPointsToPixelsOnAHighDensityDisplay) {
+    EXPECT_DOUBLE_EQ(points_to_pixels(100, 405, 810), 200);
+    EXPECT_DOUBLE_EQ(points_to_pixels(100, 405, 405), 100);
+    EXPECT_DOUBLE_EQ(points_to_pixels(100, 0, 0), 100);  // a window of no size divides nothing
+}
+
+// ---- the primary pointer ---------------------------------------------------------------------
+
+struct Step {
+    RawPointer event;
+    bool passes;  // reaches the scene
+};
+
+RawPointer touch(Type type, std::int64_t finger, bool synthetic = false) {
+    return {Source::touch, type, finger, synthetic, 100, 100};
+}
+RawPointer mouse(Type type, bool synthetic = false) {
+    return {Source::mouse, type, 1, synthetic, 100, 100};
+}
+
+TEST(SdlPointer, OnePrimaryPointerAndNoDoubleTaps) {
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a touch and the mouse events SDL makes from it",
+         {{touch(Type::down, 7), true},
+          {mouse(Type::down, true), false},
+          {mouse(Type::move, true), false},
+          {touch(Type::move, 7), true},
+          {touch(Type::up, 7), true},
+          {mouse(Type::up, true), false}}},
+        {"a click and the touch events SDL makes from it",
+         {{mouse(Type::down), true},
+          {touch(Type::down, 0, true), false},
+          {mouse(Type::up), true},
+          {touch(Type::up, 0, true), false}}},
+        {"a second finger is ignored until the first lifts",
+         {{touch(Type::down, 1), true},
+          {touch(Type::down, 2), false},
+          {touch(Type::move, 2), false},
+          {touch(Type::up, 2), false},
+          {touch(Type::up, 1), true},
+          {touch(Type::move, 2), false},  // still no owner of its own
+          {touch(Type::down, 2), true}}},
+        {"the mouse is ignored while a finger is down, and the other way round",
+         {{touch(Type::down, 1), true},
+          {mouse(Type::down), false},
+          {mouse(Type::up), false},
+          {touch(Type::up, 1), true},
+          {mouse(Type::down), true},
+          {touch(Type::down, 3), false},
+          {mouse(Type::up), true}}},
+        {"moves and releases without a press are nobody's",
+         {{mouse(Type::move), false}, {mouse(Type::up), false}, {touch(Type::up, 4), false}}},
+    };
+    Fit room{1, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointerFilter filter;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            auto out = filter.feed(c.steps[i].event, room);
+            EXPECT_EQ(out.has_value(), c.steps[i].passes) << "step " << i;
+            if (out) {
+                EXPECT_EQ(out->type, c.steps[i].event.type) << "step " << i;
+            }
+        }
+    }
+}
+
+// Touch events as the backend gathers them for one frame, delivered to a real scene.
+TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+    auto runner = testing::make_runner({testing::counting_kind("button")},
+                                       {{"room", {}, [](Scene&) {
+                                             return std::vector<Placement>{{"button", 0, 0}};
+                                         }}});
+    ASSERT_TRUE(runner);
+    runner->start("room");
+    Fit room = make_view(405, 720, 160, std::nullopt).room;  // room starts at y 120 px
+    auto frame_of = [&](std::vector<RawPointer> events) {
+        PointerFilter filter;
+        FrameInput input;
+        for (RawPointer event : events)
+            if (auto e = filter.feed(event, room)) input.pointer.push_back(*e);
+        return input;
+    };
+    // A quick tap on the button (room 20, 20 is pixel 15, 135), with SDL's synthetic mouse copy.
+    RawPointer down{Source::touch, Type::down, 5, false, 15, 135};
+    RawPointer up{Source::touch, Type::up, 5, false, 15, 135};
+    RawPointer fake_down{Source::mouse, Type::down, 1, true, 15, 135};
+    RawPointer fake_up{Source::mouse, Type::up, 1, true, 15, 135};
+    runner->frame(frame_of({down, fake_down, up, fake_up}));
+    EXPECT_EQ(testing::log().presses["button"], 1);
+    EXPECT_TRUE(runner->scene().pointer().went_down);
+    EXPECT_TRUE(runner->scene().pointer().went_up);
+    EXPECT_FALSE(runner->scene().pointer().held);
+
+    // The same tap in the margin just above the room, over the button's column, presses nothing.
+    down.y_px = up.y_px = 110;
+    runner->frame(frame_of({down, up}));
+    EXPECT_EQ(testing::log().presses["button"], 1);
+}
+
+// ---- the back key ----------------------------------------------------------------------------
+
+TEST(SdlKeys, AHeldBackKeyCountsOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<RawKey, bool>> keys;
+    };
+    const Case cases[] = {
+        {"backspace held with auto-repeat",
+         {{{8, true, false}, true}, {{8, true, true}, false}, {{8, true, true}, false},
+          {{8, false, false}, false}, {{8, true, false}, true}}},
+        {"a second down without an up (focus regained)",
+         {{{8, true, false}, true}, {{8, true, false}, false}}},
+        {"the phone's back key",
+         {{{back_keycode_phone, true, false}, true}, {{back_keycode_phone, true, true}, false},
+          {{back_keycode_phone, false, false}, false}}},
+        {"other keys are not the back key",
+         {{{27, true, false}, false}, {{'a', true, false}, false}, {{13, true, false}, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyFilter filter;
+        for (std::size_t i = 0; i < c.keys.size(); ++i)
+            EXPECT_EQ(filter.feed(c.keys[i].first), c.keys[i].second) << "key " << i;
+    }
+}
+
+// ---- opening an address ----------------------------------------------------------------------
+
+TEST(SdlLinks, OnlyTheConfiguredStoreAddressesOpen) {
+    for (std::string_view url : settings::store_urls)
+        EXPECT_TRUE(url_allowed(url, settings::store_urls)) << url;
+    std::string store(settings::share_url);
+    const std::string refused[] = {
+        "",
+        store + "x",
+        store + "&referrer=x",
+        store.substr(0, store.size() - 1),
+        "http" + store.substr(5),  // https -> http
+        "https://evil.example/store/apps/details?id=com.brisamo.doaharian",
+        "file:///etc/passwd",
+        " " + store,
+    };
+    for (const std::string& url : refused)
+        EXPECT_FALSE(url_allowed(url, settings::store_urls)) << url;
+}
+
+// ---- frame skipping --------------------------------------------------------------------------
+
+TEST(SdlFrameSkip, OnlyAChangedFrameIsDrawn) {
+    DrawList list{DrawRect{0, 0, 540, 640, {255, 244, 214}}, DrawImage{3, 0, 10, 20},
+                  DrawText{10, 20, "01:05", "font0", {0, 0, 0}, VAlign::middle}};
+    FrameSkip skip;
+    EXPECT_TRUE(skip.needs_drawing(list, 405, 720));  // nothing shown yet
+    skip.shown(list, 405, 720);
+    EXPECT_FALSE(skip.needs_drawing(list, 405, 720));
+
+    // Each kind of change, however small, is drawn.
+    std::vector<DrawList> changed(6, list);
+    std::get<DrawRect>(changed[0][0]).color.b = 215;
+    std::get<DrawImage>(changed[1][1]).frame = 1;
+    std::get<DrawImage>(changed[2][1]).x = 10.25;
+    std::get<DrawText>(changed[3][2]).text = "01:06";
+    changed[4].pop_back();
+    std::get<DrawText>(changed[5][2]).valign = VAlign::top;
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        EXPECT_TRUE(skip.needs_drawing(changed[i], 405, 720)) << "change " << i;
+
+    // A resized output, or lost screen content, draws the same list again.
+    EXPECT_TRUE(skip.needs_drawing(list, 406, 720));
+    skip.invalidate();
+    EXPECT_TRUE(skip.needs_drawing(list, 405, 720));
+}
+
+// ---- art files -------------------------------------------------------------------------------
+
+std::vector<unsigned char> png_head(std::uint32_t w, std::uint32_t h) {
+    std::vector<unsigned char> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                    0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (std::uint32_t v : {w, h})
+        for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<unsigned char>(v >> shift));
+    return b;
+}
+
+TEST(SdlArt, PngHeaderGivesTheSizeOrNothing) {
+    auto ok = png_size(png_head(1080, 1280));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->width, 1080);
+    EXPECT_EQ(ok->height, 1280);
+    auto damaged = png_head(10, 10);
+    damaged[1] = 'J';
+    EXPECT_FALSE(png_size(damaged));
+    auto short_head = png_head(10, 10);
+    EXPECT_FALSE(png_size(std::span(short_head).first(20)));  // cut short
+    EXPECT_FALSE(png_size(png_head(0, 10)));
+}
+
+TEST(SdlArt, MissingDamagedOrMissizedFilesAreNamed) {
+    auto dir = std::filesystem::path(BRISAMO_BINARY_DIR) / "test_sdl_art";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "img" / "2x");
+    auto write = [&](const std::string& name, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir / "img" / "2x" / (name + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    media::ImageSet images;
+    images.add({"strip", 30, 40, 0, 0, 2});  // two frames: 120 x 80 pixels at 2x
+    write("strip", png_head(120, 80));
+    EXPECT_EQ(check_art(images, dir, 2), "");
+
+    write("strip", png_head(60, 80));  // one frame's width only
+    EXPECT_NE(check_art(images, dir, 2).find("strip.png: 60x80 pixels"), std::string::npos);
+    write("strip", {'G', 'I', 'F', '8', '9', 'a'});
+    EXPECT_NE(check_art(images, dir, 2).find("strip.png: not a PNG"), std::string::npos);
+    write("strip", png_head(120, 80));
+    images.add({"gone", 10, 10, 0, 0, 1});
+    EXPECT_NE(check_art(images, dir, 2).find("gone.png: missing"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// ---- the command line ------------------------------------------------------------------------
+
+TEST(SdlOptions, FlagsAndTheirFaults) {
+    auto parse = [](std::vector<std::string_view> args, std::string& error) {
+        return parse_options(args, error);
+    };
+    std::string error;
+    auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
+                      "--screenshot", "a.png", "--tap", "270,320.5@3", "--timing"},
+                     error);
+    ASSERT_TRUE(all) << error;
+    EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
+    EXPECT_EQ(all->media_dir, "/m");
+    EXPECT_EQ(all->frames, 90);
+    EXPECT_EQ(all->screenshot, "a.png");
+    EXPECT_EQ(all->taps, (std::vector<Tap>{{270, 320.5, 3}}));
+    EXPECT_TRUE(all->timing);
+
+    const std::vector<std::string_view> faulty[] = {
+        {"--device", "1080x2400"},      {"--device", "1080x2400@"}, {"--device", "x2400@420"},
+        {"--device", "10x2400@420"},    {"--device", "1080x2400@0"}, {"--device", "1080X2400@420"},
+        {"--frames", "0"},              {"--frames", "ten"},        {"--frames"},
+        {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
+        {"--fullscreen"},               {"--media", ""},
+    };
+    for (const auto& args : faulty) {
+        error.clear();
+        EXPECT_FALSE(parse(args, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_NE(error.find(args[0]), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace brisamo::sdl
