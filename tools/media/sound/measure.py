@@ -13,6 +13,7 @@ import sys
 from array import array
 from pathlib import Path
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import narration  # noqa: E402
 
