@@ -109,14 +109,15 @@ TEST(Songs, SongTenShowsItsOwnPageArtKind) {
 }
 
 // Twice round the ring forwards, then twice backwards. Before every press the current song
-// sounds and a narration is started beside it; when the next player is created nothing may
-// sound any more, and after the press the page holds one of everything.
+// sounds and a narration is started beside it; the press stops all audio before it clears the
+// page, nothing sounds any more when the next player is created, and after the press the page
+// holds one of everything.
 TEST(Songs, WalkingTheRingLeavesOnePageAndSilenceBeforeEachNewPlayer) {
     SongsRun app;
     std::vector<std::size_t> voices_at_player_create;
     app.runner->set_trace([&](const std::string& line) {
         app.trace.push_back(line);
-        if (line.find(create_of("oPlayer_Minimalist")) != std::string::npos)
+        if (line.find("\"event\":\"create\",\"kind\":\"oPlayer_Minimalist") != std::string::npos)
             voices_at_player_create.push_back(app.audio().voices().size());
     });
     app.tap(title_kind(1));
@@ -128,7 +129,11 @@ TEST(Songs, WalkingTheRingLeavesOnePageAndSilenceBeforeEachNewPlayer) {
         ASSERT_TRUE(app.has_voice_of(song_sound(song)));
         shell::play_once(app.scene(), "soundd3");
         voices_at_player_create.clear();
+        std::size_t before = app.trace.size();
         app.tap(forwards ? next_kind(song) : back_kind(song));
+        int stop = app.find({stop_all}, before);
+        ASSERT_GE(stop, 0);
+        EXPECT_LT(stop, app.find({"\"event\":\"destroy\""}, before)) << "cleared before stopping";
         song = forwards ? song % shell::song_count + 1 : (song + shell::song_count - 2) % shell::song_count + 1;
         ASSERT_EQ(voices_at_player_create.size(), 1u);
         EXPECT_EQ(voices_at_player_create[0], 0u);
