@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace brisamo::audio::testing {
 namespace {
@@ -150,6 +151,26 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     EXPECT_EQ(rig.engine.underruns(), 0u);
     // The sound itself is still there and starts again.
     EXPECT_TRUE(rig.engine.is_playing(rig.engine.start(s, 0, false)));
+}
+
+TEST(AudioLoading, CommittedMediaLoadAndAgreeWithTheirListedLengths) {
+    const fs::path media = BRISAMO_MEDIA_DIR;
+    if (!fs::exists(media / "sounds.txt")) GTEST_SKIP() << "no media/sounds.txt in this checkout";
+    Engine engine;
+    ASSERT_EQ(engine.load_manifest(media), "");
+    std::ifstream in(media / "sounds.txt");
+    std::string line;
+    int sounds = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, file;
+        double listed = 0;
+        fields >> name >> file >> listed;
+        EXPECT_NEAR(engine.length(engine.sound(name)), listed, 0.001) << name;
+        ++sounds;
+    }
+    EXPECT_EQ(sounds, 12 + 19);  // the prayers' narrations and the songs
 }
 
 }  // namespace
