@@ -39,13 +39,6 @@ int fail(const std::string& line) {
     return 1;
 }
 
-// The margins around the room: the room's own background, a little darker, so the room reads
-// as the page and the margins as the table it lies on, in the same hue as the room's art.
-Rgb margin_color(Rgb background) {
-    auto darker = [](std::uint8_t c) { return static_cast<std::uint8_t>(c * 17 / 20); };
-    return {darker(background.r), darker(background.g), darker(background.b)};
-}
-
 void set_hints() {
     // One primary pointer: SDL must not make mouse events from touches or touches from the
     // mouse (input.hpp drops them as well, where a platform ignores these hints).
@@ -343,7 +336,7 @@ int run_app(const Options& options) {
         const View& view = services.view;
         if (loop.skip.needs_drawing(list, view.output_w, view.output_h)) {
             Rgb background = scene.current_room() ? scene.current_room()->background : black;
-            if (error = renderer.draw(list, view, margin_color(background)); !error.empty())
+            if (error = renderer.draw(list, view, background); !error.empty())
                 return fail(error);
             SDL_RenderPresent(sdl.renderer);
             loop.skip.shown(list, view.output_w, view.output_h);
@@ -356,7 +349,7 @@ int run_app(const Options& options) {
 
     if (!options.screenshot.empty()) {
         Rgb background = scene.current_room() ? scene.current_room()->background : black;
-        if (error = renderer.draw(shown, services.view, margin_color(background)); !error.empty())
+        if (error = renderer.draw(shown, services.view, background); !error.empty())
             return fail(error);
         if (!save_screenshot(sdl.renderer, options.screenshot))
             return fail("cannot write the screenshot " + options.screenshot + ": " +

@@ -2,6 +2,11 @@
 // Images are loaded as textures the first time they are drawn (from media/img/2x or 3x, chosen
 // by the output's pixels per room unit) and kept; a change of art scale or a lost render device
 // drops them so they are loaded again. Text is drawn from the font's glyph atlas (text.hpp).
+//
+// The margins around the room continue the art: when the frame's lowest image covers the whole
+// room (a backdrop or page image), the margin above the room takes the colour of that image's
+// top edge, the one below its bottom edge, and the side margins its side edges; otherwise the
+// margins take the room's background colour.
 #pragma once
 
 #include <filesystem>
@@ -28,9 +33,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws `list` over a clear in `margin`. Returns an empty string, or one line naming the
+    // Draws `list`, and the margins (`background` where no image gives their colours). Returns an empty string, or one line naming the
     // image that could not be loaded (the frame loop then ends the app with it).
-    std::string draw(const DrawList& list, const View& view, Rgb margin);
+    std::string draw(const DrawList& list, const View& view, Rgb background);
     // Forgets every texture (after the render device was reset).
     void drop_textures();
     int scale() const { return scale_; }
@@ -39,7 +44,9 @@ private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int frame_w = 0, h = 0;  // one frame's size in pixels
+        Rgb top, bottom, left, right;  // mean colours of frame 0's edges
     };
+    void draw_margins(const DrawList& list, const View& view, Rgb background);
     std::string texture(int image, Texture*& out);
 
     SDL_Renderer* renderer_;

@@ -17,7 +17,8 @@ namespace brisamo::sdl {
 
 class TextPainter {
 public:
-    // Loads the font `font0` from media_dir. On failure returns nullptr and sets `error` to one
+    // Loads the font `font0` from media_dir/font (font0@2x and font0@3x, each a PNG atlas and
+    // its glyph table). On failure returns nullptr and sets `error` to one
     // line naming the file.
     static std::unique_ptr<TextPainter> load(SDL_Renderer* renderer,
                                              const std::filesystem::path& media_dir,
@@ -28,11 +29,13 @@ public:
     void draw(const DrawText& text, const Fit& fit);
     // The width of `text` in the font's units (room units at size 0).
     double width(std::string_view text) const;
-    void drop_textures();
+    // The atlas to draw with: 2 or 3 pixels per room unit, as the art (renderer.hpp).
+    void set_scale(int scale);
 
     struct State;
 
 private:
+    void drop_textures();
     explicit TextPainter(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
