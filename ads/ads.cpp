@@ -39,7 +39,8 @@ void interstitial_create(Scene& scene, Element& element) {
 // The status is compared exactly; nothing here ever clears the flag.
 void interstitial_step(Scene& scene, Element& element) {
     auto* fields = element.get<InterstitialFields>();
-    if (fields && scene.services().ads().interstitial_status() == "Ready") fields->interstitial_loaded = 1;
+    if (fields && scene.services().ads().interstitial_status() == "Ready")
+        fields->interstitial_loaded = 1;
 }
 
 // Reads "id", then "type", then "loaded"; a key that is missing or holds the other type of
@@ -94,10 +95,16 @@ std::string decimal_text(double value) {
 }
 
 void add_kinds(std::vector<Kind>& kinds) {
-    kinds.push_back({.name = "ads_tolven", .image = "", .depth = shell::depth::decoration,
-                     .on_create = interstitial_create, .on_step = interstitial_step,
-                     .on_room_end = interstitial_room_end, .on_async_reply = interstitial_reply});
-    kinds.push_back({.name = "o_iklan", .image = "", .depth = shell::depth::decoration,
+    kinds.push_back({.name = "ads_tolven",
+                     .image = "",
+                     .depth = shell::depth::decoration,
+                     .on_create = interstitial_create,
+                     .on_step = interstitial_step,
+                     .on_room_end = interstitial_room_end,
+                     .on_async_reply = interstitial_reply});
+    kinds.push_back({.name = "o_iklan",
+                     .image = "",
+                     .depth = shell::depth::decoration,
                      .on_create = banner_create});
 }
 

@@ -16,7 +16,9 @@
 namespace brisamo::testing {
 namespace {
 
-headless::ScriptedAds& ads_of(AppRun& app) { return *app.runner->services().scripted_ads(); }
+headless::ScriptedAds& ads_of(AppRun& app) {
+    return *app.runner->services().scripted_ads();
+}
 
 int loaded_flag(AppRun& app) {
     const Element* element = app.scene().first("ads_tolven");
@@ -51,7 +53,8 @@ void press_close_control(AppRun& app) {
     DisplayMetrics display = app.runner->services().metrics;
     adservice::Box close = adservice::close_control(display);
     Fit fit = fit_room(display.width_px, display.height_px);
-    app.tap_at(fit.to_room_x((close.left + close.right) / 2), fit.to_room_y((close.top + close.bottom) / 2));
+    app.tap_at(fit.to_room_x((close.left + close.right) / 2),
+               fit.to_room_y((close.top + close.bottom) / 2));
 }
 
 TEST(AdsInterstitial, RequestedOnceWithTheIdentifiersOfTheOsKind) {
@@ -112,7 +115,8 @@ TEST(AdsInterstitial, ShownAtTheFirstRoomEndAfterItLoadedOverTheAppWhichKeepsIts
     app.tap("exitpromo");
     EXPECT_EQ(app.scene().room(), "rm_awal1");
     EXPECT_EQ(ads_of(app).interstitials_shown, 1);
-    EXPECT_EQ(count_calls(app, "request_interstitial"), 2) << "the new room's element requests its own";
+    EXPECT_EQ(count_calls(app, "request_interstitial"), 2)
+        << "the new room's element requests its own";
 }
 
 TEST(AdsInterstitial, ShowsOnceWhateverEndsItsRoom) {
@@ -129,16 +133,17 @@ TEST(AdsInterstitial, ShowsOnceWhateverEndsItsRoom) {
 }
 
 TEST(AdsInterstitial, EitherSignalAloneSetsTheFlagAndOnlyExactlyReadyCounts) {
-    const ReplyRecord loaded{{"id", 9817.0}, {"type", std::string("interstitial_load")}, {"loaded", 1.0}};
+    const ReplyRecord loaded{
+        {"id", 9817.0}, {"type", std::string("interstitial_load")}, {"loaded", 1.0}};
     struct Case {
         const char* status;
         bool reply;
         int flag;
     };
     const Case cases[] = {
-        {"Ready", false, 1},   {"Loading", true, 1}, {"", true, 1},       {"ready", false, 0},
-        {"READY", false, 0},   {"Ready ", false, 0}, {" Ready", false, 0}, {"Ready\n", false, 0},
-        {"", false, 0},        {"Not Ready", false, 0},
+        {"Ready", false, 1}, {"Loading", true, 1},    {"", true, 1},        {"ready", false, 0},
+        {"READY", false, 0}, {"Ready ", false, 0},    {" Ready", false, 0}, {"Ready\n", false, 0},
+        {"", false, 0},      {"Not Ready", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "status \"" << c.status << "\", reply " << c.reply);
@@ -172,7 +177,8 @@ TEST(AdsInterstitial, BadRepliesChangeNothing) {
     };
     const Case cases[] = {
         {"the good reply", R{{"id", 9817.0}, {"type", load}, {"loaded", 1.0}}, 1},
-        {"with other keys too", R{{"id", 9817.0}, {"type", load}, {"loaded", 1.0}, {"x", std::string("y")}}, 1},
+        {"with other keys too",
+         R{{"id", 9817.0}, {"type", load}, {"loaded", 1.0}, {"x", std::string("y")}}, 1},
         {"empty", R{}, 0},
         {"no id", R{{"type", load}, {"loaded", 1.0}}, 0},
         {"other id", R{{"id", 9818.0}, {"type", load}, {"loaded", 1.0}}, 0},
@@ -180,8 +186,10 @@ TEST(AdsInterstitial, BadRepliesChangeNothing) {
         {"id as text", R{{"id", std::string("9817")}, {"type", load}, {"loaded", 1.0}}, 0},
         {"no type", R{{"id", 9817.0}, {"loaded", 1.0}}, 0},
         {"type as number", R{{"id", 9817.0}, {"type", 1.0}, {"loaded", 1.0}}, 0},
-        {"unknown type", R{{"id", 9817.0}, {"type", std::string("banner_load")}, {"loaded", 1.0}}, 0},
-        {"type in capitals", R{{"id", 9817.0}, {"type", std::string("Interstitial_load")}, {"loaded", 1.0}}, 0},
+        {"unknown type", R{{"id", 9817.0}, {"type", std::string("banner_load")}, {"loaded", 1.0}},
+         0},
+        {"type in capitals",
+         R{{"id", 9817.0}, {"type", std::string("Interstitial_load")}, {"loaded", 1.0}}, 0},
         {"empty type", R{{"id", 9817.0}, {"type", std::string()}, {"loaded", 1.0}}, 0},
         {"no loaded", R{{"id", 9817.0}, {"type", load}}, 0},
         {"loaded as text", R{{"id", 9817.0}, {"type", load}, {"loaded", std::string("1")}}, 0},
@@ -254,7 +262,9 @@ TEST(AdsBanner, ComingBackHomeReplacesTheBanner) {
     app.tap("o_biru");
     ASSERT_EQ(app.scene().room(), "rm_awal");
     const auto& calls = ads_of(app).calls;
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("add_banner", 0) == 0; }), 2);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& c) { return c.rfind("add_banner", 0) == 0; }),
+              2);
     int labels = 0;
     for (const DrawCmd& cmd : app.scene().draw_list())
         if (const auto* text = std::get_if<DrawText>(&cmd); text && text->text == "Iklan") {
@@ -269,8 +279,8 @@ TEST(AdsBanner, DecimalTextOfTheLogLine) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{140, "140"}, {140.5, "140.5"}, {0, "0"}, {-10, "-10"}, {2163.75, "2163.75"},
-                          {0.1, "0.1"}, {1e6, "1000000"}, {1080, "1080"}};
+    const Case cases[] = {{140, "140"},         {140.5, "140.5"}, {0, "0"},         {-10, "-10"},
+                          {2163.75, "2163.75"}, {0.1, "0.1"},     {1e6, "1000000"}, {1080, "1080"}};
     for (const Case& c : cases) EXPECT_EQ(ads::decimal_text(c.value), c.text);
 }
 
@@ -291,22 +301,26 @@ SimResult simulate(std::string_view script) {
 TEST(AdsSimulator, DelayAndFailingLoads) {
     struct Case {
         const char* script;
-        const char* flag;  // interstitial_loaded as inspect prints it
+        const char* flag;   // interstitial_loaded as inspect prints it
         const char* reply;  // in the trace
     };
     const Case cases[] = {
-        {"ads delay 0.25\ntap osolawat\nseconds 0.5\n", "\"interstitial_loaded\":\"1\"", "\"loaded\":1"},
+        {"ads delay 0.25\ntap osolawat\nseconds 0.5\n", "\"interstitial_loaded\":\"1\"",
+         "\"loaded\":1"},
         {"ads delay 4\ntap osolawat\nseconds 3\n", "\"interstitial_loaded\":\"0\"", nullptr},
         {"ads fail on\ntap osolawat\nseconds 3\n", "\"interstitial_loaded\":\"0\"", "\"loaded\":0"},
-        {"ads fail on\nads fail off\ntap osolawat\nseconds 2\n", "\"interstitial_loaded\":\"1\"", "\"loaded\":1"},
+        {"ads fail on\nads fail off\ntap osolawat\nseconds 2\n", "\"interstitial_loaded\":\"1\"",
+         "\"loaded\":1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         SimResult r = simulate(std::string(c.script) + "inspect ads_tolven\n");
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find(c.flag), std::string::npos) << r.out.substr(r.out.rfind("{\"frame"));
-        if (c.reply) EXPECT_NE(r.out.find(c.reply), std::string::npos);
-        else EXPECT_EQ(r.out.find("\"event\":\"ads_reply\""), std::string::npos);
+        if (c.reply)
+            EXPECT_NE(r.out.find(c.reply), std::string::npos);
+        else
+            EXPECT_EQ(r.out.find("\"event\":\"ads_reply\""), std::string::npos);
     }
 }
 

@@ -65,7 +65,7 @@ TEST(AdService, LoadsAfterItsDelayOrFails) {
         EXPECT_EQ(f.ads.interstitial_status(), "None");
         f.ads.initialise("unit/1", "app~1");
         f.ads.request_interstitial();
-        f.ads.fail_loads = !c.fail;       // settings count as they were at the request
+        f.ads.fail_loads = !c.fail;  // settings count as they were at the request
         f.ads.load_delay = 1000;
         f.frames(c.frames_short);
         EXPECT_EQ(f.ads.interstitial_status(), "Loading");
@@ -74,7 +74,8 @@ TEST(AdService, LoadsAfterItsDelayOrFails) {
         EXPECT_EQ(f.ads.interstitial_status(), c.outcome);
         std::vector<ReplyRecord> replies = f.ads.take_replies();
         ASSERT_EQ(replies.size(), 1u);
-        ReplyRecord expected{{"id", 9817.0}, {"type", std::string("interstitial_load")}, {"loaded", c.loaded}};
+        ReplyRecord expected{
+            {"id", 9817.0}, {"type", std::string("interstitial_load")}, {"loaded", c.loaded}};
         EXPECT_EQ(replies[0], expected);
         f.frames(600);
         EXPECT_TRUE(f.ads.take_replies().empty()) << "one reply per request";
@@ -98,7 +99,8 @@ TEST(AdService, InterstitialOverlayCoversTheAppUntilItsCloseControlIsPressed) {
     DrawList shown = f.drawn();
     EXPECT_TRUE(all_in_display_space(shown));
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(std::get<DrawRect>(shown[0]), (DrawRect{0, 0, 720, 1280, std::get<DrawRect>(shown[0]).color, Space::display}));
+    EXPECT_EQ(std::get<DrawRect>(shown[0]),
+              (DrawRect{0, 0, 720, 1280, std::get<DrawRect>(shown[0]).color, Space::display}));
     EXPECT_EQ(texts(shown, "Iklan"), 1);
     EXPECT_EQ(texts(shown, "X"), 0) << "no close control before 5 s";
 
@@ -111,8 +113,8 @@ TEST(AdService, InterstitialOverlayCoversTheAppUntilItsCloseControlIsPressed) {
     EXPECT_TRUE(f.ads.covers_app()) << "pressed before the close control showed";
     f.frames(1);
     EXPECT_EQ(texts(f.drawn(), "X"), 1);
-    f.ads.overlay_pointer(cx, cy, false);     // moving or lifting is no press
-    f.ads.overlay_pointer(360, 640, true);    // the middle of the overlay
+    f.ads.overlay_pointer(cx, cy, false);   // moving or lifting is no press
+    f.ads.overlay_pointer(360, 640, true);  // the middle of the overlay
     f.ads.overlay_pointer(close.left - 1, cy, true);
     EXPECT_TRUE(f.ads.covers_app());
     f.ads.overlay_pointer(cx, cy, true);
@@ -128,14 +130,14 @@ TEST(AdService, AdaptiveBannerHeightFollowsTheDpHeight) {
         adservice::Size size;
     };
     const Case cases[] = {
-        {{600, 800, 320}, 6, {640, 64}},     // 400 dp: 32 dp
-        {{600, 802, 320}, 6, {640, 100}},    // 401 dp: 50 dp
-        {{600, 720, 160}, 6, {320, 50}},     // 720 dp: 50 dp
-        {{600, 721, 160}, 6, {320, 90}},     // 721 dp: 90 dp
+        {{600, 800, 320}, 6, {640, 64}},   // 400 dp: 32 dp
+        {{600, 802, 320}, 6, {640, 100}},  // 401 dp: 50 dp
+        {{600, 720, 160}, 6, {320, 50}},   // 720 dp: 50 dp
+        {{600, 721, 160}, 6, {320, 90}},   // 721 dp: 90 dp
         {{1080, 2400, 420}, 6, {840, 236.25}},
-        {{600, 700, 0}, 6, {320, 50}},       // no density: counts as 160
-        {{600, 300, -5}, 6, {320, 32}},      // a nonsense density too
-        {{600, 2000, 160}, 0, {320, 50}},    // any other kind: 320 x 50 dp
+        {{600, 700, 0}, 6, {320, 50}},     // no density: counts as 160
+        {{600, 300, -5}, 6, {320, 32}},    // a nonsense density too
+        {{600, 2000, 160}, 0, {320, 50}},  // any other kind: 320 x 50 dp
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.display.width_px << "x" << c.display.height_px << "@"
@@ -158,7 +160,7 @@ TEST(AdService, AdaptiveBannerHeightFollowsTheDpHeight) {
 TEST(AdService, OneBannerAtATimeWhereItWasPlaced) {
     Facility f;
     f.display = {600, 700, 160};  // 700 dp: a 320 x 50 banner
-    f.ads.move_banner(1, 2);  // nothing to move yet
+    f.ads.move_banner(1, 2);      // nothing to move yet
     EXPECT_FALSE(f.ads.banner_shown());
     EXPECT_TRUE(f.drawn().empty());
     f.ads.add_banner("unit/2", 6, 140, 910);

@@ -22,7 +22,10 @@ struct AppState {
 };
 
 AppState state_of(AppRun& app) {
-    AppState state{app.scene().room(), {}, app.voices(), app.scene().ended(),
+    AppState state{app.scene().room(),
+                   {},
+                   app.voices(),
+                   app.scene().ended(),
                    app.runner->services().scripted_ads()->calls};
     for (const Element* e : app.scene().live()) state.elements.push_back(e->id);
     return state;

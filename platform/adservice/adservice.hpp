@@ -48,8 +48,8 @@ inline constexpr double default_close_after = 5;   // seconds until the close co
 
 // What every ad request carries. One value for the whole app: it is for young children.
 struct RequestTags {
-    bool child_directed = true;        // treated as directed to children
-    bool under_age_of_consent = true;  // no personalised ads, no consent prompt
+    bool child_directed = true;                 // treated as directed to children
+    bool under_age_of_consent = true;           // no personalised ads, no consent prompt
     std::string_view max_content_rating = "G";  // suitable for all audiences
     friend bool operator==(const RequestTags&, const RequestTags&) = default;
 };
@@ -89,7 +89,9 @@ inline Size banner_size(int size_kind, const DisplayMetrics& display) {
 // for it.
 struct Box {
     double left = 0, top = 0, right = 0, bottom = 0;
-    bool contains(double x, double y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool contains(double x, double y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
 };
 
 inline Box close_control(const DisplayMetrics& display) {
@@ -100,7 +102,7 @@ inline Box close_control(const DisplayMetrics& display) {
 }
 
 class StandIn : public AdsService {
-public:
+  public:
     using DisplaySource = std::function<DisplayMetrics()>;
 
     // `display` tells the facility the display's current metrics (banner sizes, the overlay).
@@ -129,7 +131,8 @@ public:
     // ---- the app's side ------------------------------------------------------------------
 
     void initialise(std::string_view unit_id, std::string_view app_id = {}) override {
-        record("initialise " + std::string(unit_id) + (app_id.empty() ? "" : " " + std::string(app_id)));
+        record("initialise " + std::string(unit_id) +
+               (app_id.empty() ? "" : " " + std::string(app_id)));
         unit_id_ = unit_id;
     }
 
@@ -146,10 +149,14 @@ public:
         if (status) return *status;
         if (showing_) return std::string(status_showing);
         switch (slot_) {
-            case Slot::loading: return std::string(status_loading);
-            case Slot::ready: return std::string(status_ready);
-            case Slot::failed: return std::string(status_failed);
-            case Slot::empty: break;
+            case Slot::loading:
+                return std::string(status_loading);
+            case Slot::ready:
+                return std::string(status_ready);
+            case Slot::failed:
+                return std::string(status_failed);
+            case Slot::empty:
+                break;
         }
         return std::string(status_none);
     }
@@ -243,15 +250,16 @@ public:
             // The seconds until the close control shows, where it will show.
             int left = static_cast<int>(std::ceil(close_after - shown_for_));
             out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2,
-                               std::to_string(std::max(left, 1)), VAlign::middle, 28 * scale, paper));
+                               std::to_string(std::max(left, 1)), VAlign::middle, 28 * scale,
+                               paper));
         }
     }
 
-protected:
+  protected:
     // Every call of the app passes here; a backend may override it to trace the calls too.
     virtual void record(std::string line) { calls.push_back(std::move(line)); }
 
-private:
+  private:
     enum class Slot { empty, loading, ready, failed };
     struct Banner {
         double x = 0, y = 0;
@@ -264,7 +272,8 @@ private:
     static DrawCmd rect(double x1, double y1, double x2, double y2, Rgb color) {
         return DrawRect{x1, y1, x2, y2, color, Space::display};
     }
-    static DrawCmd text(double x, double y, std::string words, VAlign valign, double size, Rgb color) {
+    static DrawCmd text(double x, double y, std::string words, VAlign valign, double size,
+                        Rgb color) {
         DrawText cmd;
         cmd.x = x;
         cmd.y = y;
@@ -279,7 +288,8 @@ private:
     // Whole numbers without a decimal point, others as the shortest text that reads back.
     static std::string number_text(double value) {
         char buffer[400];  // room for the longest fixed-point double
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
         return std::string(buffer, result.ptr);
     }
 
