@@ -47,13 +47,25 @@ TEST(Shell, EveryRoomStartsWithRegisteredKindsOnly) {
 }
 
 TEST(Shell, SongsAndExitButtonsChangeRoomWithoutStoppingAudio) {
-    for (auto [button, room] : {std::pair{"osolawat", "rm_main"}, std::pair{"exitpromo", "rm_awal1"}}) {
-        AppRun app;
-        shell::play_once(app.scene(), "soundd1");
-        app.tap(button);
-        EXPECT_EQ(app.scene().room(), room);
-        EXPECT_EQ(app.voices(), 1) << button;  // the narration still sounds
-    }
+    AppRun app;
+    shell::play_once(app.scene(), "soundd1");
+    app.tap("exitpromo");
+    EXPECT_EQ(app.scene().room(), "rm_awal1");
+    EXPECT_EQ(app.voices(), 1);  // the narration still sounds in the exit room
+
+    // The songs button stops nothing either: the songs room's song list does, when its first
+    // title button clears `daun` on creation, after the room has started.
+    AppRun songs;
+    shell::play_once(songs.scene(), "soundd1");
+    songs.tap("osolawat");
+    EXPECT_EQ(songs.scene().room(), "rm_main");
+    std::vector<std::string> order;
+    for (const std::string& line : songs.trace)
+        if (line.find("\"room_end\"") != std::string::npos || line.find("\"stop_all\"") != std::string::npos ||
+            line.find("\"kind\":\"j1sol\"") != std::string::npos)
+            order.push_back(line.find("room_end") != std::string::npos ? "room_end"
+                            : line.find("stop_all") != std::string::npos ? "stop_all" : "j1sol");
+    EXPECT_EQ(order, (std::vector<std::string>{"room_end", "j1sol", "stop_all"}));
 }
 
 TEST(Shell, HomeRoomButtonAndSongsRoomControlStopAudioInTheSameFrame) {

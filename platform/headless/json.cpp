@@ -31,6 +31,10 @@ std::string json_quote(std::string_view text) {
 std::string json_number(double value) {
     if (!std::isfinite(value)) return "null";
     char buf[40];
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", value);
+        return std::string(buf) == "-0" ? "0" : buf;
+    }
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, value);
         if (std::strtod(buf, nullptr) == value) break;
