@@ -4,13 +4,17 @@
 // build and keep-awake.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/media/press_check.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/toolkit.hpp"
 #include "tests/app_fixture.hpp"
+#include "tools/sim/sim.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -354,6 +358,64 @@ TEST(Prayers, TheBackToListButtonKeepsTheDeviceAwakeEveryFrameOnPhonesOnly) {
         app.runner->frames(9);
         EXPECT_EQ(app.runner->services().keep_awake_calls, before + 10 * per_frame);
     }
+}
+
+// The press areas of the live pressable elements: no two overlap, none reaches outside the room.
+std::vector<std::string> press_findings(const Scene& scene) {
+    std::vector<media::PressArea> areas;
+    for (const Element* e : scene.live()) {
+        if (e->kind->on_press == nullptr) continue;
+        if (auto box = scene.press_area(*e)) {
+            std::ostringstream label;
+            label << e->kind->name << " at (" << e->x << ", " << e->y << ")";
+            areas.push_back({label.str(), *box});
+        }
+    }
+    return media::check_press_areas(areas);
+}
+
+TEST(Prayers, PressAreasOfTheListAndOfEveryPageNeitherOverlapNorLeaveTheRoom) {
+    for (DisplayMetrics display : {short_phone, tall_phone}) {
+        PrayersRun app(display);
+        std::string layout(shell::layout_class_name(shell::layout_class(display)));
+        for (const std::string& finding : press_findings(app.scene()))
+            ADD_FAILURE() << layout << " list: " << finding;
+        for (int n = 1; n <= shell::prayer_count; ++n) {
+            app.press(title_kind(n));
+            ASSERT_EQ(app.count(page_art_kind(n)), 1);
+            for (const std::string& finding : press_findings(app.scene()))
+                ADD_FAILURE() << layout << " page " << n << ": " << finding;
+            app.press("object394");
+        }
+    }
+}
+
+// The documented example: prayer 1 opened, replayed after 2 s and left after 5 s.
+TEST(Prayers, TheExampleScriptNarratesRestartsAndFallsSilent) {
+    std::ifstream file(std::string(BRISAMO_SOURCE_DIR) + "/docs/examples/prayer.sim");
+    ASSERT_TRUE(file) << "docs/examples/prayer.sim cannot be read";
+    std::stringstream script;
+    script << file.rdbuf();
+    sim::Options options;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    std::ostringstream out, err;
+    ASSERT_EQ(sim::run_script(script.str(), "prayer.sim", options, out, err), 0) << err.str();
+
+    std::vector<std::string> starts, ends, voices;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"op\":\"voice_start\"") != std::string::npos) starts.push_back(line);
+        if (line.find("\"op\":\"voice_end\"") != std::string::npos) ends.push_back(line);
+        if (line.find("\"event\":\"voices\"") != std::string::npos) voices.push_back(line);
+    }
+    ASSERT_EQ(starts.size(), 2u) << out.str();
+    ASSERT_EQ(ends.size(), 2u) << out.str();
+    for (const std::string& line : starts) EXPECT_NE(line.find("\"sound\":\"soundd1\""), std::string::npos);
+    auto frame_of = [](const std::string& line) { return std::stoi(line.substr(line.find(':') + 1)); };
+    EXPECT_EQ(frame_of(starts[1]) - frame_of(starts[0]), 2 * headless::Runner::frames_per_second);
+    EXPECT_EQ(frame_of(ends[1]) - frame_of(starts[0]), 5 * headless::Runner::frames_per_second);
+    ASSERT_EQ(voices.size(), 3u);
+    EXPECT_NE(voices[2].find("\"voices\":[]"), std::string::npos) << voices[2];
 }
 
 TEST(Prayers, APageNumberOutsideTheTwelveBuildsNothing) {
