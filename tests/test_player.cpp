@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerWaiting,
 // End of the song
 
 // Seeks a playing song to `seconds` with a tap in the band, released in the next frame.
-void seek_by_tap(PlayerPage& page, double seconds) {
-    const double x = page.bar_x(seconds / page.length());
+void seek_by_tap(PlayerPage& page, double seconds, int n = 7) {
+    const double x = page.bar_x(seconds / page.length(n));
     page.tap(x, page.bar_y());
 }
 
@@ -167,7 +167,7 @@ TEST(PlayerEnd, LoopOffStopsAtTheWholeSecondsOfEveryRealSong) {
         const double length = page.length(n);
         const double whole = std::floor(length);
         ASSERT_LT(whole, length) << "the real songs are not whole seconds long";
-        seek_by_tap(page, whole - 0.25);
+        seek_by_tap(page, whole - 0.25, n);
         // Voice positions after each frame while the voice lasts.
         std::vector<double> heard{page.voice_position(n)};
         while (!page.voices(n).empty() && heard.size() < 120) {
@@ -263,8 +263,9 @@ TEST(PlayerEnd, InDragModeTheEndTestStopsTheSongEvenWithLoopOn) {
         page.frame();
         ++frames;
     }
-    // 0.51 s is 30.6 frames: the 31st reaches the whole seconds, the next one's end test sees it.
-    EXPECT_EQ(frames, 32);
+    // 0.51 s is 30.6 frames: the voice reaches the whole seconds in the 30th frame after the
+    // press, and the end test of the 31st sees it in its step 4.
+    EXPECT_EQ(frames, 31);
     EXPECT_TRUE(page.voices().empty());
     EXPECT_EQ(page.f().play, 0);
     EXPECT_EQ(page.f().a0, 0);
@@ -534,14 +535,18 @@ TEST(PlayerTouchBoxes, IncludeTheirEdges) {
 // Drawing
 
 TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
-    for (DisplayMetrics display : {short_display, tall_display}) {
-        PlayerPage page({}, display);
+    struct Layout {
+        DisplayMetrics display;
+        double y, play_y, loop_y;
+    };
+    for (Layout layout : {Layout{short_display, 533, 568, 569}, Layout{tall_display, 496, 530, 531}}) {
+        PlayerPage page({}, layout.display);
         ASSERT_TRUE(page.ok());
         page.open(7);
         page.up(100, 300);
         seek_by_tap(page, 65.9);
         const PlayerFields& f = page.f();
-        const double y = display.height_px == 1280 ? 533 : 496;
+        const double y = layout.y;
         ASSERT_EQ(f.y_bar, y);
         ASSERT_EQ(f.x_bar, 149);
         DrawList expected = {
@@ -552,8 +557,8 @@ TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
             DrawText{99, y, songs::time_label(f.position), "font0", songs::elapsed_orange,
                      VAlign::middle},
             DrawImage{page.scene().image_index("spr_button"), 0, f.btn, y},
-            DrawImage{page.scene().image_index("spr_play"), 1, 435, y + 35},
-            DrawImage{page.scene().image_index("spr_loop"), 0, 45, y + 36},
+            DrawImage{page.scene().image_index("spr_play"), 1, 435, layout.play_y},
+            DrawImage{page.scene().image_index("spr_loop"), 0, 45, layout.loop_y},
         };
         EXPECT_EQ(songs::time_label(f.position), "01:05");
         // The player's commands, from its bar on.
