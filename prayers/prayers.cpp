@@ -13,10 +13,18 @@ namespace brisamo::prayers {
 
 using shell::LayoutValue;
 
-std::string title_kind(int n) { return shell::family_name("ojd#", n); }
-std::string page_art_kind(int n) { return shell::family_name("od#", n); }
-std::string replay_kind(int n) { return shell::family_name("oulangd#", n); }
-std::string narration(int n) { return shell::family_name("soundd#", n); }
+std::string title_kind(int n) {
+    return shell::family_name("ojd#", n);
+}
+std::string page_art_kind(int n) {
+    return shell::family_name("od#", n);
+}
+std::string replay_kind(int n) {
+    return shell::family_name("oulangd#", n);
+}
+std::string narration(int n) {
+    return shell::family_name("soundd#", n);
+}
 
 std::vector<std::pair<std::string, std::string>> PageFields::inspect() const {
     return {{"sound1check", std::to_string(sound1check)}};
@@ -24,17 +32,27 @@ std::vector<std::pair<std::string, std::string>> PageFields::inspect() const {
 
 namespace {
 
-bool is_prayer(int n) { return n >= 1 && n <= shell::prayer_count; }
+bool is_prayer(int n) {
+    return n >= 1 && n <= shell::prayer_count;
+}
 
-void prayers_button_press(Scene& scene, Element&) { build_prayer_list(scene); }
+void prayers_button_press(Scene& scene, Element&) {
+    build_prayer_list(scene);
+}
 
 // ojd1 alone clears `daun` as it is created: all audio stops once more, and any flower, leaf,
 // star, cat or heart still standing goes.
-void first_title_create(Scene& scene, Element&) { shell::daun(scene); }
+void first_title_create(Scene& scene, Element&) {
+    shell::daun(scene);
+}
 // A title press stops nothing itself: nothing sounds on the list.
-void title_press(Scene& scene, Element& e) { build_prayer_page(scene, e.kind->n); }
+void title_press(Scene& scene, Element& e) {
+    build_prayer_page(scene, e.kind->n);
+}
 
-void page_art_create(Scene&, Element& e) { e.make_fields<PageFields>().sound1check = 0; }
+void page_art_create(Scene&, Element& e) {
+    e.make_fields<PageFields>().sound1check = 0;
+}
 void page_art_step(Scene& scene, Element& e) {
     PageFields* fields = e.get<PageFields>();
     if (fields == nullptr || fields->sound1check != 0) return;
@@ -50,20 +68,35 @@ void replay_press(Scene& scene, Element& e) {
 void back_to_list_create(Scene& scene, Element&) {
     scene.create("obunga", spot::flower_x, spot::flower_y);
 }
-void back_to_list_step(Scene& scene, Element&) { shell::keep_awake(scene); }
-void back_to_list_press(Scene& scene, Element&) { build_prayer_list(scene); }
+void back_to_list_step(Scene& scene, Element&) {
+    shell::keep_awake(scene);
+}
+void back_to_list_press(Scene& scene, Element&) {
+    build_prayer_list(scene);
+}
 
 // The three numbered families, one definition each; the prayer number is Kind::n.
 Kind title_button(int n) {
-    return {.name = title_kind(n), .image = title_kind(n), .depth = shell::depth::button, .n = n,
-            .on_create = n == 1 ? first_title_create : nullptr, .on_press = title_press};
+    return {.name = title_kind(n),
+            .image = title_kind(n),
+            .depth = shell::depth::button,
+            .n = n,
+            .on_create = n == 1 ? first_title_create : nullptr,
+            .on_press = title_press};
 }
 Kind page_art(int n) {
-    return {.name = page_art_kind(n), .image = page_art_kind(n), .depth = shell::depth::page_art,
-            .n = n, .on_create = page_art_create, .on_step = page_art_step};
+    return {.name = page_art_kind(n),
+            .image = page_art_kind(n),
+            .depth = shell::depth::page_art,
+            .n = n,
+            .on_create = page_art_create,
+            .on_step = page_art_step};
 }
 Kind replay_button(int n) {
-    return {.name = replay_kind(n), .image = "oulangd", .depth = shell::depth::button, .n = n,
+    return {.name = replay_kind(n),
+            .image = "oulangd",
+            .depth = shell::depth::button,
+            .n = n,
             .on_press = replay_press};
 }
 
@@ -93,12 +126,15 @@ void add_kinds(std::vector<Kind>& kinds) {
         for (const GridSpot& s : grid) kinds.push_back(family(s.n));
 
     using shell::depth::button;
-    kinds.push_back({.name = "odoa", .image = "odoa", .depth = button,
-                     .on_press = prayers_button_press});
+    kinds.push_back(
+        {.name = "odoa", .image = "odoa", .depth = button, .on_press = prayers_button_press});
     kinds.push_back({.name = "obdoa", .image = "obdoa", .depth = shell::depth::backdrop});
     kinds.push_back({.name = "oputih", .image = "oputih", .depth = shell::depth::page_backdrop});
-    kinds.push_back({.name = "object394", .image = "object394", .depth = button,
-                     .on_create = back_to_list_create, .on_step = back_to_list_step,
+    kinds.push_back({.name = "object394",
+                     .image = "object394",
+                     .depth = button,
+                     .on_create = back_to_list_create,
+                     .on_step = back_to_list_step,
                      .on_press = back_to_list_press});
     kinds.push_back({.name = "obunga", .image = "obunga", .depth = shell::depth::decoration});
 }

@@ -20,9 +20,18 @@ struct GridSpot {
 };
 
 inline constexpr std::array<GridSpot, 12> grid{{
-    {1, 43, 32},    {2, 183, 32},   {3, 328, 32},   {4, 328, 173},
-    {5, 43, 173},   {6, 183, 173},  {7, 43, 313},   {8, 183, 313},
-    {9, 328, 313},  {10, 328, 454}, {11, 43, 454},  {12, 183, 454},
+    {1, 43, 32},
+    {2, 183, 32},
+    {3, 328, 32},
+    {4, 328, 173},
+    {5, 43, 173},
+    {6, 183, 173},
+    {7, 43, 313},
+    {8, 183, 313},
+    {9, 328, 313},
+    {10, 328, 454},
+    {11, 43, 454},
+    {12, 183, 454},
 }};
 
 // The other fixed positions of the two screens (the bottom row's y comes from the layout class).
@@ -33,10 +42,10 @@ inline constexpr double flower_x = 40, flower_y = 350;
 }  // namespace spot
 
 // The kind and sound names of the families for prayer n (1 ... 12).
-std::string title_kind(int n);      // ojdN
-std::string page_art_kind(int n);   // odN
-std::string replay_kind(int n);     // oulangdN
-std::string narration(int n);       // sounddN
+std::string title_kind(int n);     // ojdN
+std::string page_art_kind(int n);  // odN
+std::string replay_kind(int n);    // oulangdN
+std::string narration(int n);      // sounddN
 
 // What a page art element keeps: whether its narration has been started (0 or 1).
 struct PageFields : Fields {

@@ -49,8 +49,8 @@ struct PrayersRun : AppRun {
         auto area = scene().press_area(*element);
         ASSERT_TRUE(area) << kind << " has no press area";
         double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-        runner->frame(FrameInput{{{PointerEvent::Type::down, x, y}, {PointerEvent::Type::up, x, y}},
-                                 false});
+        runner->frame(
+            FrameInput{{{PointerEvent::Type::down, x, y}, {PointerEvent::Type::up, x, y}}, false});
     }
 
     std::vector<audio::VoiceInfo> voices_of(const std::string& sound) {
@@ -60,7 +60,8 @@ struct PrayersRun : AppRun {
         return out;
     }
     int starts_of(const std::string& sound) const {
-        return static_cast<int>(trace_with("\"op\":\"voice_start\",\"sound\":\"" + sound + "\"").size());
+        return static_cast<int>(
+            trace_with("\"op\":\"voice_start\",\"sound\":\"" + sound + "\"").size());
     }
     double length_of(int n) { return audio().length(audio().sound(narration(n))); }
     // Runs until a narration started now would have ended, and half a second more.
@@ -246,8 +247,10 @@ std::vector<std::string> steps_since(const AppRun& app, std::size_t from) {
             std::size_t at = line.find("\"kind\":\"") + 8;
             return line.substr(at, line.find('"', at) - at);
         };
-        if (line.find("\"event\":\"create\"") != std::string::npos) out.push_back("create:" + kind());
-        if (line.find("\"event\":\"destroy\"") != std::string::npos) out.push_back("destroy:" + kind());
+        if (line.find("\"event\":\"create\"") != std::string::npos)
+            out.push_back("create:" + kind());
+        if (line.find("\"event\":\"destroy\"") != std::string::npos)
+            out.push_back("destroy:" + kind());
         if (line.find("\"op\":\"stop_all\"") != std::string::npos) out.push_back("stop_all");
     }
     return out;
@@ -286,7 +289,9 @@ TEST(Prayers, BuildersRunTheirStepsInOrder) {
     expected.push_back("create:exitawal");
     std::vector<std::string> creates_and_stops = only(list, "create:");
     EXPECT_EQ(creates_and_stops, expected);
-    auto at = [&](const std::string& s) { return std::find(list.begin(), list.end(), s) - list.begin(); };
+    auto at = [&](const std::string& s) {
+        return std::find(list.begin(), list.end(), s) - list.begin();
+    };
     EXPECT_LT(at("destroy:oputih"), at("destroy:obdoa"));  // hapus_objek, then hapus
     EXPECT_LT(at("destroy:obdoa"), at("create:obdoa"));
     EXPECT_LT(at("create:ojd1"), at("destroy:ucing"));
@@ -311,9 +316,11 @@ TEST(Prayers, EveryPageBuildTakesTheLayoutClassAnew) {
                            Visit{short_phone, 11, 545}, Visit{tall_phone, 11, 507}}) {
         app.runner->services().metrics = v.display;
         app.press(title_kind(v.n));
-        const PageSpot spots[] = {{"oputih", 0, 0},           {page_art_kind(v.n), 0, 0},
+        const PageSpot spots[] = {{"oputih", 0, 0},
+                                  {page_art_kind(v.n), 0, 0},
                                   {"object394", 217, v.bottom_row_y},
-                                  {replay_kind(v.n), 20, v.bottom_row_y}, {"obunga", 40, 350}};
+                                  {replay_kind(v.n), 20, v.bottom_row_y},
+                                  {"obunga", 40, 350}};
         for (const PageSpot& s : spots) {
             const Element* e = app.scene().first(s.kind);
             ASSERT_NE(e, nullptr) << s.kind;
@@ -347,8 +354,8 @@ TEST(Prayers, APageIsDrawnOverTheListBackdropWithItsButtonsOnTop) {
 }
 
 TEST(Prayers, TheBackToListButtonKeepsTheDeviceAwakeEveryFrameOnPhonesOnly) {
-    for (auto [os, per_frame] : {std::pair{OsKind::android, 1}, std::pair{OsKind::ios, 1},
-                                 std::pair{OsKind::other, 0}}) {
+    for (auto [os, per_frame] :
+         {std::pair{OsKind::android, 1}, std::pair{OsKind::ios, 1}, std::pair{OsKind::other, 0}}) {
         PrayersRun app;
         app.runner->services().os = os;
         int before = app.runner->services().keep_awake_calls;
@@ -410,8 +417,11 @@ TEST(Prayers, TheExampleScriptNarratesRestartsAndFallsSilent) {
     }
     ASSERT_EQ(starts.size(), 2u) << out.str();
     ASSERT_EQ(ends.size(), 2u) << out.str();
-    for (const std::string& line : starts) EXPECT_NE(line.find("\"sound\":\"soundd1\""), std::string::npos);
-    auto frame_of = [](const std::string& line) { return std::stoi(line.substr(line.find(':') + 1)); };
+    for (const std::string& line : starts)
+        EXPECT_NE(line.find("\"sound\":\"soundd1\""), std::string::npos);
+    auto frame_of = [](const std::string& line) {
+        return std::stoi(line.substr(line.find(':') + 1));
+    };
     EXPECT_EQ(frame_of(starts[1]) - frame_of(starts[0]), 2 * headless::Runner::frames_per_second);
     EXPECT_EQ(frame_of(ends[1]) - frame_of(starts[0]), 5 * headless::Runner::frames_per_second);
     ASSERT_EQ(voices.size(), 3u);
