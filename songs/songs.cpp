@@ -14,18 +14,30 @@ namespace brisamo::songs {
 
 using shell::LayoutValue;
 
-std::string title_kind(int n) { return shell::family_name("j#sol", n); }
-std::string back_kind(int n) { return shell::family_name("back#sol", n); }
-std::string next_kind(int n) { return shell::family_name("next#sol", n); }
+std::string title_kind(int n) {
+    return shell::family_name("j#sol", n);
+}
+std::string back_kind(int n) {
+    return shell::family_name("back#sol", n);
+}
+std::string next_kind(int n) {
+    return shell::family_name("next#sol", n);
+}
 std::string page_art_kind(int n) {
     return n == 10 ? "o_10sol1" : shell::family_name("o_#sol", n);  // there is no o_10sol
 }
-std::string player_kind(int n) { return shell::family_name("oPlayer_Minimalist#sol", n); }
+std::string player_kind(int n) {
+    return shell::family_name("oPlayer_Minimalist#sol", n);
+}
 
 namespace {
 
-bool is_song(int n) { return n >= 1 && n <= static_cast<int>(song_table.size()); }
-const SongRow& row_of(int n) { return song_table[static_cast<std::size_t>(n - 1)]; }
+bool is_song(int n) {
+    return n >= 1 && n <= static_cast<int>(song_table.size());
+}
+const SongRow& row_of(int n) {
+    return song_table[static_cast<std::size_t>(n - 1)];
+}
 
 // The list button's on_create: it lays out the page's decorations after removing whatever
 // decorations stood there, and with them (through `daun`) every voice still sounding.
@@ -36,8 +48,12 @@ void list_button_create(Scene& scene, Element&) {
     scene.create("ucing", spot::cat_x, shell::layout_y(LayoutValue::cat_y, layout));
     scene.create("bintang", spot::star_x, shell::layout_y(LayoutValue::star_y, layout));
 }
-void list_button_step(Scene& scene, Element&) { shell::keep_awake(scene); }
-void list_button_press(Scene& scene, Element&) { build_song_list(scene); }
+void list_button_step(Scene& scene, Element&) {
+    shell::keep_awake(scene);
+}
+void list_button_press(Scene& scene, Element&) {
+    build_song_list(scene);
+}
 
 void home_room_press(Scene& scene, Element&) {
     scene.go_to_room("rm_awal");
@@ -56,9 +72,13 @@ void room_control_press(Scene& scene, Element&) {
 
 // j1sol alone clears `daun` as it is created: the cat outlives the `hapus_objek` clear that
 // opens the list, and goes here.
-void first_title_create(Scene& scene, Element&) { shell::daun(scene); }
+void first_title_create(Scene& scene, Element&) {
+    shell::daun(scene);
+}
 // A title press stops nothing itself: the page's list button stops all audio.
-void title_press(Scene& scene, Element& e) { build_song_page(scene, e.kind->n); }
+void title_press(Scene& scene, Element& e) {
+    build_song_page(scene, e.kind->n);
+}
 void back_press(Scene& scene, Element& e) {
     shell::stop_all_audio(scene);
     build_song_page(scene, row_of(e.kind->n).back);
@@ -71,19 +91,31 @@ void next_press(Scene& scene, Element& e) {
 // The four numbered families of this unit, one definition each; the number is Kind::n, which
 // the handlers read to find the song's row of song_table.
 Kind title_button(int n) {
-    return {.name = title_kind(n), .image = title_kind(n), .depth = shell::depth::button, .n = n,
-            .on_create = n == 1 ? first_title_create : nullptr, .on_press = title_press};
+    return {.name = title_kind(n),
+            .image = title_kind(n),
+            .depth = shell::depth::button,
+            .n = n,
+            .on_create = n == 1 ? first_title_create : nullptr,
+            .on_press = title_press};
 }
 Kind back_button(int n) {
-    return {.name = back_kind(n), .image = "backsol", .depth = shell::depth::button, .n = n,
+    return {.name = back_kind(n),
+            .image = "backsol",
+            .depth = shell::depth::button,
+            .n = n,
             .on_press = back_press};
 }
 Kind next_button(int n) {
-    return {.name = next_kind(n), .image = "nextsol", .depth = shell::depth::button, .n = n,
+    return {.name = next_kind(n),
+            .image = "nextsol",
+            .depth = shell::depth::button,
+            .n = n,
             .on_press = next_press};
 }
 Kind page_art(int n) {
-    return {.name = page_art_kind(n), .image = page_art_kind(n), .depth = shell::depth::page_art,
+    return {.name = page_art_kind(n),
+            .image = page_art_kind(n),
+            .depth = shell::depth::page_art,
             .n = n};
 }
 
@@ -115,13 +147,21 @@ void add_kinds(std::vector<Kind>& kinds) {
     add_player_kinds(kinds);
 
     using shell::depth::button, shell::depth::decoration;
-    kinds.push_back({.name = "object7sol", .image = "object7sol", .depth = button,
-                     .on_create = list_button_create, .on_step = list_button_step,
+    kinds.push_back({.name = "object7sol",
+                     .image = "object7sol",
+                     .depth = button,
+                     .on_create = list_button_create,
+                     .on_step = list_button_step,
                      .on_press = list_button_press});
-    kinds.push_back({.name = "object34sol", .image = "object34sol", .depth = button,
+    kinds.push_back({.name = "object34sol",
+                     .image = "object34sol",
+                     .depth = button,
                      .on_press = home_room_press});
-    kinds.push_back({.name = "o_mainsol", .image = "o_mainsol", .depth = button,
-                     .on_step = room_control_step, .on_press = room_control_press});
+    kinds.push_back({.name = "o_mainsol",
+                     .image = "o_mainsol",
+                     .depth = button,
+                     .on_step = room_control_step,
+                     .on_press = room_control_press});
     for (const char* name : {"odaun", "ucing", "bintang"})
         kinds.push_back({.name = name, .image = name, .depth = decoration});
 }
