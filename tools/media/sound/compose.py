@@ -112,7 +112,7 @@ SONGS = {
             bass_style="lilt", drums="none", rhythm="lilt", prog=("A4", "B2"), seed=606,
             motif_a=[(0, 1), (1, 0.5), (2, 1), (4, 0.5)],
             motif_b=[(5, 1.5), (4, 1), (2, 0.5)]),
-    7: dict(tempo=126, meter="3/4", key="F", mode="major", melody=(115, "steel drums"),
+    7: dict(tempo=116, meter="3/4", key="F", mode="major", melody=(115, "steel drums"),
             chords=(46, "pizzicato strings", "waltz"), bass=(33, "acoustic bass"),
             bass_style="waltz", drums="waltz", rhythm="waltz", prog=("A1", "B3"), seed=707,
             motif_a=[(0, 0.5), (2, 0.5), (4, 1), (5, 1)],
