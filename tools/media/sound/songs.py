@@ -155,7 +155,7 @@ def parse_bars(text, where, bar):
             tokens.append((name, length))
         total = sum(length for _, length in tokens)
         if total != bar:
-            raise ValueError(f"{where}: bar {len(bars) + 1} lasts {total} quarters, "
+            raise ValueError(f"{where}: bar {len(bars) + 1} lasts {float(total):g} quarters, "
                              f"the meter needs {bar}")
         bars.append(tokens)
     return bars
