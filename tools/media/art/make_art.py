@@ -143,11 +143,11 @@ def cover():
     sky = rect(0, 0, 540, 640, "#bfe9ff")
     out = sky
     out += sun(470, 70, 40)
-    out += cloud(350, 300, 60) + cloud(470, 430, 45)
+    out += cloud(360, 300, 55) + cloud(480, 345, 35)
     # hills and a path
     out += path("M0,560 Q150,470 300,540 T540,500 V640 H0Z", "#8fdc9f")
     out += path("M0,600 Q200,540 380,590 T540,580 V640 H0Z", "#4cc38a")
-    out += mosque(420, 560, 34)
+    out += mosque(440, 592, 28)  # right of the exit button, below the share button
     # the app's name in the right upper area, clear of the two big buttons on the left
     out += text(405, 185, "Brisamo", fit("Brisamo", 66, 250), fill="#ff8a3d", stroke=WHITE,
                 stroke_width=8)
@@ -185,10 +185,11 @@ def exit_room():
     for i in range(12):
         out += circle(30 + i * 45, 20 + (i % 3) * 12, 8 + (i % 2) * 4, PALETTE[list(PALETTE)[i % 8]][0],
                       extra=' opacity="0.5"')
-    out += text(270, 120, "Terima kasih!", fit("Terima kasih!", 48, 330), fill="#ff8a3d",
-                stroke=WHITE, stroke_width=7)
-    out += text(270, 170, "Sampai jumpa lagi", fit("Sampai jumpa lagi", 28, 330), fill="#6a3fb0",
-                stroke=WHITE, stroke_width=5)
+    # the heart `love` stands at 380..480 x 60..150: the greeting keeps to its left
+    out += text(40, 118, "Terima kasih!", fit("Terima kasih!", 48, 330), fill="#ff8a3d",
+                stroke=WHITE, stroke_width=7, anchor="start")
+    out += text(40, 170, "Sampai jumpa lagi", fit("Sampai jumpa lagi", 30, 330), fill="#6a3fb0",
+                stroke=WHITE, stroke_width=5, anchor="start")
     # the frame in which the four store buttons stand (40..500 x 250..470)
     out += rect(22, 200, 496, 288, WHITE, rx=24, stroke="#9b6bdf", stroke_width=4)
     out += rect(22, 200, 496, 42, "#9b6bdf", rx=20)
@@ -257,6 +258,7 @@ def prayer_title_button(p):
     words = title.split()
     if words[0] == "Doa":
         words = words[1:]
+    words[0] = words[0][0].upper() + words[0][1:]
     size = 15
     while True:
         lines = wrap(words, size, w - 14, measure)
@@ -276,59 +278,77 @@ def prayer_backdrop():
     return out
 
 
-PAGE_TEXT_LEFT, PAGE_TEXT_RIGHT = 118, 515  # the meaning keeps right of the flower (40..100)
+# Where a prayer page's text may go. The flower stands at 40..100 x 350..410 and the bottom
+# row starts at y 507 on tall displays: the Arabic and the transliteration, centred across the
+# page, end above the flower (y 340); the meaning stands right of it and ends by y 492.
+PAGE_TOP, CENTRED_BOTTOM, PAGE_BOTTOM = 92, 340, 492
+MEANING_LEFT, MEANING_RIGHT = 118, 512
+
+
+def balanced_wrap(words, size, max_width, measure_fn):
+    """The fewest lines that fit `max_width`, with the breaks chosen to make them even."""
+    lines = wrap(words, size, max_width, measure_fn)
+    count, width = len(lines), max_width
+    while width > 40:
+        tighter = wrap(words, size, width - 4, measure_fn)
+        if len(tighter) > count:
+            break
+        lines, width = tighter, width - 4
+    return lines
 
 
 def prayer_page(p):
     out = ""
-    # title on a ribbon
     title_size = fit(p["title"], 30, 440)
     out += rect(40, 24, 460, 54, "#4cc38a", rx=27, stroke=WHITE, stroke_width=4)
     out += text(270, 51 + 0.36 * title_size, p["title"], title_size, fill=WHITE, stroke="#23855a",
                 stroke_width=4)
-    # Arabic, right to left, as large as three lines allow
-    size = 40
-    while True:
-        lines = wrap(p["arabic"].split(), size, 470, measure_arabic)
-        if len(lines) <= 3:
+
+    def italic(s_, z):
+        return measure(s_, z, "bold", "italic")
+
+    # the largest Arabic (at most three lines) that leaves room for the transliteration
+    lat_size = 19
+    lat_lines = balanced_wrap(p["latin"].split(), lat_size, 480, italic)
+    lat_height = len(lat_lines) * lat_size * 1.3
+    for size in range(52, 24, -1):
+        ar_lines = balanced_wrap(p["arabic"].split(), size, 480, measure_arabic)
+        ar_height = len(ar_lines) * size * 1.6
+        if len(ar_lines) <= 3 and PAGE_TOP + ar_height + 10 + lat_height <= CENTRED_BOTTOM:
             break
-        size -= 1
-    y = 92
-    step = size * 1.55
-    for line in lines:
-        y += step
-        out += text(270, y - size * 0.35, line, size, fill="#1b4332", family=ARABIC,
+    slack = CENTRED_BOTTOM - (PAGE_TOP + ar_height + 10 + lat_height)
+    y = PAGE_TOP + slack / 3
+    for line in ar_lines:
+        out += text(270, y + size * 1.08, line, size, fill="#1b4332", family=ARABIC,
                     extra=' direction="rtl"')
-    y += size * 0.45
-    # transliteration, italic
-    lat_size = 17
-    lat_lines = wrap(p["latin"].split(), lat_size, 470, lambda s, z: measure(s, z, "bold", "italic"))
+        y += size * 1.6
+    y += 10 + slack / 3
     for line in lat_lines:
+        out += text(270, y + lat_size, line, lat_size, fill="#1d6fb8", style="italic")
         y += lat_size * 1.3
-        out += text(270, y, line, lat_size, fill="#1d6fb8", style="italic")
-    y += 14
-    # meaning, right of the flower
-    art_size = 16
-    width = PAGE_TEXT_RIGHT - PAGE_TEXT_LEFT
-    while True:
+
+    # the meaning in a box right of the flower, as large as fits
+    width = MEANING_RIGHT - MEANING_LEFT
+    top = max(y + 14, 300)
+    for art_size in [x / 2 for x in range(42, 27, -1)]:
         art_lines = wrap(("Artinya: " + p["arti"]).split(), art_size, width, measure)
-        bottom = max(y, 330) + len(art_lines) * art_size * 1.3 + 10
-        if bottom <= 490 or art_size <= 11:
+        box_h = len(art_lines) * art_size * 1.3 + 20
+        if top + box_h <= PAGE_BOTTOM:
             break
-        art_size -= 0.5
-    y = max(y, 330)
-    box_h = len(art_lines) * art_size * 1.3 + 18
-    out += rect(PAGE_TEXT_LEFT - 10, y - 4, width + 20, box_h, "#fff1c9", rx=14, stroke="#ffd9a0",
+    top = max(top, min(350, PAGE_BOTTOM - box_h))  # level with the flower when there is room
+    out += rect(MEANING_LEFT - 10, top, width + 20, box_h, "#fff1c9", rx=14, stroke="#ffd9a0",
                 stroke_width=2)
+    y = top + 10
     for i, line in enumerate(art_lines):
         y += art_size * 1.3
+        baseline = y - art_size * 0.3
         if i == 0:
             rest = line[len("Artinya:"):]
-            out += (f'<text x="{PAGE_TEXT_LEFT:g}" y="{y + 2:g}" font-family="{LATIN}" '
+            out += (f'<text x="{MEANING_LEFT:g}" y="{baseline:g}" font-family="{LATIN}" '
                     f'font-size="{art_size:g}" font-weight="bold" fill="{INK}">'
                     f'<tspan fill="#c95a12">Artinya:</tspan>{esc(rest)}</text>')
         else:
-            out += text(PAGE_TEXT_LEFT, y + 2, line, art_size, fill=INK, anchor="start")
+            out += text(MEANING_LEFT, baseline, line, art_size, fill=INK, anchor="start")
     return out
 
 
@@ -398,8 +418,7 @@ def song_title_button(n, title):
 # One illustration per song: the sky, the ground and the motif drawn in the middle band.
 def scene_base(sky, ground):
     return (rect(0, 0, 540, 640, sky) +
-            path(f"M0,430 Q140,395 270,425 T540,415 V470 H0Z", ground) +
-            rect(0, 469, 540, 171, "#fff8ec") + rect(0, 466, 540, 5, "#ffe1b0"))
+            path(f"M0,430 Q140,395 270,425 T540,415 V470 H0Z", ground))
 
 
 def song_scene(n):
@@ -414,8 +433,9 @@ def song_scene(n):
                    child(270, 450, 45, "#ffd23f") + heart(270, 200, 34),
         5: lambda: scene_base(day, grass) + sun(270, 220, 55) + "".join(flower(x, 410, 24) for x in (90, 190, 350, 450)),
         6: lambda: scene_base(dusk, grass) + "".join(
-                   path(f"M60,420 A210,210 0 0 1 480,420", stroke=c, stroke_width=18, extra=f' transform="translate(0,{i * 18}) scale(1,1)"')
-                   for i, c in enumerate(("#f25f5c", "#ff8a3d", "#ffd23f", "#4cc38a", "#3fa9f5", "#9b6bdf"))) + cloud(80, 410, 40) + cloud(460, 410, 40),
+                   path(f"M{270 - r},430 A{r},{r} 0 0 1 {270 + r},430", stroke=c, stroke_width=18)
+                   for r, c in zip(range(220, 100, -18), ("#f25f5c", "#ff8a3d", "#ffd23f", "#4cc38a", "#3fa9f5", "#9b6bdf"))) +
+                   cloud(75, 415, 42) + cloud(465, 415, 42),
         7: lambda: scene_base("#e3f6ff", grass) + "".join(
                    path(f"M{x},{430} V{y + 20}", stroke="#23855a", stroke_width=5) + flower(x, y, r, p, "#ffd23f", e)
                    for x, y, r, p, e in ((90, 330, 40, "#ff7aa8", "#c94775"), (200, 270, 48, "#ffd23f", "#c99a00"),
@@ -432,9 +452,10 @@ def song_scene(n):
                     "".join(path(f"M{x},{y} Q{x - 6},{y + 14} {x},{y + 18} Q{x + 6},{y + 14} {x},{y}Z", "#3fa9f5")
                             for x, y in ((150, 270), (210, 300), (270, 260), (330, 310), (390, 275), (240, 350), (360, 360), (180, 370))),
         13: lambda: scene_base(night, "#3b5998") + lantern(270, 270, 70) + star(100, 150, 12, "#fff3b0") + star(440, 170, 14, "#fff3b0") +
-                    moon(440, 100, 30, "#fff3b0", night),
-        14: lambda: scene_base("#d9f4ff", grass) + path("M230,470 Q260,380 290,330 L310,330 Q320,380 370,470Z", "#e9c89b") +
-                    tree(110, 430, 80) + tree(440, 425, 70) + sun(400, 140, 40),
+                    moon(440, 140, 30, "#fff3b0", night),
+        14: lambda: scene_base("#d9f4ff", grass) + path("M200,470 C250,445 300,440 282,410 C268,385 300,365 318,350 "
+                                                         "L330,352 C316,366 296,386 306,410 C322,440 300,455 370,470Z", "#e9c89b") +
+                    tree(110, 430, 80) + tree(440, 425, 70) + sun(400, 165, 40),
         15: lambda: scene_base("#fff3c4", grass) + "".join(circle(x, y, r, c) + smile(x, y, r) for x, y, r, c in
                     ((150, 290, 62, "#ffd23f"), (300, 240, 72, "#ff8a3d"), (420, 330, 55, "#ff7aa8"))),
         16: lambda: scene_base(day, grass) + tree(430, 430, 90) + bird(150, 220, 30) + bird(270, 170, 24, "#ff7aa8") +
@@ -451,13 +472,17 @@ def song_scene(n):
 
 
 def song_page(n, title):
-    out = song_scene(n)
+    # the illustration is clipped to y < 466: from there down the band stays plain for the
+    # player, the bottom row, the cat and the star
+    out = ('<clipPath id="scene"><rect x="0" y="0" width="540" height="466"/></clipPath>'
+           f'<g clip-path="url(#scene)">{song_scene(n)}</g>' + rect(0, 466, 540, 174, "#fff8ec") +
+           rect(0, 466, 540, 5, "#ffe1b0"))
     # the title on a white banner at the top
-    size = fit(title, 34, 420)
+    # the title keeps right of the number disc (56..100)
+    size = fit(title, 34, 380)
     out += rect(40, 22, 460, 64, WHITE, rx=32, stroke="#ff8a3d", stroke_width=4)
-    out += text(270, 54 + 0.36 * size, title, size, fill="#c95a12")
+    out += text(296, 54 + 0.36 * size, title, size, fill="#c95a12")
     out += circle(78, 54, 22, "#ff8a3d") + text(78, 62, str(n), 22 if n < 10 else 19, fill=WHITE)
-    out += note(465, 54, 14, "#ff8a3d")
     return out
 
 

@@ -307,7 +307,8 @@ def mosque(cx, base, s, wall="#ffffff", dome="#4cc38a", trim="#23855a"):
 
 def lantern(cx, cy, s, glow="#ffd23f", body="#f25f5c"):
     return (path(f"M{cx:g},{cy - s * 1.5:g} V{cy - s * 1.1:g}", stroke="#6b4f2a", stroke_width=s * 0.08) +
-            circle(cx, cy, s * 1.3, glow, extra=' opacity="0.35"') +
+            circle(cx, cy, s * 1.45, "#ffe066", extra=' opacity="0.18"') +
+            circle(cx, cy, s * 1.15, "#ffe066", extra=' opacity="0.25"') +
             rect(cx - s * 0.45, cy - s * 1.1, s * 0.9, s * 0.2, body, rx=s * 0.05) +
             path(f"M{cx - s * 0.45:g},{cy - s * 0.9:g} Q{cx - s * 0.8:g},{cy:g} {cx - s * 0.45:g},{cy + s * 0.8:g} "
                  f"H{cx + s * 0.45:g} Q{cx + s * 0.8:g},{cy:g} {cx + s * 0.45:g},{cy - s * 0.9:g}Z", glow, body, s * 0.1) +
