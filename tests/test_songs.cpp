@@ -2,10 +2,13 @@
 // the song pages and their ring, the decorations, the audio left by every screen change, the two
 // layout classes and the songs room's own control.
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/media/press_check.hpp"
 #include "shell/toolkit.hpp"
+#include "songs/player.hpp"
 #include "songs/songs.hpp"
 #include "tests/app_fixture.hpp"
 
@@ -61,7 +64,9 @@ std::string destroy_of(const std::string& kind) {
 }
 constexpr std::string_view stop_all = "\"op\":\"stop_all\"";
 
-std::string song_sound(int n) { return "lagu" + std::to_string(n); }
+std::string song_sound(int n) {
+    return "lagu" + std::to_string(n);
+}
 
 // Exactly one song page for song n, and nothing of the list or of another page.
 void expect_one_page(SongsRun& app, int n) {
@@ -87,7 +92,7 @@ TEST(Songs, BackAndNextWalkTheSongsAsARing) {
         int opens;
     };
     const Case cases[] = {
-        {1, back_kind, 19}, {19, next_kind, 1}, {18, next_kind, 19}, {9, next_kind, 10},
+        {1, back_kind, 19},  {19, next_kind, 1}, {18, next_kind, 19}, {9, next_kind, 10},
         {11, back_kind, 10}, {10, back_kind, 9}, {10, next_kind, 11}, {2, back_kind, 1},
     };
     for (const Case& c : cases) {
@@ -134,7 +139,8 @@ TEST(Songs, WalkingTheRingLeavesOnePageAndSilenceBeforeEachNewPlayer) {
         int stop = app.find({stop_all}, before);
         ASSERT_GE(stop, 0);
         EXPECT_LT(stop, app.find({"\"event\":\"destroy\""}, before)) << "cleared before stopping";
-        song = forwards ? song % shell::song_count + 1 : (song + shell::song_count - 2) % shell::song_count + 1;
+        song = forwards ? song % shell::song_count + 1
+                        : (song + shell::song_count - 2) % shell::song_count + 1;
         ASSERT_EQ(voices_at_player_create.size(), 1u);
         EXPECT_EQ(voices_at_player_create[0], 0u);
         expect_one_page(app, song);
@@ -172,7 +178,7 @@ TEST(Songs, PageIsBuiltInTheOrderOfItsSteps) {
     SongsRun app;
     std::size_t before = app.trace.size();
     app.tap(title_kind(4));
-    const std::string order[] = {"object7sol", "odaun",       "ucing",       "bintang",
+    const std::string order[] = {"object7sol",   "odaun",      "ucing",      "bintang",
                                  player_kind(4), next_kind(4), back_kind(4), page_art_kind(4)};
     int last = -1;
     for (const std::string& kind : order) {
@@ -252,9 +258,13 @@ TEST(Songs, BothLayoutClassesPlaceTheSongPage) {
             double x, y;
         };
         const Spot spots[] = {
-            {"object7sol", 217, c.bottom_row}, {back_kind(song), 120, c.bottom_row},
-            {next_kind(song), 310, c.bottom_row}, {player_kind(song), 369, c.player},
-            {"odaun", 40, 300}, {"ucing", -60, c.cat}, {"bintang", 407, c.star},
+            {"object7sol", 217, c.bottom_row},
+            {back_kind(song), 120, c.bottom_row},
+            {next_kind(song), 310, c.bottom_row},
+            {player_kind(song), 369, c.player},
+            {"odaun", 40, 300},
+            {"ucing", -60, c.cat},
+            {"bintang", 407, c.star},
             {page_art_kind(song), 0, 0},
         };
         for (const Spot& s : spots) {
@@ -275,7 +285,8 @@ TEST(Songs, BothLayoutClassesPlaceTheSongPage) {
         for (const char* decoration : {"odaun", "ucing", "bintang"}) {
             int d = app.scene().first(decoration)->depth;
             EXPECT_GT(art, d) << decoration;
-            for (const std::string& button : {std::string("object7sol"), back_kind(song), next_kind(song)})
+            for (const std::string& button :
+                 {std::string("object7sol"), back_kind(song), next_kind(song)})
                 EXPECT_GT(d, app.scene().first(button)->depth) << button;
         }
     }
@@ -296,8 +307,8 @@ TEST(Songs, RoomLeavingControlsStopAllAudioInTheirFrame) {
         std::size_t before = app.trace.size();
         auto area = *app.scene().press_area(*app.scene().first(c.control));
         app.runner->frame(FrameInput{{{PointerEvent::Type::down, (area.left + area.right) / 2,
-                                         (area.top + area.bottom) / 2}},
-                                       false});
+                                       (area.top + area.bottom) / 2}},
+                                     false});
         EXPECT_EQ(app.voices(), 0);
         EXPECT_EQ(app.scene().room(), c.room);
         int stop = app.find({stop_all}, before);
@@ -351,6 +362,62 @@ TEST(Songs, BackKeyEndsTheAppOnlyWhileTheRoomControlExists) {
         EXPECT_LT(end, stop);
         std::string frame = "\"frame\":" + std::to_string(app.scene().frame_number()) + ",";
         EXPECT_NE(app.trace[static_cast<std::size_t>(stop)].find(frame), std::string::npos);
+    }
+}
+
+// What a press can reach on the current screen: every live element whose kind takes presses, by
+// its image area, and the song player's three touch boxes, which it tests itself. The bar band
+// reaches 10 units beyond the bar's half-height; the play box reaches 150 units right of its
+// image and may pass the room's right edge.
+std::vector<media::PressArea> press_areas(SongsRun& app) {
+    std::vector<media::PressArea> areas;
+    Scene& scene = app.scene();
+    for (const Element* e : scene.live()) {
+        std::ostringstream label_text;
+        label_text << e->kind->name << " at (" << e->x << ", " << e->y << ")";
+        std::string label = label_text.str();
+        if (e->kind->on_press) {
+            auto area = scene.press_area(*e);
+            if (area) areas.push_back({label, *area});
+        }
+        const songs::PlayerFields* f = e->get<songs::PlayerFields>();
+        if (!f) continue;
+        const media::Image& play = scene.images().at(scene.image_index("spr_play"));
+        const media::Image& loop = scene.images().at(scene.image_index("spr_loop"));
+        double band = f->size_bar_y + 10;
+        areas.push_back({label + " bar",
+                         {f->x_bar, f->y_bar - band, f->x_bar + f->size_bar_x, f->y_bar + band}});
+        areas.push_back({label + " play",
+                         {f->x_btn_play - play.origin_x, f->y_btn_play - play.origin_y,
+                          f->x_btn_play + 150 + play.origin_x, f->y_btn_play + play.origin_y},
+                         false});
+        areas.push_back({label + " loop",
+                         {f->x_btn_loop - loop.origin_x, f->y_btn_loop - loop.origin_y,
+                          f->x_btn_loop + loop.origin_x, f->y_btn_loop + loop.origin_y}});
+    }
+    return areas;
+}
+
+// No two press areas of one screen overlap and none leaves the room: the list as the room
+// starts, the list as the list button builds it, and every song page, on both layout classes.
+TEST(Songs, PressAreasOfEveryScreenKeepApart) {
+    for (DisplayMetrics display : {short_phone, tall_phone}) {
+        SongsRun app(display);
+        auto check = [&](const std::string& screen, std::size_t at_least) {
+            SCOPED_TRACE(screen + " on " + std::to_string(display.height_px) + " px");
+            auto areas = press_areas(app);
+            EXPECT_GE(areas.size(), at_least);
+            for (const std::string& finding : media::check_press_areas(areas))
+                ADD_FAILURE() << finding;
+        };
+        check("the songs room's list", 21);  // home-room button, 19 titles, o_mainsol
+        for (int n = 1; n <= shell::song_count; ++n) {
+            app.tap(n == 1 ? title_kind(1) : next_kind(n - 1));
+            ASSERT_EQ(app.page_shown(), n);
+            check("song page " + std::to_string(n), 6);  // three buttons, three player boxes
+        }
+        app.tap("object7sol");
+        check("the built list", 20);
     }
 }
 
