@@ -6,7 +6,7 @@
 Writes OUT_DIR/font0@2x.png, font0@3x.png (white glyphs on transparent, so the renderer can tint
 them) and font0@2x.txt, font0@3x.txt (metrics in that atlas's pixels; the format is described
 in docs/media-art.md), and copies the face's licence. The face is DejaVu Sans Bold at an em of
-EM room units: digits advance about 9.7 units, a line is about 16 units high.
+EM room units: a digit advances about 9.6 units, a line is about 16.4 units high.
 """
 
 import os
