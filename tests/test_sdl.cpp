@@ -289,29 +289,42 @@ TEST(SdlLinks, OnlyTheConfiguredStoreAddressesOpen) {
 
 // ---- frame skipping --------------------------------------------------------------------------
 
-TEST(SdlFrameSkip, OnlyAChangedFrameIsDrawn) {
-    DrawList list{DrawRect{0, 0, 540, 640, {255, 244, 214}}, DrawImage{3, 0, 10, 20},
-                  DrawText{10, 20, "01:05", "font0", {0, 0, 0}, VAlign::middle}};
+TEST(SdlFrameSkip, OnlyAFrameWithChangedPixelsIsDrawn) {
+    media::ImageSet images;
+    images.add({"knob", 16, 16, 8, 8, 2});
+    View view = make_view(405, 720, 160, std::nullopt);  // 0.75 pixels per unit
+    DrawList list{DrawRect{0, 0, 540, 640, {255, 244, 214}}, DrawImage{0, 0, 200, 550},
+                  DrawText{10, 20, "01:05", "font0", {0, 0, 0}, VAlign::middle},
+                  DrawRect{189, 549.75, 200, 550.25, {255, 84, 0}}};
+    auto pixels = [&](const DrawList& l) { return to_pixels(l, view, images); };
     FrameSkip skip;
-    EXPECT_TRUE(skip.needs_drawing(list, 405, 720));  // nothing shown yet
-    skip.shown(list, 405, 720);
-    EXPECT_FALSE(skip.needs_drawing(list, 405, 720));
+    EXPECT_TRUE(skip.needs_drawing(pixels(list), 405, 720));  // nothing shown yet
+    skip.shown(pixels(list), 405, 720);
+    EXPECT_FALSE(skip.needs_drawing(pixels(list), 405, 720));
 
-    // Each kind of change, however small, is drawn.
-    std::vector<DrawList> changed(6, list);
+    // A playing song's knob and elapsed bar creeping on by less than a pixel: nothing to draw.
+    DrawList creeping = list;
+    std::get<DrawImage>(creeping[1]).x = 200.2;
+    std::get<DrawRect>(creeping[3]).x2 = 200.2;
+    EXPECT_FALSE(skip.needs_drawing(pixels(creeping), 405, 720));
+
+    // Each kind of visible change is drawn.
+    std::vector<DrawList> changed(8, list);
     std::get<DrawRect>(changed[0][0]).color.b = 215;
     std::get<DrawImage>(changed[1][1]).frame = 1;
-    std::get<DrawImage>(changed[2][1]).x = 10.25;
+    std::get<DrawImage>(changed[2][1]).x = 201.5;  // the knob reaches the next pixel
     std::get<DrawText>(changed[3][2]).text = "01:06";
     changed[4].pop_back();
     std::get<DrawText>(changed[5][2]).valign = VAlign::top;
+    std::get<DrawRect>(changed[6][3]).x2 = 202;
+    std::swap(changed[7][1], changed[7][3]);  // the same commands in another order
     for (std::size_t i = 0; i < changed.size(); ++i)
-        EXPECT_TRUE(skip.needs_drawing(changed[i], 405, 720)) << "change " << i;
+        EXPECT_TRUE(skip.needs_drawing(pixels(changed[i]), 405, 720)) << "change " << i;
 
     // A resized output, or lost screen content, draws the same list again.
-    EXPECT_TRUE(skip.needs_drawing(list, 406, 720));
+    EXPECT_TRUE(skip.needs_drawing(pixels(list), 406, 720));
     skip.invalidate();
-    EXPECT_TRUE(skip.needs_drawing(list, 405, 720));
+    EXPECT_TRUE(skip.needs_drawing(pixels(list), 405, 720));
 }
 
 // ---- art files -------------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/app.hpp"
 #include "platform/adservice/adservice.hpp"
@@ -130,6 +132,7 @@ struct Loop {
     FrameSkip skip;
     FrameInput input;
     bool quit = false;
+    bool textures_lost = false;
 
     void refresh_view() {
         int w = 0, h = 0;
@@ -180,8 +183,11 @@ struct Loop {
                     default: break;
                 }
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: skip.invalidate(); break;
+            case SDL_RENDER_TARGETS_RESET: skip.invalidate(); break;
+            case SDL_RENDER_DEVICE_RESET:
+                textures_lost = true;
+                skip.invalidate();
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -244,15 +250,25 @@ int run_app(const Options& options) {
     sdl.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     if (!sdl.image) return fail(std::string("cannot start PNG loading: ") + IMG_GetError());
 
-    // Media first: a fault there stops the app before a window flashes up.
-    std::string error;
-    auto images = media::ImageSet::load(media_dir, error);
-    if (!images) return fail(error);
-    if (error = engine.load_manifest(media_dir); !error.empty()) return fail(error);
-    if (error = Scene::validate(app::kinds(), app::rooms(), *images); !error.empty())
-        return fail(error);
-    for (int scale : {2, 3})
-        if (error = check_art(*images, media_dir, scale); !error.empty()) return fail(error);
+    // The media load on a second thread while this one makes the window and renderer (the two
+    // slowest steps of start-up); the engine is handed back before anything else touches it.
+    // A media fault is reported before the first frame and ends the app with exit code 1.
+    std::optional<media::ImageSet> images;
+    std::string error, media_error;
+    std::thread loader([&] {
+        images = media::ImageSet::load(media_dir, media_error);
+        if (!images) return;
+        if (media_error = engine.load_manifest(media_dir); !media_error.empty()) return;
+        if (media_error = Scene::validate(app::kinds(), app::rooms(), *images);
+            !media_error.empty())
+            return;
+        for (int scale : {2, 3})
+            if (media_error = check_art(*images, media_dir, scale); !media_error.empty()) return;
+    });
+    struct Join {
+        std::thread& t;
+        ~Join() { if (t.joinable()) t.join(); }
+    } join{loader};
 
     int w = 0, h = 0;
     window_size(options, w, h);
@@ -263,6 +279,8 @@ int run_app(const Options& options) {
     if (!sdl.renderer) return fail(std::string("cannot create a renderer: ") + SDL_GetError());
     SDL_EnableScreenSaver();
     auto text = TextPainter::load(sdl.renderer, media_dir, error);
+    loader.join();
+    if (!media_error.empty()) return fail(media_error);
     if (!text) return fail(error);
     Renderer renderer(sdl.renderer, *images, media_dir, *text);
 
@@ -305,6 +323,12 @@ int run_app(const Options& options) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) loop.handle(event);
         if (loop.quit) break;
+        if (loop.textures_lost) {
+            // Every texture went with the render device: the art reloads as it is drawn.
+            renderer.drop_textures();
+            if (error = text->reload(); !error.empty()) return fail(error);
+            loop.textures_lost = false;
+        }
 
         double now = static_cast<double>(SDL_GetPerformanceCounter());
         if (now < next_step) {
@@ -334,12 +358,13 @@ int run_app(const Options& options) {
 
         DrawList list = compose(scene, share, *text);
         const View& view = services.view;
-        if (loop.skip.needs_drawing(list, view.output_w, view.output_h)) {
+        PixelList pixels = to_pixels(list, view, *images);
+        if (loop.skip.needs_drawing(pixels, view.output_w, view.output_h)) {
             Rgb background = scene.current_room() ? scene.current_room()->background : black;
             if (error = renderer.draw(list, view, background); !error.empty())
                 return fail(error);
             SDL_RenderPresent(sdl.renderer);
-            loop.skip.shown(list, view.output_w, view.output_h);
+            loop.skip.shown(std::move(pixels), view.output_w, view.output_h);
             shown = std::move(list);
             if (!first_shown && options.timing)
                 std::printf("first_frame_ns %lld\n", static_cast<long long>(wall_clock_ns()));

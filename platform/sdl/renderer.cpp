@@ -3,10 +3,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <type_traits>
 
 #include "platform/sdl/media_check.hpp"
+#include "platform/sdl/present.hpp"
 #include "platform/sdl/text.hpp"
 
 namespace brisamo::sdl {
@@ -25,37 +28,103 @@ void Renderer::drop_textures() {
     }
 }
 
-std::string Renderer::texture(int image, Texture*& out) {
-    Texture& slot = textures_[static_cast<std::size_t>(image)];
-    out = &slot;
-    if (slot.texture) return {};
-    const media::Image& meta = images_.at(image);
-    std::filesystem::path path = art_path(media_dir_, scale_, meta.name);
+// An image decoded into RGBA pixels, with its edges' mean colours. Decoding touches no renderer
+// state, so several images decode at once on worker threads.
+struct Decoded {
+    SDL_Surface* surface = nullptr;  // RGBA32; null on failure
+    std::string error;
+    Rgb top, bottom, left, right;
+};
+
+namespace {
+
+Decoded decode(const std::filesystem::path& path, int frames) {
+    Decoded out;
     SDL_Surface* loaded = IMG_Load(path.string().c_str());
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (loaded) SDL_FreeSurface(loaded);
-    if (!rgba) return path.string() + ": cannot be loaded: " + IMG_GetError();
-    slot.frame_w = rgba->w / std::max(1, meta.frames);
-    slot.h = rgba->h;
-    // The edges' mean colours, for the margins (a backdrop's sky above, its ground below).
+    if (!loaded) {
+        out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
+        return out;
+    }
+    out.surface = loaded->format->format == SDL_PIXELFORMAT_RGBA32
+                      ? loaded
+                      : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    if (out.surface != loaded) SDL_FreeSurface(loaded);
+    if (!out.surface) {
+        out.error = path.string() + ": cannot be converted: " + SDL_GetError();
+        return out;
+    }
+    const SDL_Surface* s = out.surface;
+    int frame_w = s->w / std::max(1, frames);
+    // The mean colour of `count` pixels from (x0, y0) in steps of (dx, dy).
     auto mean = [&](int x0, int y0, int dx, int dy, int count) {
         unsigned long sum[3] = {0, 0, 0};
         for (int i = 0; i < count; ++i) {
-            const auto* p = static_cast<const std::uint8_t*>(rgba->pixels) +
-                            (y0 + i * dy) * rgba->pitch + (x0 + i * dx) * 4;
+            const auto* p = static_cast<const std::uint8_t*>(s->pixels) +
+                            (y0 + i * dy) * s->pitch + (x0 + i * dx) * 4;
             for (int c = 0; c < 3; ++c) sum[c] += p[c];
         }
         auto avg = [&](int c) { return static_cast<std::uint8_t>(sum[c] / std::max(count, 1)); };
         return Rgb{avg(0), avg(1), avg(2)};
     };
-    slot.top = mean(0, 0, 1, 0, slot.frame_w);
-    slot.bottom = mean(0, slot.h - 1, 1, 0, slot.frame_w);
-    slot.left = mean(0, 0, 0, 1, slot.h);
-    slot.right = mean(slot.frame_w - 1, 0, 0, 1, slot.h);
-    slot.texture = SDL_CreateTextureFromSurface(renderer_, rgba);
-    SDL_FreeSurface(rgba);
-    if (!slot.texture) return path.string() + ": cannot be made a texture: " + SDL_GetError();
+    out.top = mean(0, 0, 1, 0, frame_w);
+    out.bottom = mean(0, s->h - 1, 1, 0, frame_w);
+    out.left = mean(0, 0, 0, 1, s->h);
+    out.right = mean(frame_w - 1, 0, 0, 1, s->h);
+    return out;
+}
+
+}  // namespace
+
+std::string Renderer::upload(int image, Decoded& decoded) {
+    Texture& slot = textures_[static_cast<std::size_t>(image)];
+    if (!decoded.surface) return decoded.error;
+    const media::Image& meta = images_.at(image);
+    slot.frame_w = decoded.surface->w / std::max(1, meta.frames);
+    slot.h = decoded.surface->h;
+    slot.top = decoded.top, slot.bottom = decoded.bottom;
+    slot.left = decoded.left, slot.right = decoded.right;
+    slot.texture = SDL_CreateTextureFromSurface(renderer_, decoded.surface);
+    SDL_FreeSurface(decoded.surface);
+    decoded.surface = nullptr;
+    if (!slot.texture)
+        return art_path(media_dir_, scale_, meta.name).string() + ": cannot be made a texture: " +
+               SDL_GetError();
     return {};
+}
+
+std::string Renderer::texture(int image, Texture*& out) {
+    Texture& slot = textures_[static_cast<std::size_t>(image)];
+    out = &slot;
+    if (slot.texture) return {};
+    const media::Image& meta = images_.at(image);
+    Decoded decoded = decode(art_path(media_dir_, scale_, meta.name), meta.frames);
+    return upload(image, decoded);
+}
+
+std::string Renderer::prefetch(const DrawList& list) {
+    std::vector<int> missing;
+    for (const DrawCmd& cmd : list) {
+        const auto* image = std::get_if<DrawImage>(&cmd);
+        if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
+            continue;
+        if (textures_[static_cast<std::size_t>(image->image)].texture) continue;
+        if (std::find(missing.begin(), missing.end(), image->image) == missing.end())
+            missing.push_back(image->image);
+    }
+    if (missing.size() < 2) return {};  // draw() loads a single one itself
+    std::vector<std::future<Decoded>> work;
+    for (int image : missing) {
+        const media::Image& meta = images_.at(image);
+        work.push_back(std::async(std::launch::async, decode,
+                                  art_path(media_dir_, scale_, meta.name), meta.frames));
+    }
+    std::string first_error;
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        Decoded decoded = work[i].get();
+        std::string error = upload(missing[i], decoded);
+        if (first_error.empty()) first_error = error;
+    }
+    return first_error;
 }
 
 void Renderer::draw_margins(const DrawList& list, const View& view, Rgb background) {
@@ -94,6 +163,8 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
         scale_ = wanted;
     }
     text_.set_scale(scale_);
+    // A new screen's images decode side by side before the first of them is drawn.
+    if (std::string error = prefetch(list); !error.empty()) return error;
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
     SDL_RenderClear(renderer_);
     draw_margins(list, view, background);
@@ -123,14 +194,8 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
             if (std::string error = texture(image->image, t); !error.empty()) return error;
             SDL_RenderSetClipRect(renderer_, &clip);
             SDL_Rect src{image->frame * t->frame_w, 0, t->frame_w, t->h};
-            // Whole pixels on both edges, so images meet rectangles and each other exactly.
-            double left = image->x - meta.origin_x, top = image->y - meta.origin_y;
-            auto px = [](double v) { return static_cast<int>(std::lround(v)); };
-            int x1 = px(view.room.to_display_x(left));
-            int y1 = px(view.room.to_display_y(top));
-            int x2 = px(view.room.to_display_x(left + meta.width));
-            int y2 = px(view.room.to_display_y(top + meta.height));
-            SDL_Rect dst{x1, y1, x2 - x1, y2 - y1};
+            PixelRect p = image_pixels(meta, image->x, image->y, view.room);
+            SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, t->texture, &src, &dst);
         }
     }

@@ -24,6 +24,7 @@ struct SDL_Texture;
 namespace brisamo::sdl {
 
 class TextPainter;
+struct Decoded;
 
 class Renderer {
 public:
@@ -48,6 +49,8 @@ private:
     };
     void draw_margins(const DrawList& list, const View& view, Rgb background);
     std::string texture(int image, Texture*& out);
+    std::string prefetch(const DrawList& list);
+    std::string upload(int image, Decoded& decoded);
 
     SDL_Renderer* renderer_;
     const media::ImageSet& images_;

@@ -13,6 +13,7 @@ namespace brisamo::sdl {
 
 struct TextPainter::State {
     SDL_Renderer* renderer = nullptr;
+    std::filesystem::path media_dir;
     std::optional<media::Font> fonts[2];  // 2x and 3x
     SDL_Texture* atlases[2] = {nullptr, nullptr};
     int which = 0;  // 0: the 2x atlas, 1: the 3x atlas
@@ -66,24 +67,30 @@ void TextPainter::draw(const DrawText& text, const Fit& fit) {
     }
 }
 
+std::string TextPainter::reload() {
+    drop_textures();
+    State& s = *state_;
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        s.fonts[i] = media::Font::load(s.media_dir, i == 0 ? 2 : 3, error);
+        if (!s.fonts[i]) return error;
+        std::string png = s.fonts[i]->atlas_path().string();
+        s.atlases[i] = IMG_LoadTexture(s.renderer, png.c_str());
+        if (!s.atlases[i]) return png + ": cannot be loaded: " + IMG_GetError();
+        SDL_SetTextureBlendMode(s.atlases[i], SDL_BLENDMODE_BLEND);
+    }
+    return {};
+}
+
 std::unique_ptr<TextPainter> TextPainter::load(SDL_Renderer* renderer,
                                                const std::filesystem::path& media_dir,
                                                std::string& error) {
     auto state = std::make_unique<State>();
     state->renderer = renderer;
+    state->media_dir = media_dir;
     std::unique_ptr<TextPainter> painter(new TextPainter(std::move(state)));
-    State& s = *painter->state_;
-    for (int i = 0; i < 2; ++i) {
-        s.fonts[i] = media::Font::load(media_dir, i == 0 ? 2 : 3, error);
-        if (!s.fonts[i]) return nullptr;
-        std::string png = s.fonts[i]->atlas_path().string();
-        s.atlases[i] = IMG_LoadTexture(renderer, png.c_str());
-        if (!s.atlases[i]) {
-            error = png + ": cannot be loaded: " + IMG_GetError();
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(s.atlases[i], SDL_BLENDMODE_BLEND);
-    }
+    error = painter->reload();
+    if (!error.empty()) return nullptr;
     return painter;
 }
 

@@ -31,6 +31,8 @@ public:
     double width(std::string_view text) const;
     // The atlas to draw with: 2 or 3 pixels per room unit, as the art (renderer.hpp).
     void set_scale(int scale);
+    // Loads the atlases again after the render device lost its textures; else as load().
+    std::string reload();
 
     struct State;
 
