@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -544,7 +546,7 @@ TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
         ASSERT_TRUE(page.ok());
         page.open(7);
         page.up(100, 300);
-        seek_by_tap(page, 65.9);
+        seek_by_tap(page, 45.5);
         const PlayerFields& f = page.f();
         const double y = layout.y;
         ASSERT_EQ(f.y_bar, y);
@@ -560,7 +562,7 @@ TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
             DrawImage{page.scene().image_index("spr_play"), 1, 435, layout.play_y},
             DrawImage{page.scene().image_index("spr_loop"), 0, 45, layout.loop_y},
         };
-        EXPECT_EQ(songs::time_label(f.position), "01:05");
+        EXPECT_EQ(songs::time_label(f.position), "00:45");
         // The player's commands, from its bar on.
         const DrawList& list = page.scene().draw_list();
         auto first = std::find(list.begin(), list.end(), expected[0]);
@@ -603,6 +605,63 @@ TEST(PlayerInspect, ListsEveryField) {
         EXPECT_NE(line.find("\"" + std::string(field) + "\":"), std::string::npos) << field;
     EXPECT_NE(line.find("\"current\":\"6\""), std::string::npos) << line;
     EXPECT_NE(line.find("\"x_bar\":\"149\""), std::string::npos) << line;
+}
+
+// The documented example: song 4 played 10 s, paused 2 s, moved to 60 s, resumed 5 s. Its WAV
+// holds sound, silence, sound.
+std::vector<float> read_wav_left(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<float> left;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        std::uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            for (std::size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4) {
+                std::int16_t sample = 0;
+                std::memcpy(&sample, bytes.data() + i, 2);
+                left.push_back(static_cast<float>(sample) / 32768.0f);
+            }
+            break;
+        }
+        at += 8 + size;
+    }
+    return left;
+}
+
+double rms_between(const std::vector<float>& left, double from, double to) {
+    double sum = 0;
+    std::size_t n = 0;
+    for (auto i = static_cast<std::size_t>(from * 48000);
+         i < static_cast<std::size_t>(to * 48000) && i < left.size(); ++i, ++n)
+        sum += static_cast<double>(left[i]) * left[i];
+    return n == 0 ? -1 : std::sqrt(sum / static_cast<double>(n));
+}
+
+TEST(PlayerExample, TheScriptGivesSoundSilenceSound) {
+    std::ifstream file(std::string(BRISAMO_SOURCE_DIR) + "/docs/examples/player.sim");
+    ASSERT_TRUE(file) << "docs/examples/player.sim cannot be read";
+    std::stringstream script;
+    script << file.rdbuf();
+    sim::Options options;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    options.quiet = true;
+    options.audio_out = std::string(BRISAMO_BINARY_DIR) + "/player_example.wav";
+    std::ostringstream out, err;
+    ASSERT_EQ(sim::run_script(script.str(), "player.sim", options, out, err), 0) << err.str();
+    // After the seek the one voice is paused at 60 s.
+    const std::string key = "\"paused\":true,\"position\":";
+    const std::string voices = "\"event\":\"voices\"";
+    const std::size_t seek_line = out.str().find(voices, out.str().find(voices) + 1);
+    const std::size_t at = out.str().find(key, seek_line);
+    ASSERT_NE(at, std::string::npos) << out.str();
+    EXPECT_NEAR(std::stod(out.str().substr(at + key.size())), 60, 1e-3);
+
+    std::vector<float> left = read_wav_left(options.audio_out.string());
+    ASSERT_GT(left.size(), 17u * 48000);
+    EXPECT_GT(rms_between(left, 0.1, 10.0), 0.05);
+    EXPECT_EQ(rms_between(left, 10.1, 12.1), 0);
+    EXPECT_GT(rms_between(left, 12.2, 17.1), 0.05);
 }
 
 // ---------------------------------------------------------------------------------------------
