@@ -52,7 +52,9 @@ TEST(PressCheck, FindsOverlapsAndAreasOutsideTheRoom) {
          {{"a", {0, 0, 10, 10}}, {"b", {9.5, 9.5, 20, 20}}},
          {"a (0..10 x 0..10) overlaps b (9.5..20 x 9.5..20)"}},
         {"one inside the other, and every pair is reported",
-         {{"big", {0, 0, 100, 100}}, {"small", {10, 10, 20, 20}}, {"far", {200, 0, 210, 10}},
+         {{"big", {0, 0, 100, 100}},
+          {"small", {10, 10, 20, 20}},
+          {"far", {200, 0, 210, 10}},
           {"corner", {95, 95, 105, 105}}},
          {"big (0..100 x 0..100) overlaps small (10..20 x 10..20)",
           "big (0..100 x 0..100) overlaps corner (95..105 x 95..105)"}},
@@ -67,8 +69,7 @@ TEST(PressCheck, FindsOverlapsAndAreasOutsideTheRoom) {
          {{"play", {405, 538, 615, 598}, false}, {"next", {310, 545, 410, 625}}},
          {"play (405..615 x 538..598) overlaps next (310..410 x 545..625)"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(media::check_press_areas(c.areas), c.findings) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(media::check_press_areas(c.areas), c.findings) << c.what;
 }
 
 // ---- the screens ---------------------------------------------------------------------------
@@ -103,17 +104,17 @@ void place(Screen& screen, const std::string& image, double x, double y,
 void place_player(Screen& screen, Layout layout) {
     const LayoutValues v = values(layout);
     const double x_bar = 149;  // the player stands at x 369; its bar runs 149..329
-    screen.areas.push_back({"player bar band", {x_bar, v.player - 10.25, x_bar + 180,
-                                                v.player + 10.25}});
+    screen.areas.push_back(
+        {"player bar band", {x_bar, v.player - 10.25, x_bar + 180, v.player + 10.25}});
     const media::Image& play = manifest().at(manifest().find("spr_play"));
     const media::Image& loop = manifest().at(manifest().find("spr_loop"));
     screen.areas.push_back({"player play box",
                             {435 - play.origin_x, v.play - play.origin_y, 435 + 150 + play.origin_x,
                              v.play + play.origin_y},
                             false});
-    screen.areas.push_back({"player loop box",
-                            {45 - loop.origin_x, v.loop - loop.origin_y, 45 + loop.origin_x,
-                             v.loop + loop.origin_y}});
+    screen.areas.push_back(
+        {"player loop box",
+         {45 - loop.origin_x, v.loop - loop.origin_y, 45 + loop.origin_x, v.loop + loop.origin_y}});
 }
 
 std::vector<Screen> screens(Layout layout) {
@@ -150,8 +151,7 @@ std::vector<Screen> screens(Layout layout) {
                                          295, 322, 348, 375, 401, 428, 455, 481, 508};
     Screen songs{"song list", {}};
     place(songs, "object34sol", 442, -1);
-    for (int n = 1; n <= 19; ++n)
-        place(songs, "j" + std::to_string(n) + "sol", 92, title_y[n - 1]);
+    for (int n = 1; n <= 19; ++n) place(songs, "j" + std::to_string(n) + "sol", 92, title_y[n - 1]);
     place(songs, "o_mainsol", 446, 96);
     out.push_back(songs);
 
@@ -200,18 +200,41 @@ struct Drawn {
 
 std::vector<Drawn> drawn_images() {
     std::vector<Drawn> out = {
-        {"obcover", 540, 640},  {"osolawat"},         {"exitpromo", 0, 80},
-        {"exitawal", 96, 80, 0, -1}, {"exitgame"},    {"object101"},
-        {"o_biru"},             {"o_hejo"},           {"o_merah"},
-        {"o_ungu"},             {"o_oreny"},          {"love"},
-        {"tang", 540, 640},     {"odoa"},             {"obdoa", 540, 640},
-        {"oputih", 540, 640},   {"object394", 0, 80}, {"oulangd", 0, 80},
-        {"obunga"},             {"object7sol", 0, 80}, {"object34sol", 96, 80, 0, -1},
-        {"backsol", 0, 80},     {"nextsol", 0, 80},   {"odaun"},
-        {"ucing"},              {"bintang"},          {"o_mainsol"},
-        {"spr_button", 24, 24, 12, 12}, {"spr_play", 60, 60, 30, 30, 2},
-        {"spr_loop", 60, 60, 30, 30, 2}, {"oedukasi"}, {"object763"},
-        {"object254"},          {"object355"},        {"o_share"},
+        {"obcover", 540, 640},
+        {"osolawat"},
+        {"exitpromo", 0, 80},
+        {"exitawal", 96, 80, 0, -1},
+        {"exitgame"},
+        {"object101"},
+        {"o_biru"},
+        {"o_hejo"},
+        {"o_merah"},
+        {"o_ungu"},
+        {"o_oreny"},
+        {"love"},
+        {"tang", 540, 640},
+        {"odoa"},
+        {"obdoa", 540, 640},
+        {"oputih", 540, 640},
+        {"object394", 0, 80},
+        {"oulangd", 0, 80},
+        {"obunga"},
+        {"object7sol", 0, 80},
+        {"object34sol", 96, 80, 0, -1},
+        {"backsol", 0, 80},
+        {"nextsol", 0, 80},
+        {"odaun"},
+        {"ucing"},
+        {"bintang"},
+        {"o_mainsol"},
+        {"spr_button", 24, 24, 12, 12},
+        {"spr_play", 60, 60, 30, 30, 2},
+        {"spr_loop", 60, 60, 30, 30, 2},
+        {"oedukasi"},
+        {"object763"},
+        {"object254"},
+        {"object355"},
+        {"o_share"},
     };
     for (int n = 1; n <= 12; ++n) {
         out.push_back({"ojd" + std::to_string(n)});
@@ -336,11 +359,13 @@ TEST(Font0, MeasuresTextByItsAdvances) {
         {"", 0},
         {"a", 5},
         {"WaW", 35},
-        {"\xE2\x80\xA6", 10},             // U+2026, three bytes, one glyph of advance 20 px
-        {"\xC3\xA9", 5},                  // U+00E9 is not in the font: measured as '?'
-        {"\xFF" "a", 10},                 // a stray byte is one '?'
-        {"\xE2\x80", 10},                 // a truncated sequence: each byte a '?'
-        {"\xC0\xAF", 5},                  // an overlong '/' is no '/', but one '?'
+        {"\xE2\x80\xA6", 10},  // U+2026, three bytes, one glyph of advance 20 px
+        {"\xC3\xA9", 5},       // U+00E9 is not in the font: measured as '?'
+        {"\xFF"
+         "a",
+         10},              // a stray byte is one '?'
+        {"\xE2\x80", 10},  // a truncated sequence: each byte a '?'
+        {"\xC0\xAF", 5},   // an overlong '/' is no '/', but one '?'
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(font->width(c.text), c.width) << c.text;
     EXPECT_DOUBLE_EQ(font->line_height(), 16.5);
@@ -366,7 +391,8 @@ TEST(Font0, DamagedMetricsGiveOneLineNamingTheProblem) {
          "f.txt:1: expected `font scale em ascent descent line_height atlas_width atlas_height`"},
         {"font 2 28 26 7 33 0 32\n", 2,
          "f.txt:1: expected `font scale em ascent descent line_height atlas_width atlas_height`"},
-        {tiny_font("glyph 200 60 0 8 4 0 0 1\n"), 2, "f.txt:98: glyph 200 lies outside the 64x32 atlas"},
+        {tiny_font("glyph 200 60 0 8 4 0 0 1\n"), 2,
+         "f.txt:98: glyph 200 lies outside the 64x32 atlas"},
         {tiny_font("glyph 201 0 0 4 4 0 0 -1\n"), 2,
          "f.txt:98: expected `glyph codepoint x y w h offset_x offset_y advance`"},
         {tiny_font("glyph 202 0 0 4 4 0 0 1x\n"), 2,

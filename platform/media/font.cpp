@@ -26,8 +26,11 @@ bool parse_int(std::string_view word, int& out) {
 char32_t next_code_point(std::string_view& text) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                         : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || length > text.size()) {
         text.remove_prefix(1);
         return U'\uFFFD';
@@ -75,11 +78,12 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
                 !parse_number(w[5], line_height) || !parse_int(w[6], font.atlas_width_) ||
                 !parse_int(w[7], font.atlas_height_) || em <= 0 || ascent <= 0 || descent < 0 ||
                 line_height <= 0 || font.atlas_width_ <= 0 || font.atlas_height_ <= 0)
-                return fail("expected `font scale em ascent descent line_height atlas_width "
-                            "atlas_height`");
+                return fail(
+                    "expected `font scale em ascent descent line_height atlas_width "
+                    "atlas_height`");
             if (file_scale != scale)
-                return fail("the metrics are for scale " + std::to_string(file_scale) +
-                            ", not " + std::to_string(scale));
+                return fail("the metrics are for scale " + std::to_string(file_scale) + ", not " +
+                            std::to_string(scale));
             font.em_ = em / scale;
             font.ascent_ = ascent / scale;
             font.descent_ = descent / scale;
@@ -117,8 +121,8 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
               [](const Glyph& a, const Glyph& b) { return a.codepoint < b.codepoint; });
     for (std::size_t i = 1; i < font.glyphs_.size(); ++i)
         if (font.glyphs_[i].codepoint == font.glyphs_[i - 1].codepoint) {
-            error = std::string(origin) + ": glyph " +
-                    std::to_string(font.glyphs_[i].codepoint) + " is listed twice";
+            error = std::string(origin) + ": glyph " + std::to_string(font.glyphs_[i].codepoint) +
+                    " is listed twice";
             return std::nullopt;
         }
     for (char32_t c = 32; c <= 126; ++c)

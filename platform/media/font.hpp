@@ -29,7 +29,7 @@ struct Glyph {
 };
 
 class Font {
-public:
+  public:
     // Parses metrics text for an atlas of `scale` pixels per room unit. On a damaged line,
     // returns nothing and sets `error` to one line naming `origin` and the line number.
     static std::optional<Font> parse(std::string_view text, int scale, std::string_view origin,
@@ -52,9 +52,9 @@ public:
     int atlas_width() const { return atlas_width_; }
     int atlas_height() const { return atlas_height_; }
     const std::filesystem::path& atlas_path() const { return atlas_path_; }  // set by load
-    const std::vector<Glyph>& glyphs() const { return glyphs_; }            // by code point
+    const std::vector<Glyph>& glyphs() const { return glyphs_; }             // by code point
 
-private:
+  private:
     int scale_ = 1;
     double em_ = 0, ascent_ = 0, descent_ = 0, line_height_ = 0;
     int atlas_width_ = 0, atlas_height_ = 0;
