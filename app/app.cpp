@@ -1,10 +1,13 @@
 #include "app/app.hpp"
 
 #include "ads/ads.hpp"
+#include "platform/audio/engine.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/shell.hpp"
+#include "songs/player.hpp"
 #include "songs/songs.hpp"
+#include "shell/toolkit.hpp"
 
 namespace brisamo::app {
 
@@ -16,6 +19,17 @@ std::vector<Kind> kinds() {
     ads::add_kinds(all);
     outreach::add_kinds(all);
     return all;
+}
+
+std::string check_media(const media::ImageSet& images, const audio::Engine& audio) {
+    std::string missing;
+    for (int n = 1; n <= shell::prayer_count; ++n) {
+        std::string name = shell::family_name("soundd#", n);
+        if (audio.sound(name).kind != audio::Handle::Kind::sound) missing += " sound " + name;
+    }
+    std::string player = songs::check_player_media(images, audio);
+    if (!missing.empty()) return "missing from the media:" + missing + (player.empty() ? "" : "; " + player);
+    return player;
 }
 
 }  // namespace brisamo::app

@@ -5,12 +5,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/media/images.hpp"
 #include "platform/scene/scene.hpp"
+
+namespace brisamo::audio {
+class Engine;
+}
 
 namespace brisamo::app {
 
 std::vector<Kind> kinds();
 std::vector<Room> rooms();
 inline constexpr std::string_view first_room = "rm_awal";
+
+// Checks that the loaded media hold everything the app plays and draws beyond its kinds' own
+// images (which Scene::validate checks): the twelve narrations, the nineteen songs and the
+// player's images. Returns one line naming what is missing, or an empty string. A backend
+// refuses to start the app on a non-empty answer rather than run with a silent hole.
+std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
 
 }  // namespace brisamo::app

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 
 namespace brisamo::songs {
 
@@ -65,15 +64,6 @@ void stop_song(audio::Engine& audio, PlayerFields& f) {
     audio.stop(f.snd);
 }
 
-void report_media_once(const Scene& scene) {
-    static bool reported = false;
-    if (reported) return;
-    std::string problem = check_player_media(scene.images(), scene.audio());
-    if (problem.empty()) return;
-    reported = true;
-    std::cerr << "song player: " << problem << "\n";
-}
-
 void player_create(Scene& scene, Element& e) {
     PlayerFields& f = e.make_fields<PlayerFields>();
     f.current = std::clamp(e.kind->n - 1, 0, shell::song_count - 1);
@@ -88,7 +78,6 @@ void player_create(Scene& scene, Element& e) {
     f.spr_button = scene.image_index("spr_button");
     f.spr_play = scene.image_index("spr_play");
     f.spr_loop = scene.image_index("spr_loop");
-    report_media_once(scene);
 }
 
 void player_step(Scene& scene, Element& e) {

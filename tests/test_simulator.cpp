@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tools/sim/sim.hpp"
@@ -118,6 +120,28 @@ TEST(Simulator, MediaThatCannotBeLoadedIsNamed) {
     std::ostringstream out, err;
     EXPECT_EQ(sim::run_script("frames 1\n", "t.sim", options, out, err), 2);
     EXPECT_EQ(err.str(), "t.sim:1: cannot start the app: /nonexistent-media/images.txt: cannot be read\n");
+}
+
+TEST(Simulator, AppRefusesToStartWithoutASoundItPlays) {
+    // A media folder whose sound list lacks one song: everything else is the real media.
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "brisamo-media-without-lagu5";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path media = BRISAMO_MEDIA_DIR;
+    fs::copy_file(media / "images.txt", dir / "images.txt");
+    fs::create_directory_symlink(media / "snd", dir / "snd");
+    std::ifstream in(media / "sounds.txt");
+    std::ofstream out(dir / "sounds.txt");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("lagu5 ", 0) != 0) out << line << '\n';
+    out.close();
+    sim::Options options;
+    options.media_dir = dir;
+    std::ostringstream trace, err;
+    EXPECT_EQ(sim::run_script("frames 1\n", "t.sim", options, trace, err), 2);
+    EXPECT_EQ(err.str(), "t.sim:1: cannot start the app: missing from the media: sound lagu5\n");
+    fs::remove_all(dir);
 }
 
 }  // namespace

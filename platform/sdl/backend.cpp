@@ -262,6 +262,7 @@ int run_app(const Options& options) {
         if (media_error = Scene::validate(app::kinds(), app::rooms(), *images);
             !media_error.empty())
             return;
+        if (media_error = app::check_media(*images, engine); !media_error.empty()) return;
         for (int scale : {2, 3})
             if (media_error = check_art(*images, media_dir, scale); !media_error.empty()) return;
     });

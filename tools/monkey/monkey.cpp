@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "platform/adservice/adservice.hpp"
 #include "platform/audio/engine.hpp"
+#include "platform/fit.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::monkey {
@@ -34,7 +36,13 @@ const DisplayMetrics displays[] = {
     {1080, 2400, 420}, // tall
     {600, 960, 0},     // no density reported
     {480, 800, 240},   {1080, 1920, 160}, {601, 960, 160}, {1, 1, 1},
+    {1280, 720, 320},  // a phone turned on its side
+    {2400, 1080, 420},
 };
+
+// How long the ads stand-in takes to load an interstitial: at once, within a frame, as usual,
+// slower than a visit, never, and values a careless setting could give.
+const double load_delays[] = {0, 1.0 / 60, 1.5, 12, 600, -1, NAN, INFINITY};
 
 std::vector<ReplyRecord> replies() {
     return {
@@ -147,6 +155,8 @@ Result run(const Options& options) {
         runner_options.media_dir = options.media_dir;
         std::string error;
         auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
+        if (runner) error = app::check_media(runner->images(), runner->audio());
+        if (!error.empty()) runner.reset();
         if (runner) runner->start(app::first_room);
         return std::pair{std::move(runner), error};
     };
@@ -170,6 +180,8 @@ Result run(const Options& options) {
         auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
 
         if (drag.frames_left > 0) {
+            // A phone rotated or a window resized while the finger is still on the knob.
+            if (dice.chance(0.03)) runner->services().metrics = displays[dice.below(std::size(displays))];
             drag.x += dice.between(-25, 25);
             add(PointerEvent::Type::move, drag.x, drag.y + dice.between(-3, 3));
             if (--drag.frames_left == 0) add(PointerEvent::Type::up, drag.x, drag.y);
@@ -211,9 +223,30 @@ Result run(const Options& options) {
                 if (auto* ads = runner->services().scripted_ads())
                     ads->pending_replies.push_back(reply_table[static_cast<std::size_t>(dice.below(static_cast<long>(reply_table.size())))]);
             } else if (r < 0.87) {
-                if (auto* ads = runner->services().scripted_ads())
-                    ads->status = dice.chance(0.5) ? "Ready" : (dice.chance(0.5) ? "ready" : "");
-            } else if (r < 0.90) {
+                if (auto* ads = runner->services().scripted_ads()) {
+                    double pick = dice.unit();
+                    if (pick < 0.4) ads->status.reset();  // the stand-in's own status again
+                    else ads->status = pick < 0.7 ? "Ready" : (pick < 0.85 ? "ready" : "");
+                }
+            } else if (r < 0.88) {
+                // The stand-in loading quickly, slowly, never, or failing.
+                if (auto* ads = runner->services().scripted_ads()) {
+                    ads->load_delay = load_delays[dice.below(std::size(load_delays))];
+                    ads->fail_loads = dice.chance(0.3);
+                }
+            } else if (r < 0.89) {
+                // The parent closes a shown interstitial (where its close control stands).
+                auto* ads = runner->services().scripted_ads();
+                if (ads && ads->close_control_shown()) {
+                    const DisplayMetrics display = runner->services().metrics;
+                    const adservice::Box box = adservice::close_control(display);
+                    const Fit fit = fit_room(display.width_px, display.height_px);
+                    double x = fit.to_room_x((box.left + box.right) / 2);
+                    double y = fit.to_room_y((box.top + box.bottom) / 2);
+                    add(PointerEvent::Type::down, x, y);
+                    add(PointerEvent::Type::up, x, y);
+                }
+            } else if (r < 0.91) {
                 runner->frames(static_cast<int>(dice.below(600)));  // a child who listens
             }
         }
@@ -233,7 +266,14 @@ Result run(const Options& options) {
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
             ++result.restarts;
-            runner = make_runner().first;
+            auto [next, restart_error] = make_runner();
+            if (!next) {  // the media changed under the run, say
+                result.ok = false;
+                result.violation = "seed " + std::to_string(options.seed) + " frame " +
+                                   std::to_string(frame) + ": cannot restart the app: " + restart_error;
+                return result;
+            }
+            runner = std::move(next);
             drag = {};
             room = runner->scene().room();
             result.rooms_entered[room]++;

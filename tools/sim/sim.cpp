@@ -146,6 +146,8 @@ void Interpreter::ensure_runner() {
     runner_options.keep_audio = !options_.audio_out.empty();
     runner_ = headless::Runner::create(app::kinds(), app::rooms(), std::move(runner_options), error);
     if (!runner_) throw ScriptError{"cannot start the app: " + error};
+    if (std::string missing = app::check_media(runner_->images(), runner_->audio()); !missing.empty())
+        throw ScriptError{"cannot start the app: " + missing};
     if (!options_.quiet) runner_->set_trace([this](const std::string& line) { print(line); });
 }
 
