@@ -1,27 +1,11 @@
 #include "platform/media/font.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "platform/media/manifest_text.hpp"
+
 namespace brisamo::media {
-
-namespace {
-
-bool parse_number(std::string_view word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc{} && ptr == end;
-}
-
-bool parse_int(std::string_view word, int& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc{} && ptr == end;
-}
-
-}  // namespace
 
 char32_t next_code_point(std::string_view& text) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -64,19 +48,16 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
     };
     while (std::getline(in, line)) {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        std::vector<std::string> w = manifest_words(line);
         if (w.empty()) continue;
         if (w[0] == "font") {
             int file_scale = 0;
             double em = 0, ascent = 0, descent = 0, line_height = 0;
             if (have_header) return fail("a second `font` line");
-            if (w.size() != 8 || !parse_int(w[1], file_scale) || !parse_number(w[2], em) ||
+            if (w.size() != 8 || !parse_number(w[1], file_scale) || !parse_number(w[2], em) ||
                 !parse_number(w[3], ascent) || !parse_number(w[4], descent) ||
-                !parse_number(w[5], line_height) || !parse_int(w[6], font.atlas_width_) ||
-                !parse_int(w[7], font.atlas_height_) || em <= 0 || ascent <= 0 || descent < 0 ||
+                !parse_number(w[5], line_height) || !parse_number(w[6], font.atlas_width_) ||
+                !parse_number(w[7], font.atlas_height_) || em <= 0 || ascent <= 0 || descent < 0 ||
                 line_height <= 0 || font.atlas_width_ <= 0 || font.atlas_height_ <= 0)
                 return fail(
                     "expected `font scale em ascent descent line_height atlas_width "
@@ -94,8 +75,8 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
             Glyph g;
             int cp = 0;
             double ox = 0, oy = 0, advance = 0;
-            if (w.size() != 9 || !parse_int(w[1], cp) || !parse_int(w[2], g.x) ||
-                !parse_int(w[3], g.y) || !parse_int(w[4], g.w) || !parse_int(w[5], g.h) ||
+            if (w.size() != 9 || !parse_number(w[1], cp) || !parse_number(w[2], g.x) ||
+                !parse_number(w[3], g.y) || !parse_number(w[4], g.w) || !parse_number(w[5], g.h) ||
                 !parse_number(w[6], ox) || !parse_number(w[7], oy) ||
                 !parse_number(w[8], advance) || cp < 0 || cp > 0x10FFFF || advance < 0)
                 return fail("expected `glyph codepoint x y w h offset_x offset_y advance`");
@@ -137,14 +118,9 @@ std::optional<Font> Font::load(const std::filesystem::path& media_dir, int scale
                                std::string& error) {
     std::string stem = "font0@" + std::to_string(scale) + "x";
     auto path = media_dir / "font" / (stem + ".txt");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    auto font = parse(text.str(), scale, path.string(), error);
+    auto text = read_text_file(path, error);
+    if (!text) return std::nullopt;
+    auto font = parse(*text, scale, path.string(), error);
     if (!font) return std::nullopt;
     font->atlas_path_ = media_dir / "font" / (stem + ".png");
     std::error_code ec;

@@ -1,20 +1,10 @@
 #include "platform/media/images.hpp"
 
-#include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "platform/media/manifest_text.hpp"
+
 namespace brisamo::media {
-
-namespace {
-
-bool parse_number(std::string_view word, double& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc{} && ptr == end;
-}
-
-}  // namespace
 
 std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view origin,
                                         std::string& error) {
@@ -24,10 +14,7 @@ std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view 
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        std::vector<std::string> w = manifest_words(line);
         if (w.empty()) continue;
         Image image;
         double frames = 0;
@@ -56,14 +43,9 @@ std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view 
 std::optional<ImageSet> ImageSet::load(const std::filesystem::path& media_dir,
                                        std::string& error) {
     auto path = media_dir / "images.txt";
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path.string() + ": cannot be read";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), path.string(), error);
+    auto text = read_text_file(path, error);
+    if (!text) return std::nullopt;
+    return parse(*text, path.string(), error);
 }
 
 int ImageSet::find(std::string_view name) const {
