@@ -206,7 +206,8 @@ void Scene::deliver_replies() {
 void Scene::press_phase() {
     if (!pointer_.went_down) return;
     // Only the elements live when the phase begins can be pressed.
-    std::vector<Element*> candidates;
+    std::vector<Element*>& candidates = press_candidates_;
+    candidates.clear();
     for (const auto& element : elements_)
         if (element->alive && element->kind->on_press) candidates.push_back(element.get());
     for (Element* element : candidates) {
@@ -224,8 +225,8 @@ void Scene::step_phase() {
 }
 
 void Scene::draw_phase() {
-    std::vector<Element*> order;
-    order.reserve(elements_.size());
+    std::vector<Element*>& order = draw_order_;
+    order.clear();
     for (const auto& element : elements_)
         if (element->alive) order.push_back(element.get());
     std::sort(order.begin(), order.end(), [](const Element* a, const Element* b) {

@@ -203,6 +203,10 @@ private:
     std::vector<Room> rooms_;
 
     std::vector<std::unique_ptr<Element>> elements_;  // creation order; dead ones until purge
+    // The press and draw phases' working lists, kept between frames so that a settled screen's
+    // frame does not touch the heap. Neither phase runs inside the other.
+    std::vector<Element*> press_candidates_;
+    std::vector<Element*> draw_order_;
     std::uint64_t next_id_ = 0;
     std::string room_;
     std::optional<std::string> requested_room_;
