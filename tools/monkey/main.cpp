@@ -1,12 +1,40 @@
-// brisamo-monkey: runs the monkey (tools/monkey/monkey.hpp) and prints what it did.
+// brisamo-monkey: runs the monkey (tools/monkey/monkey.hpp) and prints what it did; with
+// --loop-hours, loops one song that long in virtual time instead.
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "tools/monkey/monkey.hpp"
 
+// --loop-hours: one song looped for that many hours of virtual time (run_looped_song).
+static int loop_song(const std::filesystem::path& media_dir, const std::string& song, double hours) {
+    brisamo::audio::Engine engine;
+    if (std::string error = engine.load_manifest(media_dir); !error.empty()) {
+        std::cerr << "brisamo-monkey: " << error << "\n";
+        return 1;
+    }
+    const long frames = std::lround(hours * 3600 * brisamo::headless::Runner::frames_per_second);
+    const auto begun = std::chrono::steady_clock::now();
+    brisamo::monkey::LoopResult r = brisamo::monkey::run_looped_song(engine, song, frames);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    std::cout << song << " looped: " << r.frames_run << " frames, " << r.samples_mixed
+              << " samples mixed, length " << r.length_samples << " samples, " << r.wraps
+              << " wraps, " << r.underruns << " underruns, " << took.count() << " s of wall time\n";
+    if (!r.ok) {
+        std::cout << "VIOLATION " << r.violation << "\n";
+        return 1;
+    }
+    std::cout << "the position never left [0, length) nor drifted from the mixed frames\n";
+    return 0;
+}
+
 int main(int argc, char** argv) {
     brisamo::monkey::Options options;
+    double loop_hours = 0;
+    std::string song = "lagu1";
     options.media_dir = BRISAMO_MEDIA_DIR;
     for (int i = 1; i + 1 < argc + 1; ++i) {
         std::string arg = argv[i];
@@ -20,11 +48,15 @@ int main(int argc, char** argv) {
         if (arg == "--seed") options.seed = std::stoull(value());
         else if (arg == "--frames") options.frames = std::stol(value());
         else if (arg == "--media") options.media_dir = value();
+        else if (arg == "--loop-hours") loop_hours = std::stod(value());
+        else if (arg == "--song") song = value();
         else {
-            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR]\n";
+            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR]\n"
+                         "       brisamo-monkey --loop-hours H [--song NAME] [--media DIR]\n";
             return 2;
         }
     }
+    if (loop_hours > 0) return loop_song(options.media_dir, song, loop_hours);
     brisamo::monkey::Result r = brisamo::monkey::run(options);
     std::cout << "frames " << r.frames_run << ", app restarts " << r.restarts << ", most elements "
               << r.max_elements << "\nrooms entered:";

@@ -145,6 +145,43 @@ std::string check_invariants(headless::Runner& runner) {
     return {};
 }
 
+LoopResult run_looped_song(audio::Engine& engine, std::string_view song, long frames) {
+    LoopResult result;
+    constexpr int per_frame = headless::Runner::samples_per_frame;
+    auto fail = [&](const std::string& what) {
+        result.ok = false;
+        result.violation = "frame " + std::to_string(result.frames_run) + ": " + what;
+        return result;
+    };
+    const audio::Handle sound = engine.sound(song);
+    const double length = engine.length(sound);
+    if (!(length > 0)) return fail("no sound " + std::string(song));
+    result.length_samples = std::llround(length * audio::Engine::sample_rate);
+    const audio::Handle voice = engine.start(sound, 5, true);
+    std::vector<float> out(per_frame * audio::Engine::channels);
+    std::int64_t last = 0;
+    for (; result.frames_run < frames; ) {
+        engine.pump();
+        engine.render(out.data(), per_frame);
+        ++result.frames_run;
+        result.samples_mixed += per_frame;
+        if (!engine.is_playing(voice)) return fail("the looped voice ended");
+        const double position = engine.position(voice);
+        if (!(position >= 0 && position < length))
+            return fail("position " + std::to_string(position) + " outside [0, " + std::to_string(length) + ")");
+        const double samples = position * audio::Engine::sample_rate;
+        const std::int64_t at = std::llround(samples);
+        const std::int64_t expected = result.samples_mixed % result.length_samples;
+        if (std::abs(samples - static_cast<double>(at)) > 1e-6 || at != expected)
+            return fail("position " + std::to_string(samples) + " samples, " + std::to_string(expected) +
+                        " mixed since the last wrap");
+        if (at < last) ++result.wraps;
+        last = at;
+    }
+    result.underruns = engine.underruns();
+    return result;
+}
+
 Result run(const Options& options) {
     Result result;
     Dice dice(options.seed);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/headless/headless.hpp"
 
@@ -39,5 +40,20 @@ Result run(const Options& options);
 
 // Every invariant of the app between two frames; returns what is wrong, or an empty string.
 std::string check_invariants(headless::Runner& runner);
+
+// A song looped for a long time on the virtual clock, driving the audio engine directly as the
+// headless backend does (pump, then 800 frames mixed per 1/60 s). After every frame the voice's
+// position must be exactly the frames mixed so far modulo the song's length, in samples.
+struct LoopResult {
+    bool ok = true;
+    std::string violation;  // "frame F: what is wrong" when !ok
+    long frames_run = 0;
+    std::int64_t samples_mixed = 0;
+    std::int64_t length_samples = 0;
+    std::int64_t wraps = 0;
+    std::uint64_t underruns = 0;
+};
+
+LoopResult run_looped_song(audio::Engine& engine, std::string_view song, long frames);
 
 }  // namespace brisamo::monkey
