@@ -1,0 +1,27 @@
+// What the page offers the web app (web/host.lib.js, linked with --js-library): the browser's
+// services behind the app's Services, and the page's own state (the first-tap start screen,
+// the history entry that stands for the back key). Strings cross as UTF-8, C-terminated.
+#pragma once
+
+extern "C" {
+
+// 0 Android, 1 iOS, 2 anything else, from the user agent.
+int brisamo_host_os_kind();
+// The Screen Wake Lock, taken now and again whenever the page is shown; 0 where the browser
+// has none.
+int brisamo_host_keep_awake();
+// Opens `url` in a new tab; 0 when the browser refused (a blocked pop-up).
+int brisamo_host_open_url(const char* url);
+// 1: the Web Share sheet was asked; 0: the text went to the clipboard (the app shows a notice);
+// -1: neither is available.
+int brisamo_host_share(const char* text);
+// Whether the app may run: false while the page shows its start screen.
+int brisamo_host_started();
+// The back gestures (the page's history entry popped) since the last call.
+int brisamo_host_take_back();
+// The page's notices of the app's life: its first frame on screen, its end, a fault that
+// stopped it (one line).
+void brisamo_host_first_frame();
+void brisamo_host_ended();
+void brisamo_host_failed(const char* line);
+}
