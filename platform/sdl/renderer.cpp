@@ -102,6 +102,12 @@ std::string Renderer::texture(int image, Texture*& out) {
 }
 
 std::string Renderer::prefetch(const DrawList& list) {
+#ifdef __EMSCRIPTEN__
+    // The web build (platform/web) runs without threads, where std::async cannot start one:
+    // there draw() decodes each image itself when it is first drawn.
+    (void)list;
+    return {};
+#endif
     std::vector<int> missing;
     for (const DrawCmd& cmd : list) {
         const auto* image = std::get_if<DrawImage>(&cmd);
