@@ -385,7 +385,8 @@ const std::string& WebApp::state() {
     if (scene)
         for (const DrawCmd& cmd : scene->draw_list())
             if (const auto* t = std::get_if<DrawText>(&cmd)) {
-                s += (first_text ? "" : ",") + json_text(t->text);
+                s += (first_text ? "{" : ",{") + std::string("\"text\":") + json_text(t->text) +
+                     ",\"x\":" + json_number(t->x) + ",\"y\":" + json_number(t->y) + "}";
                 first_text = false;
             }
     s += "],\"opened\":[";
@@ -395,7 +396,21 @@ const std::string& WebApp::state() {
     for (std::size_t i = 0; i < services.shared().size(); ++i)
         s += (i ? "," : "") + json_text(services.shared()[i]);
     s += "],\"notice\":" + std::string(share.notice_frames() > 0 ? "true" : "false");
-    s += ",\"awake\":" + std::string(services.awake() ? "true" : "false") + "}";
+    s += ",\"awake\":" + std::string(services.awake() ? "true" : "false");
+    // The ads stand-in's interstitial over the app, and its close control in CSS pixels once
+    // it shows.
+    s += ",\"interstitial\":" + std::string(ads.covers_app() ? "true" : "false");
+    if (ads.close_control_shown()) {
+        adservice::Box b = adservice::close_control(view.metrics);
+        auto css = [&](double px, double offset, double scale) {
+            return json_number((offset + px * scale) / px_per_css);
+        };
+        const Fit& d = view.display;
+        s += ",\"close\":[" + css(b.left, d.offset_x, d.scale) + "," +
+             css(b.top, d.offset_y, d.scale) + "," + css(b.right, d.offset_x, d.scale) + "," +
+             css(b.bottom, d.offset_y, d.scale) + "]";
+    }
+    s += "}";
     return s;
 }
 

@@ -1,0 +1,175 @@
+// The app in a real mobile browser, walked as a child (or a parent) would on both phones:
+// the home screen, a prayer and its narration, the songs and the player, the back gesture,
+// the exit room with a store link and sharing, and the back key. Screenshots of every screen
+// go to build-web/screenshots/<phone>-<screen>.png.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const h = require('./harness');
+
+const settings = require('node:fs').readFileSync(require('node:path').join(__dirname,
+  '../../app/settings.txt'), 'utf8');
+const setting = (name) => new RegExp(`^${name}\\s*=\\s*(\\S+)`, 'm').exec(settings)[1];
+
+const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
+const labelAt = (s, x) => {
+  const t = s.texts.find((text) => Math.abs(text.x - x) < 0.5);
+  return t && t.text;
+};
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.stop();
+});
+
+for (const name of Object.keys(h.phones)) {
+  describe(`${name} phone`, () => {
+    it('shows the home screen at the device density, knows the OS and keeps awake', async () => {
+      const { context, page, phone } = await h.openPhone(browser, server.url, name);
+      try {
+        const s = await h.until(page, (st) => h.has(st, 'odoa'), 'the home screen');
+        assert.equal(s.room, 'rm_awal');
+        assert.equal(s.os, phone.os);
+        // Display pixels from the canvas's CSS size times the ratio, 160 dpi per unit of ratio.
+        assert.equal(s.display.width_px, Math.floor(phone.viewport.width * phone.deviceScaleFactor));
+        assert.equal(s.display.height_px, Math.floor(phone.viewport.height * phone.deviceScaleFactor));
+        assert.equal(s.display.vdpi, 160 * phone.deviceScaleFactor);
+        // The room fills the width and is centred vertically.
+        assert.ok(Math.abs(s.fit.scale * 540 - phone.viewport.width) < 1);
+        assert.ok(Math.abs(2 * s.fit.oy + 640 * s.fit.scale - phone.viewport.height) < 1);
+        const canvas = await page.evaluate(() => {
+          const c = document.getElementById('canvas');
+          return { w: c.width, h: c.height, scrollY: window.scrollY,
+                   scrollH: document.documentElement.scrollHeight };
+        });
+        assert.equal(canvas.w, s.display.width_px);
+        assert.equal(canvas.scrollH, phone.viewport.height, 'the page does not scroll');
+        await h.until(page, (st) => st.awake, 'keep-awake, asked on phones');
+        await h.shot(page, `${name}-home`);
+      } finally {
+        await context.close();
+      }
+    });
+
+    it('walks prayers, a narration, songs, the player and the back gesture', async () => {
+      const { context, page } = await h.openPhone(browser, server.url, name);
+      try {
+        await h.until(page, (s) => h.has(s, 'odoa'), 'the home screen');
+        await h.tap(page, 'odoa');
+        let s = await h.until(page, (st) => h.has(st, 'ojd12') && h.has(st, 'exitawal'),
+                              'the prayer list');
+        await h.shot(page, `${name}-prayers`);
+
+        await h.tap(page, 'ojd3');
+        s = await h.until(page, (st) => h.has(st, 'od3') && voice(st, 'soundd3'), 'narration 3');
+        const early = voice(s, 'soundd3').position;
+        await page.waitForTimeout(1000);
+        s = await h.state(page);
+        const later = voice(s, 'soundd3');
+        assert.ok(later && !later.paused, 'the narration plays on');
+        // The audio clock runs in real time: about one second more, give or take a buffer.
+        assert.ok(later.position - early > 0.6 && later.position - early < 1.6,
+                  `narration advanced ${later.position - early} s in 1 s`);
+        await h.shot(page, `${name}-prayer-page`);
+
+        await h.tap(page, 'object394');
+        s = await h.until(page, (st) => h.has(st, 'ojd1') && !h.has(st, 'od3'), 'back to the list');
+        assert.equal(voice(s, 'soundd3'), undefined, 'the list stops the narration');
+        await h.tap(page, 'exitawal');
+        await h.until(page, (st) => h.has(st, 'osolawat'), 'home again');
+
+        await h.tap(page, 'osolawat');
+        await h.until(page, (st) => st.room === 'rm_main' && h.has(st, 'j19sol'), 'the song list');
+        await h.shot(page, `${name}-songs`);
+
+        await h.tap(page, 'j7sol');
+        s = await h.until(page, (st) => h.has(st, 'oPlayer_Minimalist7sol') && voice(st, 'lagu7'),
+                          'song 7 playing');
+        const player = h.element(s, 'oPlayer_Minimalist7sol').fields;
+        const bar = { x: +player.x_bar, y: +player.y_bar, w: +player.size_bar_x };
+        const elapsedX = bar.x - 50;
+        const first = labelAt(s, elapsedX);
+        assert.match(first, /^\d\d:\d\d$/);
+        await page.waitForTimeout(2200);
+        s = await h.state(page);
+        assert.notEqual(labelAt(s, elapsedX), first, 'the elapsed label moves on');
+        assert.ok(voice(s, 'lagu7').looped, 'a song page loops its song');
+        await h.shot(page, `${name}-song-page`);
+
+        // A tap three quarters along the bar jumps there.
+        const length = +h.element(s, 'oPlayer_Minimalist7sol').fields.length;
+        await h.tapRoom(page, bar.x + 0.75 * bar.w, bar.y);
+        s = await h.until(page, (st) => voice(st, 'lagu7') &&
+                          Math.abs(voice(st, 'lagu7').position - 0.75 * length) < 0.05 * length,
+                          'the seek to three quarters');
+        await h.shot(page, `${name}-song-seek`);
+
+        // The browser's back gesture is the app's back key, and the page stays. A song page
+        // does nothing with it: the song plays on.
+        const url = page.url();
+        const steps = s.steps;
+        await page.goBack();
+        s = await h.until(page, (st) => st.steps > steps + 20, 'frames after the back gesture');
+        assert.equal(page.url(), url, 'the page itself stays');
+        assert.ok(!s.ended && h.has(s, 'oPlayer_Minimalist7sol') && voice(s, 'lagu7'));
+
+        // The list button, the home-room button, then the songs room as it starts: there the
+        // back key ends the app, and the page shows its end screen in silence.
+        await h.tap(page, 'object7sol');
+        s = await h.until(page, (st) => h.has(st, 'object34sol') && h.has(st, 'j1sol'), 'the list');
+        assert.equal(s.voices.length, 0, 'the list stops the song');
+        await h.tap(page, 'object34sol');
+        s = await h.until(page, (st) => h.has(st, 'osolawat'), 'home from the songs room');
+        // Leaving the songs room shows the interstitial it asked for when it started.
+        if (s.interstitial) await h.shot(page, `${name}-interstitial`);
+        await h.closeInterstitial(page);
+        await h.tap(page, 'osolawat');
+        await h.until(page, (st) => h.has(st, 'o_mainsol'), 'the songs room again');
+        await page.goBack();
+        s = await h.until(page, (st) => st.ended, 'the app ended by the back gesture');
+        assert.equal(page.url(), url);
+        assert.equal(s.voices.length, 0, 'silence at the end');
+        assert.ok(await page.isVisible('#end'), 'the end screen shows');
+        await h.shot(page, `${name}-ended`);
+      } finally {
+        await context.close();
+      }
+    });
+
+    it('opens a store page, shares through the clipboard and ends on the back key', async () => {
+      const { context, page } = await h.openPhone(browser, server.url, name);
+      try {
+        await h.until(page, (s) => h.has(s, 'exitpromo'), 'the home screen');
+        await h.tap(page, 'exitpromo');
+        await h.until(page, (s) => s.room === 'rm_awal1' && h.has(s, 'oedukasi'), 'the exit room');
+        await h.shot(page, `${name}-exit-room`);
+
+        const opened = context.waitForEvent('page');
+        await h.tap(page, 'oedukasi');
+        const store = await opened;
+        await store.waitForLoadState();
+        assert.equal(store.url(), setting('education_app_url'));
+        await store.close();
+
+        await h.tap(page, 'o_share');
+        const s = await h.until(page, (st) => st.notice, 'the clipboard notice');
+        assert.deepEqual(s.shared, [`Brisamo at ${setting('share_url')}`]);
+        const clip = await page.evaluate(() => navigator.share ? null
+                                                               : navigator.clipboard.readText());
+        if (clip !== null) assert.equal(clip, s.shared[0]);
+        await h.shot(page, `${name}-shared`);
+
+        await page.keyboard.press('Backspace');
+        await h.until(page, (st) => st.ended, 'the app ended by the back key');
+      } finally {
+        await context.close();
+      }
+    });
+  });
+}
