@@ -28,6 +28,30 @@ void Renderer::drop_textures() {
     }
 }
 
+// Marks the textures `list` draws as used in this drawn frame, then releases the ones the
+// current screen does not need: on a new screen (an image of the list is not loaded yet) every
+// texture the list does not draw, before the new images are decoded, so that two screens' art
+// is never held at once; otherwise those idle for `idle_draws` drawn frames.
+void Renderer::release_unused(const DrawList& list) {
+    ++draws_;
+    bool new_screen = false;
+    for (const DrawCmd& cmd : list) {
+        const auto* image = std::get_if<DrawImage>(&cmd);
+        if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
+            continue;
+        Texture& t = textures_[static_cast<std::size_t>(image->image)];
+        t.last_drawn = draws_;
+        if (!t.texture) new_screen = true;
+    }
+    for (Texture& t : textures_) {
+        if (!t.texture || t.last_drawn == draws_) continue;
+        if (new_screen || draws_ - t.last_drawn > idle_draws) {
+            SDL_DestroyTexture(t.texture);
+            t = {};
+        }
+    }
+}
+
 // An image decoded into RGBA pixels, with its edges' mean colours. Decoding touches no renderer
 // state, so several images decode at once on worker threads.
 struct Decoded {
@@ -169,6 +193,7 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
         scale_ = wanted;
     }
     text_.set_scale(scale_);
+    release_unused(list);
     // A new screen's images decode side by side before the first of them is drawn.
     if (std::string error = prefetch(list); !error.empty()) return error;
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);

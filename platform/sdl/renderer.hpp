@@ -1,7 +1,11 @@
 // Renders one frame's draw list with an SDL renderer: the margins, then every command in order.
 // Images are loaded as textures the first time they are drawn (from media/img/2x or 3x, chosen
-// by the output's pixels per room unit) and kept; a change of art scale or a lost render device
-// drops them so they are loaded again. Text is drawn from the font's glyph atlas (text.hpp).
+// by the output's pixels per room unit); a change of art scale or a lost render device drops
+// them so they are loaded again. Only the current screen's art is kept: when a frame needs an
+// image that is not loaded (a new screen), every texture that frame does not draw is released
+// before the new ones are decoded, and a texture no drawn frame has used for `idle_draws` drawn
+// frames is released too. So the memory holds one screen's decoded art, not every image ever
+// shown. Text is drawn from the font's glyph atlas (text.hpp).
 //
 // The margins around the room continue the art: when the frame's lowest image covers the whole
 // room (a backdrop or page image), the margin above the room takes the colour of that image's
@@ -9,6 +13,7 @@
 // margins take the room's background colour.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,13 +45,17 @@ public:
     // Forgets every texture (after the render device was reset).
     void drop_textures();
     int scale() const { return scale_; }
+    // Drawn frames after which a texture that none of them used is released.
+    static constexpr std::uint64_t idle_draws = 600;
 
 private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int frame_w = 0, h = 0;  // one frame's size in pixels
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
+        std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
     };
+    void release_unused(const DrawList& list);
     void draw_margins(const DrawList& list, const View& view, Rgb background);
     std::string texture(int image, Texture*& out);
     std::string prefetch(const DrawList& list);
@@ -58,6 +67,7 @@ private:
     TextPainter& text_;
     int scale_ = 2;
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
+    std::uint64_t draws_ = 0;        // frames drawn so far
 };
 
 }  // namespace brisamo::sdl
