@@ -60,7 +60,11 @@
     context.addEventListener('statechange', function () {
       if (context.state === 'running') begin();
     });
-    setTimeout(function () { if (!page.started) show('start', true); }, 150);
+    setTimeout(function () {
+      if (page.started) return;
+      show('start', true);
+      console.log('brisamo: waiting for a tap before audio');
+    }, 150);
   }
   // The start screen takes the tap itself, so it presses nothing in the app beneath.
   ['pointerup', 'touchend', 'click'].forEach(function (type) {

@@ -84,10 +84,14 @@ async function openPhone(browser, url, name, options = {}) {
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push('pageerror: ' + e.message));
   await page.goto(url);
-  await page.waitForFunction(() => window.brisamoPage && window.brisamoPage.firstFrameMs !== null,
-                             null, { timeout: 15000 });
+  // (Playwright runs page.evaluate as a user gesture, which lets the page play audio: a test
+  // of the start screen looks at the page with selectors first.)
+  if (options.waitForFrame !== false) await firstFrame(page);
   return { context, page, log, phone, name };
 }
+
+const firstFrame = (page) => page.waitForFunction(
+  () => window.brisamoPage && window.brisamoPage.firstFrameMs !== null, null, { timeout: 15000 });
 
 const state = (page) => page.evaluate(() => window.brisamo.state());
 
@@ -158,6 +162,6 @@ async function shot(page, name) {
 }
 
 module.exports = {
-  phones, chromiumPath, serve, launch, openPhone, state, until, has, element, toPage, tapRoom,
+  phones, chromiumPath, serve, launch, openPhone, firstFrame, state, until, has, element, toPage, tapRoom,
   tap, fingerTap, closeInterstitial, shot, site,
 };
