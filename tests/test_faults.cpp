@@ -177,10 +177,14 @@ struct Exit {
 };
 
 // Runs the desktop program without a display server (SDL's off-screen video) and with the
-// given audio driver; every argument is a plain word.
+// given audio driver; every argument is a plain word. In a sanitizer build the leak check is
+// off for the program: the system's video and D-Bus libraries keep allocations to the end of
+// the process (the app's own code is leak-checked in every other test).
 Exit run_desktop(const std::vector<std::string>& args, const std::string& audio_driver) {
     const fs::path err = fs::temp_directory_path() / ("brisamo-faults-" + std::to_string(::getpid()) + ".stderr");
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver + " timeout 60 " +
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " +
+                          "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver + " timeout 60 " +
                           desktop_program().string();
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >/dev/null 2>" + err.string();
