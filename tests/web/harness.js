@@ -58,13 +58,20 @@ function serve() {
   });
 }
 
+// Headless chromium draws WebGL with its software GPU (SwiftShader) but composites the page in
+// software by default, reading every changed canvas back: on the tall phone's 2.8 million
+// pixels that readback alone drops frames. A phone composites on its GPU, and so does this
+// browser with the compositor on SwiftShader too. BRISAMO_CHROMIUM_ARGS adds flags (docs/web.md).
 async function launch(extraArgs = []) {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error('no chromium on PATH');
   return chromium.launch({
     executablePath,
     args: ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-           '--disable-background-networking', '--disable-component-update', ...extraArgs],
+           '--disable-background-networking', '--disable-component-update',
+           '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--enable-gpu-compositing',
+           ...extraArgs,
+           ...(process.env.BRISAMO_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
   });
 }
 
