@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <future>
 #include <type_traits>
 
@@ -17,7 +20,16 @@ namespace brisamo::sdl {
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
                    std::filesystem::path media_dir, TextPainter& text)
     : renderer_(renderer), images_(images), media_dir_(std::move(media_dir)), text_(text),
-      textures_(images.all().size()) {}
+      textures_(images.all().size()) {
+#ifdef __GLIBC__
+    // Decoded images and software textures are blocks of megabytes that a screen change frees.
+    // glibc raises its mmap threshold past the size of every such block freed, after which new
+    // ones come from the heap, whose freed pages it keeps: the memory of every screen seen would
+    // stay resident. A fixed threshold keeps them mapped, so a released texture's memory goes
+    // back to the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
 
 Renderer::~Renderer() { drop_textures(); }
 
