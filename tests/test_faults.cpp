@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, DamagedMedia, ::testing::ValuesIn(damaged_ins
 
 class DamagedPictureData : public ::testing::TestWithParam<DamagedInstall> {};
 
-TEST_P(DamagedPictureData, DISABLED_DesktopProgramRefusesItAtStartUpInOneLine) {
+TEST_P(DamagedPictureData, DesktopProgramRefusesItAtStartUpInOneLine) {
     if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
     const DamagedInstall& c = GetParam();
     MediaCopy copy(std::string(c.name) + "-sdl");

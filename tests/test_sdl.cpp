@@ -337,6 +337,38 @@ std::vector<unsigned char> png_head(std::uint32_t w, std::uint32_t h) {
     return b;
 }
 
+void put32(std::vector<unsigned char>& b, std::uint32_t v) {
+    for (int shift : {24, 16, 8, 0}) b.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+// A whole PNG as far as its chunks go: signature, IHDR and IEND with their checksums.
+std::vector<unsigned char> png_file(std::uint32_t w, std::uint32_t h) {
+    std::vector<unsigned char> b = png_head(w, h);
+    for (unsigned char v : {8, 6, 0, 0, 0}) b.push_back(v);  // depth, RGBA, methods
+    put32(b, png_crc32(std::span(b).subspan(12, 17)));
+    put32(b, 0);
+    for (char c : {'I', 'E', 'N', 'D'}) b.push_back(static_cast<unsigned char>(c));
+    put32(b, png_crc32(std::span(b).subspan(b.size() - 4, 4)));
+    return b;
+}
+
+TEST(SdlArt, ChunksAreWalkedAndTheirChecksumsCompared) {
+    const unsigned char iend[] = {'I', 'E', 'N', 'D'};
+    EXPECT_EQ(png_crc32(iend), 0xAE426082u);  // every PNG's last four bytes
+    std::vector<unsigned char> good = png_file(16, 8);
+    EXPECT_EQ(png_chunks_fault(good), "");
+    auto cut = good;
+    cut.resize(cut.size() - 6);
+    EXPECT_EQ(png_chunks_fault(cut), "truncated");
+    auto flipped = good;
+    flipped[23] ^= 0x01;  // the height, 8 becomes 9: under IHDR's checksum
+    EXPECT_EQ(png_chunks_fault(flipped), "damaged (bad checksum in a IHDR chunk)");
+    auto huge = good;
+    huge[33 + 3] = 0xFF;  // IEND's length reaches past the file
+    EXPECT_EQ(png_chunks_fault(huge), "truncated");
+    EXPECT_EQ(png_chunks_fault(png_head(16, 8)), "truncated");
+}
+
 TEST(SdlArt, PngHeaderGivesTheSizeOrNothing) {
     auto ok = png_size(png_head(1080, 1280));
     ASSERT_TRUE(ok);
@@ -361,14 +393,16 @@ TEST(SdlArt, MissingDamagedOrMissizedFilesAreNamed) {
     };
     media::ImageSet images;
     images.add({"strip", 30, 40, 0, 0, 2});  // two frames: 120 x 80 pixels at 2x
-    write("strip", png_head(120, 80));
+    write("strip", png_file(120, 80));
     EXPECT_EQ(check_art(images, dir, 2), "");
 
     write("strip", png_head(60, 80));  // one frame's width only
     EXPECT_NE(check_art(images, dir, 2).find("strip.png: 60x80 pixels"), std::string::npos);
     write("strip", {'G', 'I', 'F', '8', '9', 'a'});
     EXPECT_NE(check_art(images, dir, 2).find("strip.png: not a PNG"), std::string::npos);
-    write("strip", png_head(120, 80));
+    write("strip", png_head(120, 80));  // the right size, but the file ends after its header
+    EXPECT_NE(check_art(images, dir, 2).find("strip.png: truncated"), std::string::npos);
+    write("strip", png_file(120, 80));
     images.add({"gone", 10, 10, 0, 0, 1});
     EXPECT_NE(check_art(images, dir, 2).find("gone.png: missing"), std::string::npos);
     std::filesystem::remove_all(dir);
