@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app.hpp"
 #include "platform/adservice/adservice.hpp"
@@ -104,6 +105,18 @@ bool save_screenshot(SDL_Renderer* renderer, const std::string& file) {
     return ok;
 }
 
+// Opens the default output for the engine's callback: 48 kHz stereo float. 0 when there is none.
+SDL_AudioDeviceID open_audio_device(audio::Engine& engine) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = audio::Engine::sample_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = audio::Engine::channels;
+    want.samples = audio_buffer_frames;
+    want.callback = audio_callback;
+    want.userdata = &engine;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
 // Owns what SDL hands out, so every early return releases it in the right order.
 struct Session {
     SDL_Window* window = nullptr;
@@ -124,7 +137,7 @@ struct Session {
 struct Loop {
     SDL_Window* window;
     SDL_Renderer* renderer;
-    SDL_AudioDeviceID audio;
+    SDL_AudioDeviceID& audio;  // the session's device; 0 while there is none
     SdlServices& services;
     const std::optional<DeviceSpec>& device;
     PointerFilter pointer;
@@ -133,6 +146,7 @@ struct Loop {
     FrameInput input;
     bool quit = false;
     bool textures_lost = false;
+    bool audio_device_added = false;
 
     void refresh_view() {
         int w = 0, h = 0;
@@ -182,6 +196,17 @@ struct Loop {
                     case SDL_WINDOWEVENT_DISPLAY_CHANGED: refresh_view(); break;
                     default: break;
                 }
+                break;
+            case SDL_AUDIODEVICEREMOVED:
+                // The output went away (headphones unplugged, a USB or Bluetooth device lost):
+                // the app goes on silently and reopens a device when one is there again.
+                if (!e.adevice.iscapture && audio && e.adevice.which == audio) {
+                    SDL_CloseAudioDevice(audio);
+                    audio = 0;
+                }
+                break;
+            case SDL_AUDIODEVICEADDED:
+                if (!e.adevice.iscapture) audio_device_added = true;
                 break;
             case SDL_RENDER_TARGETS_RESET: skip.invalidate(); break;
             case SDL_RENDER_DEVICE_RESET:
@@ -285,17 +310,9 @@ int run_app(const Options& options) {
     if (!text) return fail(error);
     Renderer renderer(sdl.renderer, *images, media_dir, *text);
 
-    // No audio device is no fault: the app runs silently.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec want{}, have{};
-        want.freq = audio::Engine::sample_rate;
-        want.format = AUDIO_F32SYS;
-        want.channels = audio::Engine::channels;
-        want.samples = audio_buffer_frames;
-        want.callback = audio_callback;
-        want.userdata = &engine;
-        sdl.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
+    // No audio device is no fault: the app runs silently, and its audio clock goes on (below).
+    const bool audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (audio_subsystem) sdl.audio = open_audio_device(engine);
     if (!sdl.audio) SDL_Log("no audio device (%s): the app runs silently", SDL_GetError());
     SDL_AddEventWatch(background_watch, &sdl.audio);
 
@@ -319,6 +336,9 @@ int run_app(const Options& options) {
     double next_step = static_cast<double>(SDL_GetPerformanceCounter());
     long frames = 0;
     bool first_shown = false;
+    constexpr int samples_per_step = audio::Engine::sample_rate / steps_per_second;
+    std::vector<float> silent_step(static_cast<std::size_t>(samples_per_step * audio::Engine::channels));
+    double next_reopen = 0;
     DrawList shown;
     while (!loop.quit) {
         SDL_Event event;
@@ -350,12 +370,23 @@ int run_app(const Options& options) {
             }
             scene.frame(loop.input);
             loop.input = {};
+            if (!sdl.audio) {
+                // Without a device the mixer still consumes one step of audio per step, so
+                // voices move on and end as they would if they were heard.
+                engine.pump();
+                engine.render(silent_step.data(), samples_per_step);
+            }
             share.tick();
             next_step += ticks_per_step;
             if (options.frames && frames >= options.frames) loop.quit = true;
         }
         engine.pump();
         if (scene.ended()) break;
+        if (!sdl.audio && audio_subsystem && (loop.audio_device_added || now >= next_reopen)) {
+            loop.audio_device_added = false;
+            next_reopen = now + 2.0 * static_cast<double>(SDL_GetPerformanceFrequency());
+            if ((sdl.audio = open_audio_device(engine)) != 0) SDL_PauseAudioDevice(sdl.audio, 0);
+        }
 
         DrawList list = compose(scene, share, *text);
         const View& view = services.view;
