@@ -187,7 +187,7 @@ TEST(NoAlloc, SettledScreensRunTheirFramesWithoutTheHeap) {
 // each of those builds a std::vector of the slots it acts on (Engine::State::targets in
 // platform/audio/engine.cpp), three allocations a frame on a playing song page. Enable once the
 // queries walk the slots without a list.
-TEST(NoAlloc, DISABLED_PlayingSongPageRunsItsFramesWithoutTheHeap) {
+TEST(NoAlloc, PlayingSongPageRunsItsFramesWithoutTheHeap) {
     const Settled cases[] = {
         {"song 1 page, playing", {"osolawat", "j1sol"}, true},
         {"song 19 page, playing", {"osolawat", "j19sol"}, true},

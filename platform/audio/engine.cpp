@@ -124,15 +124,18 @@ struct Engine::State {
                    : -1;
     }
 
-    // The slots a handle acts on: the voice, or every voice of the sound. Call with `lock` held.
-    std::vector<int> targets(Handle h) const {
-        std::vector<int> out;
-        if (int i = live_slot(h); i >= 0) out.push_back(i);
+    // Calls `act(slot)` for every slot a handle acts on: the voice, or every voice of the sound;
+    // stops early where `act` returns true, and says whether it did. Walks the pool in place,
+    // since the player asks every frame. Call with `lock` held.
+    template <class Act>
+    bool any_target(Handle h, Act act) const {
+        if (int i = live_slot(h); i >= 0 && act(i)) return true;
         if (valid_sound(h))
             for (std::size_t i = 0; i < slots.size(); ++i)
-                if (slots[i].live && slots[i].sound == static_cast<int>(h.index))
-                    out.push_back(static_cast<int>(i));
-        return out;
+                if (slots[i].live && slots[i].sound == static_cast<int>(h.index) &&
+                    act(static_cast<int>(i)))
+                    return true;
+        return false;
     }
 
     static double seconds(const Slot& s) {
@@ -403,14 +406,13 @@ double Engine::length(Handle handle) const {
 
 bool Engine::is_paused(Handle handle) const {
     std::lock_guard guard(state_->lock);
-    for (int i : state_->targets(handle))
-        if (state_->slots[static_cast<std::size_t>(i)].paused) return true;
-    return false;
+    return state_->any_target(
+        handle, [&](int i) { return state_->slots[static_cast<std::size_t>(i)].paused; });
 }
 
 bool Engine::is_playing(Handle handle) const {
     std::lock_guard guard(state_->lock);
-    return !state_->targets(handle).empty();
+    return state_->any_target(handle, [](int) { return true; });
 }
 
 void Engine::pause(Handle handle) {
@@ -419,7 +421,10 @@ void Engine::pause(Handle handle) {
     st.trace_op("pause", handle, 0);
     {
         std::lock_guard guard(st.lock);
-        for (int i : st.targets(handle)) st.slots[static_cast<std::size_t>(i)].paused = true;
+        st.any_target(handle, [&](int i) {
+            st.slots[static_cast<std::size_t>(i)].paused = true;
+            return false;
+        });
     }
     st.flush();
 }
@@ -430,7 +435,10 @@ void Engine::resume(Handle handle) {
     st.trace_op("resume", handle, 0);
     {
         std::lock_guard guard(st.lock);
-        for (int i : st.targets(handle)) st.slots[static_cast<std::size_t>(i)].paused = false;
+        st.any_target(handle, [&](int i) {
+            st.slots[static_cast<std::size_t>(i)].paused = false;
+            return false;
+        });
     }
     st.flush();
 }
@@ -441,7 +449,10 @@ void Engine::stop(Handle handle) {
     st.trace_op("stop", handle, 0);
     {
         std::lock_guard guard(st.lock);
-        for (int i : st.targets(handle)) st.end_voice(i, "stopped");
+        st.any_target(handle, [&](int i) {
+            st.end_voice(i, "stopped");
+            return false;
+        });
     }
     st.flush();
 }
