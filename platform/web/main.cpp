@@ -25,6 +25,7 @@
 #include "platform/audio/engine.hpp"
 #include "platform/media/images.hpp"
 #include "platform/scene/scene.hpp"
+#include "platform/sdl/compose.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/media_check.hpp"
 #include "platform/sdl/present.hpp"
@@ -239,31 +240,6 @@ void WebApp::handle(const SDL_Event& e) {
     }
 }
 
-// What the screen shows for one frame: the room's background, the app's commands, and the
-// clipboard notice over them (as on the desktop).
-DrawList compose(const Scene& scene, const sdl::ClipboardShare& share,
-                 const sdl::TextPainter& text) {
-    DrawList out;
-    out.reserve(scene.draw_list().size() + 3);
-    const Room* room = scene.current_room();
-    out.push_back(DrawRect{0, 0, room_width, room_height, room ? room->background : black});
-    out.insert(out.end(), scene.draw_list().begin(), scene.draw_list().end());
-    if (share.notice_frames() > 0) {
-        static constexpr std::string_view notice = "Teks disalin";
-        double w = text.width(notice), cx = room_width / 2, y = 320;
-        out.push_back(DrawRect{cx - w / 2 - 16, y - 22, cx + w / 2 + 16, y + 22, {48, 48, 48}});
-        DrawText line;
-        line.x = cx - w / 2;
-        line.y = y;
-        line.text = notice;
-        line.font = "font0";
-        line.color = {255, 255, 255};
-        line.valign = VAlign::middle;
-        out.push_back(std::move(line));
-    }
-    return out;
-}
-
 void WebApp::step() {
     if (finished) return;
     SDL_Event event;
@@ -297,7 +273,7 @@ void WebApp::step() {
 }
 
 void WebApp::draw() {
-    DrawList list = compose(*scene, share, *text);
+    DrawList list = sdl::compose(*scene, share, *text);
     const sdl::View& view = services.view;
     sdl::PixelList pixels = sdl::to_pixels(list, view, *images);
     if (!skip.needs_drawing(pixels, view.output_w, view.output_h)) return;
