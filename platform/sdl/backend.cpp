@@ -18,6 +18,7 @@
 #include "platform/audio/engine.hpp"
 #include "platform/media/images.hpp"
 #include "platform/scene/scene.hpp"
+#include "platform/sdl/audio_device.hpp"
 #include "platform/sdl/compose.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/media_check.hpp"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int window_w_points = 405, window_h_points = 720;
 constexpr int steps_per_second = 60;
-constexpr int audio_buffer_frames = 1024;
 
 int fail(const std::string& line) {
     std::fprintf(stderr, "brisamo: %s\n", line.c_str());
@@ -54,18 +54,6 @@ void set_hints() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
-}
-
-void audio_callback(void* user, Uint8* stream, int bytes) {
-    auto* engine = static_cast<audio::Engine*>(user);
-    auto* out = reinterpret_cast<float*>(stream);
-    int frames = bytes / static_cast<int>(sizeof(float) * audio::Engine::channels);
-    while (frames > 0) {
-        int n = std::min(frames, audio_buffer_frames);
-        engine->render(out, n);
-        out += n * audio::Engine::channels;
-        frames -= n;
-    }
 }
 
 // A phone going to the background must fall silent at once, before the main loop runs again:
@@ -104,18 +92,6 @@ bool save_screenshot(SDL_Renderer* renderer, const std::string& file) {
               IMG_SavePNG(surface, file.c_str()) == 0;
     SDL_FreeSurface(surface);
     return ok;
-}
-
-// Opens the default output for the engine's callback: 48 kHz stereo float. 0 when there is none.
-SDL_AudioDeviceID open_audio_device(audio::Engine& engine) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = audio::Engine::sample_rate;
-    want.format = AUDIO_F32SYS;
-    want.channels = audio::Engine::channels;
-    want.samples = audio_buffer_frames;
-    want.callback = audio_callback;
-    want.userdata = &engine;
-    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 }
 
 // Owns what SDL hands out, so every early return releases it in the right order.

@@ -25,6 +25,7 @@
 #include "platform/audio/engine.hpp"
 #include "platform/media/images.hpp"
 #include "platform/scene/scene.hpp"
+#include "platform/sdl/audio_device.hpp"
 #include "platform/sdl/compose.hpp"
 #include "platform/sdl/input.hpp"
 #include "platform/sdl/media_check.hpp"
@@ -45,20 +46,7 @@ constexpr double step_ms = 1000.0 / 60;
 // An animation frame that comes a little early still runs its step: a 60 Hz display's frames
 // jitter around 16.7 ms, and a strict comparison would alternate between zero and two steps.
 constexpr double early_ms = step_ms / 4;
-constexpr int audio_buffer_frames = 1024;
 const std::filesystem::path media_dir = "/media";
-
-void audio_callback(void* user, Uint8* stream, int bytes) {
-    auto* engine = static_cast<audio::Engine*>(user);
-    auto* out = reinterpret_cast<float*>(stream);
-    int frames = bytes / static_cast<int>(sizeof(float) * audio::Engine::channels);
-    while (frames > 0) {
-        int n = std::min(frames, audio_buffer_frames);
-        engine->render(out, n);
-        out += n * audio::Engine::channels;
-        frames -= n;
-    }
-}
 
 // A hidden page falls silent at once: the browser stops the animation frames of a hidden page,
 // so the loop would not see the event until the page is shown again. SDL raises it from the
@@ -161,16 +149,7 @@ std::string WebApp::start() {
     renderer = std::make_unique<sdl::Renderer>(sdl_renderer, *images, media_dir, *text);
 
     // No audio is no fault: the app runs silently.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        SDL_AudioSpec want{}, have{};
-        want.freq = audio::Engine::sample_rate;
-        want.format = AUDIO_F32SYS;
-        want.channels = audio::Engine::channels;
-        want.samples = audio_buffer_frames;
-        want.callback = audio_callback;
-        want.userdata = &engine;
-        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = sdl::open_audio_device(engine);
     if (!audio) std::fprintf(stderr, "no audio (%s): the app runs silently\n", SDL_GetError());
     SDL_AddEventWatch(visibility_watch, &audio);
 
