@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 
 #include "ads/ads.hpp"
-#include "platform/audio/engine.hpp"
+#include "engine/audio/engine.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/shell.hpp"

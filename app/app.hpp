@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/media/images.hpp"
-#include "platform/scene/scene.hpp"
+#include "engine/media/images.hpp"
+#include "engine/scene/scene.hpp"
 
 namespace brisamo::audio {
 class Engine;

@@ -2,9 +2,9 @@
 // libvorbisfile decoding the same two streams alone, a seek in a four-minute song, and the heap
 // a playing song takes. The recordings are made here with libvorbisenc: a chord with vibrato
 // over a little noise, so the encoder spends a song-like bit rate on them.
-#include "platform/audio/engine.hpp"
-#include "platform/audio/vorbis_encode.hpp"
-#include "platform/audio/vorbis_stream.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/audio/vorbis_encode.hpp"
+#include "engine/audio/vorbis_stream.hpp"
 
 #include <benchmark/benchmark.h>
 

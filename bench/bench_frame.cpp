@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/audio/vorbis_stream.hpp"
-#include "platform/headless/headless.hpp"
+#include "engine/audio/vorbis_stream.hpp"
+#include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 

@@ -2,7 +2,7 @@
 // every element's step, and drawing into the frame's draw list.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless/headless.hpp"
+#include "backends/headless/headless.hpp"
 
 namespace {
 

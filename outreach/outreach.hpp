@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/scene.hpp"
+#include "engine/scene/scene.hpp"
 
 namespace brisamo::outreach {
 

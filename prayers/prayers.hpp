@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/scene/scene.hpp"
+#include "engine/scene/scene.hpp"
 
 namespace brisamo::prayers {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/scene/scene.hpp"
+#include "engine/scene/scene.hpp"
 
 namespace brisamo::shell {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/audio/engine.hpp"
+#include "engine/audio/engine.hpp"
 
 namespace brisamo::shell {
 

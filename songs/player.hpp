@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/audio/engine.hpp"
-#include "platform/draw.hpp"
-#include "platform/scene/scene.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/draw.hpp"
+#include "engine/scene/scene.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::songs {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/audio/engine.hpp"
-#include "platform/headless/headless.hpp"
+#include "engine/audio/engine.hpp"
+#include "backends/headless/headless.hpp"
 
 namespace brisamo::testing {
 

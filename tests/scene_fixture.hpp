@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "backends/headless/headless.hpp"
 
 namespace brisamo::testing {
 

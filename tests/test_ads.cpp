@@ -8,7 +8,7 @@
 
 #include "ads/ads.hpp"
 #include "brisamo_settings.hpp"
-#include "platform/fit.hpp"
+#include "engine/fit.hpp"
 #include "shell/toolkit.hpp"
 #include "tests/app_fixture.hpp"
 #include "tools/sim/sim.hpp"

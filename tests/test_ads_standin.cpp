@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/adservice/adservice.hpp"
+#include "standins/adservice/adservice.hpp"
 
 namespace brisamo::testing {
 namespace {

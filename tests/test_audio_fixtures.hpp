@@ -3,8 +3,8 @@
 // tone), an engine driven on the virtual clock, and a recorder of its trace.
 #pragma once
 
-#include "platform/audio/engine.hpp"
-#include "platform/audio/vorbis_encode.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/audio/vorbis_encode.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/headless/headless.hpp"
+#include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "tools/monkey/monkey.hpp"
 
@@ -167,7 +167,7 @@ TEST_P(DamagedMedia, HeadlessStartUpNamesTheFileInOneLine) {
 
 // The desktop program of this build, or nothing when SDL is not built.
 fs::path desktop_program() {
-    const fs::path program = fs::path(BRISAMO_BINARY_DIR) / "platform/sdl/brisamo";
+    const fs::path program = fs::path(BRISAMO_BINARY_DIR) / "bin/brisamo";
     return fs::exists(program) ? program : fs::path();
 }
 

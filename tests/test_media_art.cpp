@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/font.hpp"
-#include "platform/media/images.hpp"
-#include "platform/media/press_check.hpp"
+#include "engine/media/font.hpp"
+#include "engine/media/images.hpp"
+#include "engine/media/press_check.hpp"
 
 namespace brisamo::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The monkey over the whole app: 200,000 frames in all, in four seeded runs that ctest can run
 // side by side. A violation names its seed and frame: replay it with
-//     build/tools/monkey/brisamo-monkey --seed S --frames F
+//     build/bin/brisamo-monkey --seed S --frames F
 #include <gtest/gtest.h>
 
 #include "app/app.hpp"

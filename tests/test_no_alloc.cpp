@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/audio/engine.hpp"
-#include "platform/headless/headless.hpp"
+#include "engine/audio/engine.hpp"
+#include "backends/headless/headless.hpp"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(NoAlloc, SettledScreensRunTheirFramesWithoutTheHeap) {
 
 // Not yet run: the song player asks the engine is_playing() and is_paused() every frame, and
 // each of those builds a std::vector of the slots it acts on (Engine::State::targets in
-// platform/audio/engine.cpp), three allocations a frame on a playing song page. Enable once the
+// engine/audio/engine.cpp), three allocations a frame on a playing song page. Enable once the
 // queries walk the slots without a list.
 TEST(NoAlloc, PlayingSongPageRunsItsFramesWithoutTheHeap) {
     const Settled cases[] = {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/audio/vorbis_encode.hpp"
-#include "platform/headless/headless.hpp"
+#include "engine/audio/vorbis_encode.hpp"
+#include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 

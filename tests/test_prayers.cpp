@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/press_check.hpp"
+#include "engine/media/press_check.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/toolkit.hpp"
 #include "tests/app_fixture.hpp"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "brisamo_settings.hpp"
-#include "platform/sdl/input.hpp"
-#include "platform/sdl/links.hpp"
-#include "platform/sdl/media_check.hpp"
-#include "platform/sdl/options.hpp"
-#include "platform/sdl/present.hpp"
-#include "platform/sdl/view.hpp"
+#include "backends/sdl/input.hpp"
+#include "backends/sdl/links.hpp"
+#include "backends/sdl/media_check.hpp"
+#include "backends/sdl/options.hpp"
+#include "backends/sdl/present.hpp"
+#include "backends/sdl/view.hpp"
 #include "scene_fixture.hpp"
 
 namespace brisamo::sdl {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/press_check.hpp"
+#include "engine/media/press_check.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 #include "songs/songs.hpp"

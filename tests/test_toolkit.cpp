@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "platform/audio/engine.hpp"
+#include "engine/audio/engine.hpp"
 #include "shell/toolkit.hpp"
 #include "tests/scene_fixture.hpp"
 

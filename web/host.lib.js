@@ -1,4 +1,4 @@
-// The browser's side of platform/web/host.hpp, linked into brisamo.js with --js-library.
+// The browser's side of backends/sdl/web/host.hpp, linked into brisamo.js with --js-library.
 // The page's own state (start screen, history entry, notices) lives in page.js, reached here
 // through window.brisamoPage; every function works without it too (the app then starts at
 // once and has no back gesture).

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/sdl/timing.hpp"
+#include "backends/sdl/timing.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The web build's floating-point <charconv> (platform/web/charconv_compat.hpp) against the
+// The web build's floating-point <charconv> (backends/sdl/web/charconv_compat.hpp) against the
 // system C++ library's: charconv_check.cpp built natively and with em++, run, and compared line
 // by line. Every number text the app shows or traces goes through these functions.
 'use strict';
@@ -19,7 +19,7 @@ it('gives the same texts and numbers as the system C++ library', () => {
     const env = { ...process.env, NODE_PATH: '/usr/share/nodejs' };
     execFileSync('g++', ['-std=c++20', '-O1', '-o', path.join(dir, 'native'), source]);
     execFileSync('em++', ['-std=c++20', '-O1', '-include',
-                          path.join(root, 'platform/web/charconv_compat.hpp'),
+                          path.join(root, 'backends/sdl/web/charconv_compat.hpp'),
                           '-o', path.join(dir, 'wasm.js'), source], { env });
     const expected = execFileSync(path.join(dir, 'native'), { encoding: 'utf8' }).split('\n');
     const actual = execFileSync(process.execPath, ['--no-experimental-fetch',

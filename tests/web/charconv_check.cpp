@@ -1,6 +1,6 @@
 // Prints what <charconv> makes of a table of numbers and texts, one result a line. Built twice
 // by charconv.test.js: natively against the system's C++ library (the reference) and with
-// em++ and platform/web/charconv_compat.hpp; the two outputs must be identical.
+// em++ and backends/sdl/web/charconv_compat.hpp; the two outputs must be identical.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/adservice/adservice.hpp"
-#include "platform/fit.hpp"
-#include "platform/headless/headless.hpp"
+#include "standins/adservice/adservice.hpp"
+#include "engine/fit.hpp"
+#include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "tools/monkey/monkey.hpp"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/engine.hpp"
+#include "engine/audio/engine.hpp"
 
 namespace brisamo::fuzz {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/adservice/adservice.hpp"
-#include "platform/audio/engine.hpp"
-#include "platform/fit.hpp"
+#include "standins/adservice/adservice.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/fit.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::monkey {

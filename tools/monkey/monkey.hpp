@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless/headless.hpp"
+#include "backends/headless/headless.hpp"
 
 namespace brisamo::monkey {
 

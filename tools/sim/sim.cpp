@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "platform/headless/headless.hpp"
-#include "platform/headless/json.hpp"
-#include "platform/audio/wav.hpp"
+#include "backends/headless/headless.hpp"
+#include "backends/headless/json.hpp"
+#include "engine/audio/wav.hpp"
 
 namespace brisamo::sim {
 

@@ -1,0 +1,34 @@
+#include "backends/sdl/audio_device.hpp"
+
+#include <algorithm>
+
+namespace brisamo::sdl {
+
+namespace {
+
+void audio_callback(void* user, Uint8* stream, int bytes) {
+    auto* engine = static_cast<audio::Engine*>(user);
+    auto* out = reinterpret_cast<float*>(stream);
+    int frames = bytes / static_cast<int>(sizeof(float) * audio::Engine::channels);
+    while (frames > 0) {
+        int n = std::min(frames, audio_buffer_frames);
+        engine->render(out, n);
+        out += n * audio::Engine::channels;
+        frames -= n;
+    }
+}
+
+}  // namespace
+
+SDL_AudioDeviceID open_audio_device(audio::Engine& engine) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = audio::Engine::sample_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = audio::Engine::channels;
+    want.samples = audio_buffer_frames;
+    want.callback = audio_callback;
+    want.userdata = &engine;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+}
+
+}  // namespace brisamo::sdl

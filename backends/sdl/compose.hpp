@@ -1,0 +1,15 @@
+// What the screen shows for one frame, as one list of draw commands: the room's background, the
+// app's own commands (the ads facility's banner and overlay among them), and the sharing notice
+// over them. The desktop and the web build show the same.
+#pragma once
+
+#include "engine/draw.hpp"
+#include "engine/scene/scene.hpp"
+#include "backends/sdl/sdl_services.hpp"
+#include "backends/sdl/text.hpp"
+
+namespace brisamo::sdl {
+
+DrawList compose(const Scene& scene, const ClipboardShare& share, const TextPainter& text);
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,90 @@
+#include "backends/sdl/options.hpp"
+
+#include <charconv>
+
+namespace brisamo::sdl {
+
+namespace {
+
+// The whole of `text` as a number, or nothing.
+template <class T>
+std::optional<T> number(std::string_view text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<Tap> parse_tap(std::string_view text) {
+    auto comma = text.find(','), at = text.find('@');
+    if (comma == std::string_view::npos || at == std::string_view::npos || at < comma)
+        return std::nullopt;
+    auto x = number<double>(text.substr(0, comma));
+    auto y = number<double>(text.substr(comma + 1, at - comma - 1));
+    auto frame = number<long>(text.substr(at + 1));
+    if (!x || !y || !frame || *frame < 1) return std::nullopt;
+    return Tap{*x, *y, *frame};
+}
+
+}  // namespace
+
+std::optional<DeviceSpec> parse_device(std::string_view text) {
+    auto x = text.find('x'), at = text.find('@');
+    if (x == std::string_view::npos || at == std::string_view::npos || at < x) return std::nullopt;
+    auto w = number<int>(text.substr(0, x));
+    auto h = number<int>(text.substr(x + 1, at - x - 1));
+    auto dpi = number<double>(text.substr(at + 1));
+    // Phones are a few hundred to a few thousand pixels and 100 to 1000 dots per inch.
+    if (!w || !h || !dpi || *w < 100 || *h < 100 || *w > 10000 || *h > 10000 || !(*dpi >= 50) ||
+        !(*dpi <= 2000))
+        return std::nullopt;
+    return DeviceSpec{*w, *h, *dpi};
+}
+
+std::optional<Options> parse_options(std::span<const std::string_view> args, std::string& error) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view flag = args[i];
+        if (flag == "--timing") {
+            options.timing = true;
+            continue;
+        }
+        bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
+                           flag == "--screenshot" || flag == "--tap";
+        if (!takes_value) {
+            error = "unknown argument `" + std::string(flag) + "`";
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = std::string(flag) + " needs a value";
+            return std::nullopt;
+        }
+        std::string_view value = args[++i];
+        auto bad = [&](std::string_view form) {
+            error = std::string(flag) + " `" + std::string(value) + "` is not of the form " +
+                    std::string(form);
+            return std::nullopt;
+        };
+        if (flag == "--device") {
+            options.device = parse_device(value);
+            if (!options.device) return bad("WIDTHxHEIGHT@DPI, e.g. 1080x2400@420");
+        } else if (flag == "--media") {
+            if (value.empty()) return bad("a folder");
+            options.media_dir = value;
+        } else if (flag == "--frames") {
+            auto frames = number<long>(value);
+            if (!frames || *frames < 1) return bad("a count of at least 1");
+            options.frames = *frames;
+        } else if (flag == "--screenshot") {
+            if (value.empty()) return bad("a file name");
+            options.screenshot = value;
+        } else {
+            auto tap = parse_tap(value);
+            if (!tap) return bad("X,Y@FRAME in room units, FRAME from 1");
+            options.taps.push_back(*tap);
+        }
+    }
+    return options;
+}
+
+}  // namespace brisamo::sdl

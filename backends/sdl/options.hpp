@@ -1,0 +1,43 @@
+// The desktop build's command line, for development and tests only (the app itself takes no
+// arguments on a phone):
+//   --device WxH@DPI   emulate a phone's display (window proportions, pixels and density)
+//   --media DIR        read the media from DIR instead of the built-in folder
+//   --frames N         end after N frames (exit code 0)
+//   --screenshot FILE  write the last rendered frame to FILE (PNG) before ending
+//   --tap X,Y@F        press at room position (X, Y) in frame F and release in frame F+1
+//   --timing           print start-up and memory figures for the benchmark (see docs/sdl.md)
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/sdl/view.hpp"
+
+namespace brisamo::sdl {
+
+struct Tap {
+    double x = 0, y = 0;
+    long frame = 0;
+    friend bool operator==(const Tap&, const Tap&) = default;
+};
+
+struct Options {
+    std::optional<DeviceSpec> device;
+    std::string media_dir;  // empty: the built-in folder
+    long frames = 0;        // 0: run until the app ends or the window closes
+    std::string screenshot;
+    std::vector<Tap> taps;
+    bool timing = false;
+};
+
+// Parses "1080x2400@420". Nothing when malformed or out of range.
+std::optional<DeviceSpec> parse_device(std::string_view text);
+
+// Parses the arguments after the program name. On a fault returns nothing and sets `error` to
+// one line naming the argument.
+std::optional<Options> parse_options(std::span<const std::string_view> args, std::string& error);
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,73 @@
+// Renders one frame's draw list with an SDL renderer: the margins, then every command in order.
+// Images are loaded as textures the first time they are drawn (from media/img/2x or 3x, chosen
+// by the output's pixels per room unit); a change of art scale or a lost render device drops
+// them so they are loaded again. Only the current screen's art is kept: when a frame needs an
+// image that is not loaded (a new screen), every texture that frame does not draw is released
+// before the new ones are decoded, and a texture no drawn frame has used for `idle_draws` drawn
+// frames is released too. So the memory holds one screen's decoded art, not every image ever
+// shown. Text is drawn from the font's glyph atlas (text.hpp).
+//
+// The margins around the room continue the art: when the frame's lowest image covers the whole
+// room (a backdrop or page image), the margin above the room takes the colour of that image's
+// top edge, the one below its bottom edge, and the side margins its side edges; otherwise the
+// margins take the room's background colour.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/draw.hpp"
+#include "engine/media/images.hpp"
+#include "backends/sdl/view.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace brisamo::sdl {
+
+class TextPainter;
+struct Decoded;
+
+class Renderer {
+public:
+    Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
+             std::filesystem::path media_dir, TextPainter& text);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws `list`, and the margins (`background` where no image gives their colours). Returns an empty string, or one line naming the
+    // image that could not be loaded (the frame loop then ends the app with it).
+    std::string draw(const DrawList& list, const View& view, Rgb background);
+    // Forgets every texture (after the render device was reset).
+    void drop_textures();
+    int scale() const { return scale_; }
+    // Drawn frames after which a texture that none of them used is released.
+    static constexpr std::uint64_t idle_draws = 600;
+
+private:
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int frame_w = 0, h = 0;  // one frame's size in pixels
+        Rgb top, bottom, left, right;  // mean colours of frame 0's edges
+        std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
+    };
+    void release_unused(const DrawList& list);
+    void draw_margins(const DrawList& list, const View& view, Rgb background);
+    std::string texture(int image, Texture*& out);
+    std::string prefetch(const DrawList& list);
+    std::string upload(int image, Decoded& decoded);
+
+    SDL_Renderer* renderer_;
+    const media::ImageSet& images_;
+    std::filesystem::path media_dir_;
+    TextPainter& text_;
+    int scale_ = 2;
+    std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
+    std::uint64_t draws_ = 0;        // frames drawn so far
+};
+
+}  // namespace brisamo::sdl

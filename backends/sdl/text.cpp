@@ -1,0 +1,97 @@
+#include "backends/sdl/text.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "engine/media/font.hpp"
+
+namespace brisamo::sdl {
+
+struct TextPainter::State {
+    SDL_Renderer* renderer = nullptr;
+    std::filesystem::path media_dir;
+    std::optional<media::Font> fonts[2];  // 2x and 3x
+    SDL_Texture* atlases[2] = {nullptr, nullptr};
+    int which = 0;  // 0: the 2x atlas, 1: the 3x atlas
+
+    const media::Font& font() const { return *fonts[which]; }
+};
+
+TextPainter::TextPainter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+TextPainter::~TextPainter() { drop_textures(); }
+
+void TextPainter::drop_textures() {
+    for (SDL_Texture*& atlas : state_->atlases) {
+        if (atlas) SDL_DestroyTexture(atlas);
+        atlas = nullptr;
+    }
+}
+
+void TextPainter::set_scale(int scale) { state_->which = scale == 3 ? 1 : 0; }
+
+double TextPainter::width(std::string_view text) const { return state_->font().width(text); }
+
+void TextPainter::draw(const DrawText& text, const Fit& fit) {
+    const media::Font& font = state_->font();
+    SDL_Texture* atlas = state_->atlases[state_->which];
+    if (!atlas || !(font.line_height() > 0)) return;
+    // The font's metrics are room units at its own size; a command may ask for another height.
+    double unit = text.size > 0 ? text.size / font.line_height() : 1;
+    double height = font.line_height() * unit;
+    double top = text.valign == VAlign::top      ? text.y
+                 : text.valign == VAlign::middle ? text.y - height / 2
+                                                 : text.y - height;
+    double baseline = top + font.ascent() * unit;
+    SDL_SetTextureColorMod(atlas, text.color.r, text.color.g, text.color.b);
+    double pen = text.x;
+    auto px = [](double v) { return static_cast<int>(std::lround(v)); };
+    for (std::string_view rest = text.text; !rest.empty();) {
+        const media::Glyph* g = font.glyph(media::next_code_point(rest));
+        if (!g) g = font.glyph(U'?');
+        if (!g) continue;
+        if (g->w > 0 && g->h > 0) {
+            // The atlas rectangle's size in room units at the font's own size.
+            double w = static_cast<double>(g->w) / font.scale(), h = static_cast<double>(g->h) / font.scale();
+            double x = pen + g->offset_x * unit, y = baseline + g->offset_y * unit;
+            int x1 = px(fit.to_display_x(x)), y1 = px(fit.to_display_y(y));
+            int x2 = px(fit.to_display_x(x + w * unit)), y2 = px(fit.to_display_y(y + h * unit));
+            SDL_Rect src{g->x, g->y, g->w, g->h}, dst{x1, y1, x2 - x1, y2 - y1};
+            SDL_RenderCopy(state_->renderer, atlas, &src, &dst);
+        }
+        pen += g->advance * unit;
+    }
+}
+
+std::string TextPainter::reload() {
+    drop_textures();
+    State& s = *state_;
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        s.fonts[i] = media::Font::load(s.media_dir, i == 0 ? 2 : 3, error);
+        if (!s.fonts[i]) return error;
+        std::string png = s.fonts[i]->atlas_path().string();
+        s.atlases[i] = IMG_LoadTexture(s.renderer, png.c_str());
+        if (!s.atlases[i]) return png + ": cannot be loaded: " + IMG_GetError();
+        SDL_SetTextureBlendMode(s.atlases[i], SDL_BLENDMODE_BLEND);
+    }
+    return {};
+}
+
+std::unique_ptr<TextPainter> TextPainter::load(SDL_Renderer* renderer,
+                                               const std::filesystem::path& media_dir,
+                                               std::string& error) {
+    auto state = std::make_unique<State>();
+    state->renderer = renderer;
+    state->media_dir = media_dir;
+    std::unique_ptr<TextPainter> painter(new TextPainter(std::move(state)));
+    error = painter->reload();
+    if (!error.empty()) return nullptr;
+    return painter;
+}
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,45 @@
+// Text from the font's glyph atlas: left-aligned from x, placed vertically on y by the command's
+// alignment, in its colour (the atlas is white glyphs with alpha, tinted per command), scaled
+// from the atlas's pixels to the output so it stays crisp at the output's density.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/draw.hpp"
+#include "engine/fit.hpp"
+
+struct SDL_Renderer;
+
+namespace brisamo::sdl {
+
+class TextPainter {
+public:
+    // Loads the font `font0` from media_dir/font (font0@2x and font0@3x, each a PNG atlas and
+    // its glyph table). On failure returns nullptr and sets `error` to one
+    // line naming the file.
+    static std::unique_ptr<TextPainter> load(SDL_Renderer* renderer,
+                                             const std::filesystem::path& media_dir,
+                                             std::string& error);
+    ~TextPainter();
+
+    // Draws `text` with `fit` mapping its units to output pixels.
+    void draw(const DrawText& text, const Fit& fit);
+    // The width of `text` in the font's units (room units at size 0).
+    double width(std::string_view text) const;
+    // The atlas to draw with: 2 or 3 pixels per room unit, as the art (renderer.hpp).
+    void set_scale(int scale);
+    // Loads the atlases again after the render device lost its textures; else as load().
+    std::string reload();
+
+    struct State;
+
+private:
+    void drop_textures();
+    explicit TextPainter(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace brisamo::sdl

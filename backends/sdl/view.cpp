@@ -1,0 +1,52 @@
+#include "backends/sdl/view.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brisamo::sdl {
+
+Fit fit_box(double width, double height, double out_w, double out_h) {
+    if (!(width > 0) || !(height > 0) || !(out_w > 0) || !(out_h > 0)) return {};
+    Fit fit;
+    fit.scale = std::min(out_w / width, out_h / height);
+    fit.offset_x = (out_w - width * fit.scale) / 2;
+    fit.offset_y = (out_h - height * fit.scale) / 2;
+    return fit;
+}
+
+View make_view(int output_w, int output_h, double reported_vdpi,
+               const std::optional<DeviceSpec>& device) {
+    View view;
+    view.output_w = output_w;
+    view.output_h = output_h;
+    if (device) {
+        view.metrics = {static_cast<double>(device->width_px),
+                        static_cast<double>(device->height_px), device->dpi};
+        view.display = fit_box(device->width_px, device->height_px, output_w, output_h);
+    } else {
+        view.metrics = {static_cast<double>(output_w), static_cast<double>(output_h),
+                        reported_vdpi > 0 ? reported_vdpi : 160.0};
+        view.display = Fit{};
+    }
+    // The room as the app's display fits it, then carried into the output.
+    Fit inner = fit_room(view.metrics.width_px, view.metrics.height_px);
+    view.room.scale = inner.scale * view.display.scale;
+    view.room.offset_x = view.display.to_display_x(inner.offset_x);
+    view.room.offset_y = view.display.to_display_y(inner.offset_y);
+    return view;
+}
+
+PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit) {
+    double left = fit.to_display_x(std::min(x1, x2)), right = fit.to_display_x(std::max(x1, x2));
+    double top = fit.to_display_y(std::min(y1, y2)), bottom = fit.to_display_y(std::max(y1, y2));
+    PixelRect out;
+    out.x = static_cast<int>(std::lround(left));
+    out.y = static_cast<int>(std::lround(top));
+    out.w = std::max(1, static_cast<int>(std::lround(right)) - out.x);
+    out.h = std::max(1, static_cast<int>(std::lround(bottom)) - out.y);
+    return out;
+}
+
+int art_scale(double pixels_per_unit) { return pixels_per_unit <= 2.0 ? 2 : 3; }
+
+}  // namespace brisamo::sdl

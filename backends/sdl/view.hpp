@@ -1,0 +1,57 @@
+// Where things land on the output (the renderer's pixels): the display the app sees, the room
+// fitted into that display, and the rounding of rectangles and images to device pixels.
+//
+// Without an emulated device the app's display is the output itself. With `--device WxH@DPI`
+// the app sees a display of W x H pixels at DPI; that display is fitted, uniformly and centred,
+// into the output, and the room is fitted into it as on the phone. Commands in display pixels
+// (the ads facility's banner) go through the first fit, commands in room units through both.
+#pragma once
+
+#include <optional>
+
+#include "engine/fit.hpp"
+#include "engine/services.hpp"
+
+namespace brisamo::sdl {
+
+struct DeviceSpec {
+    int width_px = 0, height_px = 0;
+    double dpi = 0;
+    friend bool operator==(const DeviceSpec&, const DeviceSpec&) = default;
+};
+
+// Fits a box of `width` x `height` into `out_w` x `out_h`, uniformly and centred.
+Fit fit_box(double width, double height, double out_w, double out_h);
+
+struct View {
+    DisplayMetrics metrics;  // what the app is told
+    Fit display;             // the app's display in output pixels
+    Fit room;                // the room in output pixels
+    int output_w = 0, output_h = 0;
+};
+
+// `reported_vdpi` is the vertical density SDL reports, 0 where it reports none (then 160).
+View make_view(int output_w, int output_h, double reported_vdpi,
+               const std::optional<DeviceSpec>& device);
+
+// An integer pixel rectangle.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// A filled rectangle between two corners (in either order), given in the units of `fit`,
+// rounded to whole pixels and never thinner than one pixel on either axis, so the song bar,
+// half a room unit tall, stays visible at any scale.
+PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit);
+
+// Which art to load: 2 (media/img/2x) or 3 (media/img/3x) pixels per room unit. The 2x art serves
+// every output up to 2 pixels per unit; above that the 3x art is scaled down, never 2x up.
+int art_scale(double pixels_per_unit);
+
+// Window points (what SDL reports for the mouse) to output pixels on a high-density display.
+inline double points_to_pixels(double points, int window_points, int output_px) {
+    return window_points > 0 ? points * output_px / window_points : points;
+}
+
+}  // namespace brisamo::sdl

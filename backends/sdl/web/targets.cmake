@@ -1,0 +1,53 @@
+# The web build's targets (docs/web.md), included by web.cmake into the root directory: the app with the SDL backend, compiled to WebAssembly, and the
+# page around it, in build-web/site/:
+#   brisamo_web_sdl   backends/sdl's sources against the
+#                     WebAssembly SDL2 and SDL2_image of scripts/web-setup
+#   brisamo_web       the app: brisamo.js, brisamo.wasm, and brisamo.data with the media
+#   brisamo_web_page  the page (web/) beside them: build this one
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(WEB_SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image)
+
+set(sdl_dir ${CMAKE_SOURCE_DIR}/backends/sdl)
+file(GLOB sdl_sources CONFIGURE_DEPENDS ${sdl_dir}/*.cpp)
+brisamo_library(brisamo_web_sdl ${sdl_sources})
+target_link_libraries(brisamo_web_sdl PUBLIC brisamo_app brisamo_audio brisamo_media brisamo_scene
+                      brisamo_adservice brisamo_settings PkgConfig::WEB_SDL2)
+target_compile_definitions(brisamo_web_sdl PRIVATE BRISAMO_MEDIA_DIR="/media")
+
+set(site ${CMAKE_BINARY_DIR}/site)
+set(host_library ${CMAKE_SOURCE_DIR}/web/host.lib.js)
+brisamo_executable(brisamo_web ${CMAKE_SOURCE_DIR}/app/web_main.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/web_services.cpp)
+target_link_libraries(brisamo_web PRIVATE brisamo_web_sdl)
+set_target_properties(brisamo_web PROPERTIES OUTPUT_NAME brisamo SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${site})
+
+# The media the app reads, preloaded into /media: the manifests, the font, the art at both
+# scales and the recordings (not media/src, the art's sources).
+set(media ${BRISAMO_MEDIA_DIR})
+set(preload)
+foreach(part images.txt sounds.txt font img/2x img/3x snd)
+  list(APPEND preload "SHELL:--preload-file ${media}/${part}@/media/${part}")
+endforeach()
+file(GLOB_RECURSE media_files CONFIGURE_DEPENDS ${media}/*.txt ${media}/font/* ${media}/img/*
+     ${media}/snd/*)
+
+target_link_options(brisamo_web PRIVATE
+  ${preload}
+  "SHELL:--js-library ${host_library}"
+  # This emscripten leaves out two library functions that SDL's audio uses. Their names begin
+  # with '$', which no quoting carries through CMake, ninja and the shell: they come from a file.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_LIST_DIR}/library_funcs.json
+  "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString']"
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=67108864)
+set_property(TARGET brisamo_web APPEND PROPERTY LINK_DEPENDS ${host_library}
+             ${CMAKE_CURRENT_LIST_DIR}/library_funcs.json ${media_files})
+
+file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+list(REMOVE_ITEM page_files ${host_library} ${CMAKE_SOURCE_DIR}/web/serve.js)
+add_custom_target(brisamo_web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${site}
+  DEPENDS brisamo_web ${page_files}
+  COMMENT "The page beside the app in ${site}")

@@ -1,0 +1,65 @@
+#include "backends/sdl/web/web_services.hpp"
+
+#include <cstdio>
+
+#include "brisamo_settings.hpp"
+#include "backends/sdl/links.hpp"
+#include "backends/sdl/web/host.hpp"
+
+namespace brisamo::web {
+
+namespace {
+
+OsKind os_kind_of_host(int code) {
+    switch (code) {
+        case 0: return OsKind::android;
+        case 1: return OsKind::ios;
+        default: return OsKind::other;
+    }
+}
+
+}  // namespace
+
+void WebShare::share(std::string_view text) {
+    std::string copy(text);
+    int how = brisamo_host_share(copy.c_str());
+    // The clipboard took it: the desktop's notice says so (the base class also keeps the text
+    // in SDL's own clipboard, which nothing else reads on the web).
+    if (how == 0) sdl::ClipboardShare::share(text);
+    if (how < 0) std::fprintf(stderr, "sharing: this browser has neither Web Share nor a clipboard\n");
+}
+
+WebServices::WebServices(AdsService& ads, sdl::ShareSheet& share)
+    : ads_(ads), share_(share), os_(os_kind_of_host(brisamo_host_os_kind())) {}
+
+void WebServices::keep_awake() {
+    // Once per run, as on a phone: the page takes the lock again itself whenever it is shown.
+    if (awake_) return;
+    awake_ = true;
+    if (!brisamo_host_keep_awake())
+        std::fprintf(stderr, "keep_awake: this browser has no Screen Wake Lock\n");
+}
+
+void WebServices::open_url(std::string_view url) {
+    std::string text(url);
+    if (!sdl::url_allowed(url, settings::store_urls)) {
+        std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses\n",
+                     text.c_str());
+        return;
+    }
+    opened_.push_back(text);
+    if (!brisamo_host_open_url(text.c_str()))
+        std::fprintf(stderr, "open_url: %s: the browser blocked the new tab\n", text.c_str());
+}
+
+void WebServices::share_text(std::string_view text) {
+    shared_.emplace_back(text);
+    share_.share(text);
+}
+
+void WebServices::log(std::string_view line) {
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stdout);
+}
+
+}  // namespace brisamo::web

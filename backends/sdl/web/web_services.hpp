@@ -1,0 +1,51 @@
+// The device services in a phone's browser: the display from the canvas and devicePixelRatio
+// (density 160 x ratio, so a dp is a CSS pixel), the OS kind from the user agent, keep-awake
+// with the Screen Wake Lock, opening a store address in a new tab (the same address check as
+// the desktop), sharing with the Web Share sheet or else the clipboard and an on-screen notice,
+// and the debug log on the browser's console.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/sdl/sdl_services.hpp"
+#include "backends/sdl/view.hpp"
+#include "engine/services.hpp"
+
+namespace brisamo::web {
+
+// Web Share where the browser has it; else the clipboard, with the desktop's notice.
+class WebShare : public sdl::ClipboardShare {
+public:
+    void share(std::string_view text) override;
+};
+
+class WebServices : public Services {
+public:
+    WebServices(AdsService& ads, sdl::ShareSheet& share);
+
+    sdl::View view;  // set by the frame loop whenever the canvas changes
+
+    DisplayMetrics display() const override { return view.metrics; }
+    OsKind os_kind() const override { return os_; }
+    void keep_awake() override;
+    void open_url(std::string_view url) override;
+    void share_text(std::string_view text) override;
+    void log(std::string_view line) override;
+    AdsService& ads() override { return ads_; }
+
+    // What the app asked for, for the page's read-only state hook.
+    const std::vector<std::string>& opened() const { return opened_; }
+    const std::vector<std::string>& shared() const { return shared_; }
+    bool awake() const { return awake_; }
+
+private:
+    AdsService& ads_;
+    sdl::ShareSheet& share_;
+    OsKind os_;
+    bool awake_ = false;
+    std::vector<std::string> opened_, shared_;
+};
+
+}  // namespace brisamo::web
