@@ -34,7 +34,10 @@ public:
     Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     bool empty() const { return at_ >= size_; }
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    unsigned u16() { return byte() | (unsigned{byte()} << 8); }
+    unsigned u16() {  // low byte first (the operands of | may be evaluated in either order)
+        const unsigned low = byte();
+        return low | unsigned{byte()} << 8;
+    }
     double between(double lo, double hi) { return lo + (hi - lo) * u16() / 65535.0; }
     std::string text(std::size_t most) {
         std::string out;

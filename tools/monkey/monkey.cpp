@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -85,6 +87,63 @@ double field(const std::vector<std::pair<std::string, std::string>>& fields, std
 }
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// 64-bit FNV-1a over values fed one by one in a fixed width, so the same frames give the same
+// hash on every processor and any difference in a double's last bit changes it.
+class Digest {
+public:
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8) hash_ = (hash_ ^ (v & 0xff)) * 0x100000001b3;
+    }
+    void add(double v) { add(std::bit_cast<std::uint64_t>(v)); }
+    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    void add(std::string_view text) {
+        add(static_cast<std::uint64_t>(text.size()));
+        for (unsigned char c : text) hash_ = (hash_ ^ c) * 0x100000001b3;
+    }
+    void add(Rgb c) { add(static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)); }
+    std::string hex() const {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
+        return text;
+    }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325;
+};
+
+// What one frame showed (its room and draw list) and how its voices stand after it.
+void add_frame(Digest& d, headless::Runner& runner) {
+    const Scene& scene = runner.scene();
+    d.add(std::string_view(scene.room()));
+    for (const DrawCmd& cmd : scene.draw_list()) {
+        d.add(static_cast<int>(cmd.index()));
+        if (const auto* r = std::get_if<DrawRect>(&cmd)) {
+            for (double v : {r->x1, r->y1, r->x2, r->y2}) d.add(v);
+            d.add(r->color);
+            d.add(static_cast<int>(r->space));
+        } else if (const auto* t = std::get_if<DrawText>(&cmd)) {
+            for (double v : {t->x, t->y, t->size}) d.add(v);
+            d.add(std::string_view(t->text));
+            d.add(std::string_view(t->font));
+            d.add(t->color);
+            d.add(static_cast<int>(t->valign));
+            d.add(static_cast<int>(t->space));
+        } else {
+            const auto& image = std::get<DrawImage>(cmd);
+            d.add(image.image);
+            d.add(image.frame);
+            d.add(image.x);
+            d.add(image.y);
+        }
+    }
+    for (const audio::VoiceInfo& voice : runner.audio().voices()) {
+        d.add(std::string_view(voice.sound));
+        d.add(voice.priority);
+        d.add(static_cast<int>(voice.looped) << 1 | static_cast<int>(voice.paused));
+        d.add(voice.position);
+    }
+}
 
 }  // namespace
 
@@ -194,6 +253,7 @@ Result run(const Options& options) {
         auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
         if (runner) error = app::check_media(runner->images(), runner->audio());
         if (!error.empty()) runner.reset();
+        if (runner && options.trace) runner->set_trace(options.trace);
         if (runner) runner->start(app::first_room);
         return std::pair{std::move(runner), error};
     };
@@ -210,6 +270,7 @@ Result run(const Options& options) {
     } drag;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
+    Digest digest;
 
     for (long frame = 1; frame <= options.frames; ++frame) {
         Scene& scene = runner->scene();
@@ -242,7 +303,12 @@ Result run(const Options& options) {
             } else if (r < 0.70) {
                 for (long n = 1 + dice.below(3); n > 0; --n) {
                     auto type = static_cast<PointerEvent::Type>(dice.below(3));
-                    add(type, dice.between(-120, 660), dice.between(-120, 760));
+                    // One draw after the other, y first: the order in which a call's arguments
+                    // are evaluated is unspecified, and GCC takes them right to left on x86-64
+                    // and left to right on arm64.
+                    const double y = dice.between(-120, 760);
+                    const double x = dice.between(-120, 660);
+                    add(type, x, y);
                 }
             } else if (r < 0.80) {
                 bool player = false;
@@ -290,6 +356,13 @@ Result run(const Options& options) {
 
         runner->frame(input);
         ++result.frames_run;
+        if (options.trace) {
+            add_frame(digest, *runner);
+            if (frame % 60 == 0) {
+                options.trace("{\"run_frame\":" + std::to_string(frame) + ",\"digest\":\"" + digest.hex() + "\"}");
+                digest = {};
+            }
+        }
         if (runner->scene().room() != room) {
             room = runner->scene().room();
             result.rooms_entered[room]++;

@@ -3,7 +3,8 @@
 // pressable elements so it reaches every screen, drags on the seek bar, presses the back key,
 // changes the display between frames and sends the ads facility well-formed and malformed
 // replies. After every frame it checks the app's invariants and stops at the first violation,
-// naming the seed and the frame so the run can be replayed.
+// naming the seed and the frame so the run can be replayed. With a trace sink it also reports
+// what it saw, so two runs (two builds, two processors) can be compared line by line.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,11 @@ struct Options {
     long frames = 10000;
     std::filesystem::path media_dir;
     bool restart_when_ended = true;  // a run that ends the app starts it again
+    // When set, receives every trace line of the app, as the simulator prints them (each start
+    // of the app counts its frames from 0 again), and after every 60th frame of the run one
+    // line {"run_frame":N,"digest":"..."}: a hash of everything those 60 frames drew (every
+    // coordinate to its last bit) and of every voice's state after each of them.
+    headless::TraceSink trace;
 };
 
 struct Result {
