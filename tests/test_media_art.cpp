@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -185,6 +186,109 @@ TEST(ScreenPressAreas, NoOverlapAndNothingOutsideTheRoom) {
             for (const std::string& finding : media::check_press_areas(screen.areas))
                 ADD_FAILURE() << name << " layout, " << screen.name << ": " << finding;
         }
+    }
+}
+
+// ---- decorations clear of the art -------------------------------------------------------------
+
+TEST(DecorationCheck, FindsWhatStandsOnTheArtOrOnAnotherStandingThing) {
+    using media::Drawing;
+    struct Case {
+        const char* what;
+        std::vector<Drawing> drawings;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"apart", {{"page", {{0, 0, 100, 50}}, true}, {"leaf", {{0, 60, 10, 70}}}}, {}},
+        {"sharing an edge", {{"page", {{0, 0, 100, 50}}, true}, {"leaf", {{0, 50, 10, 70}}}}, {}},
+        {"on the art, where the second box meets",
+         {{"page", {{0, 0, 10, 10}, {50, 50, 60, 60}}, true}, {"star", {{20, 20, 30, 30}, {55, 58, 70, 70}}}},
+         {"star draws on page at 55..60 x 58..60"}},
+        {"the art's own pieces overlap freely",
+         {{"sky", {{0, 0, 100, 100}}, true}, {"page", {{0, 0, 100, 100}}, true}}, {}},
+        {"two standing things, either order against the art",
+         {{"cat", {{0, 0, 20, 20}}}, {"page", {{100, 100, 110, 110}}, true}, {"loop", {{19, 19, 40, 40}}}},
+         {"cat draws on loop at 19..20 x 19..20"}},
+        {"nothing drawn meets nothing", {{"page", {}, true}, {"empty", {}}}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(media::check_decorations(c.drawings), c.findings) << c.what;
+}
+
+// media/src/art/drawn.txt: where each image's features draw, in its own units from its top-left.
+const std::map<std::string, std::vector<Box>>& drawn_boxes() {
+    static const std::map<std::string, std::vector<Box>> boxes = [] {
+        std::map<std::string, std::vector<Box>> out;
+        const auto path = std::filesystem::path(BRISAMO_MEDIA_DIR) / "src" / "art" / "drawn.txt";
+        std::ifstream in(path);
+        EXPECT_TRUE(in) << path << ": cannot be read";
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            std::string name;
+            Box b;
+            std::string extra;
+            if (!(fields >> name >> b.left >> b.top >> b.right >> b.bottom) || (fields >> extra))
+                ADD_FAILURE() << path << ":" << number << ": expected `name left top right bottom`";
+            else
+                out[name].push_back(b);
+        }
+        return out;
+    }();
+    return boxes;
+}
+
+// What `image` draws with its origin on (x, y), in room units.
+media::Drawing drawing(const std::string& image, double x, double y, bool page_art = false,
+                       const std::string& label = "") {
+    std::ostringstream name;
+    name << (label.empty() ? image : label) << " at (" << x << ", " << y << ")";
+    media::Drawing d{name.str(), {}, page_art};
+    int index = manifest().find(image);
+    EXPECT_GE(index, 0) << image << " is not in images.txt";
+    if (index < 0) return d;
+    const media::Image& meta = manifest().at(index);
+    auto it = drawn_boxes().find(image);
+    EXPECT_NE(it, drawn_boxes().end()) << image << " is not in drawn.txt";
+    if (it == drawn_boxes().end()) return d;
+    for (const Box& b : it->second)
+        d.boxes.push_back({x - meta.origin_x + b.left, y - meta.origin_y + b.top,
+                           x - meta.origin_x + b.right, y - meta.origin_y + b.bottom});
+    return d;
+}
+
+TEST(ScreenDecorations, PagesLeaveRoomForWhatStandsOnThemOnBothLayouts) {
+    struct Decorations {
+        double cat, star;
+    };
+    for (Layout layout : {Layout::short_screen, Layout::tall_screen}) {
+        const char* name = layout == Layout::short_screen ? "short" : "tall";
+        const LayoutValues v = values(layout);
+        const Decorations d = layout == Layout::short_screen ? Decorations{438, 496} : Decorations{401, 460};
+        std::vector<std::pair<std::string, std::vector<media::Drawing>>> screens;
+        screens.push_back({"home screen",
+                           {drawing("obcover", 0, 0, true), drawing("odoa", 15, 18),
+                            drawing("osolawat", 15, 256), drawing("exitpromo", 217, v.bottom_row),
+                            drawing("o_share", 420, 400)}});
+        for (int n = 1; n <= 12; ++n) {
+            std::string page = "od" + std::to_string(n);
+            screens.push_back({"prayer page " + std::to_string(n),
+                               {drawing("oputih", 0, 0, true), drawing(page, 0, 0, true),
+                                drawing("obunga", 40, 350), drawing("oulangd", 20, v.bottom_row),
+                                drawing("object394", 217, v.bottom_row)}});
+        }
+        for (int n = 1; n <= 19; ++n) {
+            std::string page = n == 10 ? "o_10sol1" : "o_" + std::to_string(n) + "sol";
+            screens.push_back({"song page " + std::to_string(n),
+                               {drawing(page, 0, 0, true), drawing("odaun", 40, 300),
+                                drawing("ucing", -60, d.cat), drawing("bintang", 407, d.star),
+                                drawing("backsol", 120, v.bottom_row), drawing("object7sol", 217, v.bottom_row),
+                                drawing("nextsol", 310, v.bottom_row), drawing("spr_play", 435, v.play),
+                                drawing("spr_loop", 45, v.loop)}});
+        }
+        for (const auto& [screen, drawings] : screens)
+            for (const std::string& finding : media::check_decorations(drawings))
+                ADD_FAILURE() << name << " layout, " << screen << ": " << finding;
     }
 }
 
