@@ -86,6 +86,7 @@ std::string json_number(double v) {
 struct WebApp {
     audio::Engine engine;
     std::optional<media::ImageSet> images;
+    std::optional<media::Margins> margins;
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl_renderer = nullptr;
     SDL_AudioDeviceID audio = 0;
@@ -134,8 +135,13 @@ std::string WebApp::start() {
     if (error = engine.load_manifest(media_dir); !error.empty()) return error;
     if (error = Scene::validate(app::kinds(), app::rooms(), *images); !error.empty()) return error;
     if (error = app::check_media(*images, engine); !error.empty()) return error;
-    for (int scale : {2, 3})
+    margins = media::load_margins(media_dir, *images, error);
+    if (!margins) return error;
+    for (int scale : {2, 3}) {
         if (error = sdl::check_art(*images, media_dir, scale); !error.empty()) return error;
+        if (error = sdl::check_margins(*margins, *images, media_dir, scale); !error.empty())
+            return error;
+    }
 
     // The page sizes the canvas with CSS (the whole viewport); a resizable high-density window
     // makes SDL give it as many pixels as the device has and follow every resize.
@@ -146,7 +152,7 @@ std::string WebApp::start() {
     if (!sdl_renderer) return std::string("cannot create a renderer: ") + SDL_GetError();
     text = sdl::TextPainter::load(sdl_renderer, media_dir, error);
     if (!text) return error;
-    renderer = std::make_unique<sdl::Renderer>(sdl_renderer, *images, media_dir, *text);
+    renderer = std::make_unique<sdl::Renderer>(sdl_renderer, *images, *margins, media_dir, *text);
 
     // No audio is no fault: the app runs silently.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audio = sdl::open_audio_device(engine);

@@ -16,6 +16,7 @@
 
 #include "engine/media/font.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/margins.hpp"
 #include "engine/media/press_check.hpp"
 
 namespace brisamo::testing {
@@ -404,6 +405,81 @@ TEST(ArtImages, EveryImageHasBothScalesAtExactlyItsSize) {
             EXPECT_EQ(png.width, image.width * scale * image.frames) << path;
             EXPECT_EQ(png.height, image.height * scale) << path;
         }
+    }
+}
+
+// ---- continuations in the margins -----------------------------------------------------------
+
+TEST(Margins, ManifestNamesWholeRoomBackdropsOnce) {
+    ImageSet images;
+    images.add({"page", 540, 640, 0, 0, 1});
+    images.add({"button", 90, 90, 0, 0, 1});
+    images.add({"home", 96, 80, 0, -1, 1});
+    std::string error;
+    auto margins = media::parse_margins("# c\npage 320 100  # comment\n\n", "m.txt", images, error);
+    ASSERT_TRUE(margins) << error;
+    ASSERT_EQ(margins->size(), 3u);
+    EXPECT_EQ((*margins)[0].above, 320);
+    EXPECT_EQ((*margins)[0].below, 100);
+    EXPECT_FALSE((*margins)[1].any());
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"page 320\n", "m.txt:1: expected `name above below`"},
+        {"page 320 x\n", "m.txt:1: expected `name above below`"},
+        {"page -1 10\n", "m.txt:1: expected `name above below`"},
+        {"\nsky 10 10\n", "m.txt:2: image `sky` is not in images.txt"},
+        {"button 10 10\n", "m.txt:1: image `button` is no whole-room backdrop"},
+        {"page 10 10\npage 10 10\n", "m.txt:2: image `page` is listed twice"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(media::parse_margins(c.text, "m.txt", images, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_FALSE(media::load_margins("/nonexistent-media", images, error));
+    EXPECT_EQ(error, "/nonexistent-media/margins.txt: cannot be read");
+}
+
+TEST(Margins, EveryBackdropGoesOnAboveAndBelowAtBothScales) {
+    std::string error;
+    auto margins = media::load_margins(BRISAMO_MEDIA_DIR, manifest(), error);
+    ASSERT_TRUE(margins) << error;
+    std::vector<std::string> backdrops = {"obcover", "tang", "obdoa", "oputih", "o_10sol1"};
+    for (int n = 1; n <= 19; ++n)
+        if (n != 10) backdrops.push_back("o_" + std::to_string(n) + "sol");
+    for (const std::string& name : backdrops) {
+        int index = manifest().find(name);
+        ASSERT_GE(index, 0) << name;
+        const media::Continuation& c = (*margins)[static_cast<std::size_t>(index)];
+        // a 20:9 phone shows 280 units above and below the room
+        EXPECT_GE(c.above, 280) << name;
+        EXPECT_GE(c.below, 280) << name;
+        for (int scale : {2, 3})
+            for (auto [side, height] : {std::pair{"above", c.above}, std::pair{"below", c.below}}) {
+                PngHeader png = read_png_header(media::margin_path(BRISAMO_MEDIA_DIR, scale, name, side));
+                EXPECT_TRUE(png.ok) << name << " " << side << " " << scale;
+                EXPECT_EQ(png.width, 540u * scale);
+                EXPECT_EQ(png.height, static_cast<std::uint32_t>(height * scale));
+            }
+    }
+}
+
+TEST(Font0, LargerAtlasesMeasureAsTheRoomsDo) {
+    std::string error;
+    auto room = Font::load(BRISAMO_MEDIA_DIR, 2, error);
+    ASSERT_TRUE(room) << error;
+    for (int scale : {4, 6}) {
+        auto font = Font::load(BRISAMO_MEDIA_DIR, scale, error);
+        ASSERT_TRUE(font) << error;
+        PngHeader atlas = read_png_header(font->atlas_path());
+        ASSERT_TRUE(atlas.ok) << font->atlas_path();
+        EXPECT_EQ(atlas.width, static_cast<std::uint32_t>(font->atlas_width()));
+        // hinted advances differ by a pixel here and there: within 3 % over a line
+        for (const char* text : {"Iklan", "00:00", "Aplikasi kembali lagi"})
+            EXPECT_NEAR(font->width(text), room->width(text), 0.5 + 0.03 * room->width(text))
+                << scale << " " << text;
+        EXPECT_NEAR(font->line_height(), room->line_height(), 0.5) << scale;
     }
 }
 

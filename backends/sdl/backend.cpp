@@ -233,17 +233,24 @@ int run_app(const Options& options) {
     // slowest steps of start-up); the engine is handed back before anything else touches it.
     // A media fault is reported before the first frame and ends the app with exit code 1.
     std::optional<media::ImageSet> images;
+    std::optional<media::Margins> margins;
     std::string error, media_error;
     std::thread loader([&] {
         images = media::ImageSet::load(media_dir, media_error);
         if (!images) return;
+        margins = media::load_margins(media_dir, *images, media_error);
+        if (!margins) return;
         if (media_error = engine.load_manifest(media_dir); !media_error.empty()) return;
         if (media_error = Scene::validate(app::kinds(), app::rooms(), *images);
             !media_error.empty())
             return;
         if (media_error = app::check_media(*images, engine); !media_error.empty()) return;
-        for (int scale : {2, 3})
+        for (int scale : {2, 3}) {
             if (media_error = check_art(*images, media_dir, scale); !media_error.empty()) return;
+            if (media_error = check_margins(*margins, *images, media_dir, scale);
+                !media_error.empty())
+                return;
+        }
     });
     struct Join {
         std::thread& t;
@@ -262,7 +269,7 @@ int run_app(const Options& options) {
     loader.join();
     if (!media_error.empty()) return fail(media_error);
     if (!text) return fail(error);
-    Renderer renderer(sdl.renderer, *images, media_dir, *text);
+    Renderer renderer(sdl.renderer, *images, *margins, media_dir, *text);
 
     // No audio device is no fault: the app runs silently, and its audio clock goes on (below).
     const bool audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

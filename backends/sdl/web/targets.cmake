@@ -26,7 +26,7 @@ set_target_properties(brisamo_web PROPERTIES OUTPUT_NAME brisamo SUFFIX .js
 # scales and the recordings (not media/src, the art's sources).
 set(media ${BRISAMO_MEDIA_DIR})
 set(preload)
-foreach(part images.txt sounds.txt font img/2x img/3x snd)
+foreach(part images.txt margins.txt sounds.txt font img/2x img/3x snd)
   list(APPEND preload "SHELL:--preload-file ${media}/${part}@/media/${part}")
 endforeach()
 file(GLOB_RECURSE media_files CONFIGURE_DEPENDS ${media}/*.txt ${media}/font/* ${media}/img/*

@@ -3,8 +3,8 @@
 
     bake_font.py OUT_DIR
 
-Writes OUT_DIR/font0@2x.png, font0@3x.png (white glyphs on transparent, so the renderer can tint
-them) and font0@2x.txt, font0@3x.txt (metrics in that atlas's pixels; the format is described
+Writes OUT_DIR/font0@Nx.png for N = 2, 3, 4, 6 (white glyphs on transparent, so the renderer can
+tint them) and font0@Nx.txt (metrics in that atlas's pixels; the format is described
 in docs/media-art.md), and copies the face's licence. The face is Liberation Sans Narrow Bold,
 chosen for the player's time labels: its tall, narrow digits make "00:00" about 37 units wide
 and 11.5 units high in a line of 19 units, so the elapsed label ends left of the knob standing
@@ -21,13 +21,15 @@ from PIL import Image, ImageDraw, ImageFont
 FACE = "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf"
 LICENCE = "/usr/share/doc/fonts-liberation/copyright"
 LICENCE_NAME = "LICENSE-Liberation.txt"
-# The em in atlas pixels at each scale: 16.5 and 16.33 room units, the largest at which a line
-# (ascent + descent) is at most 19 units at both scales.
-EM_PIXELS = {2: 33, 3: 49}
+# The em in atlas pixels at each scale: 16.5 and 16.33 room units at 2x and 3x, the largest at
+# which a line (ascent + descent) is at most 19 units at both. The 4x and 6x atlases serve text
+# drawn larger than the room's (the ads facility's labels, in display pixels), so that it is
+# drawn from glyphs at least as fine as the display.
+EM_PIXELS = {2: 33, 3: 49, 4: 66, 6: 99}
 TRACKING = 0.5  # room units added to every advance
-SCALES = (2, 3)
+SCALES = (2, 3, 4, 6)
 PAD = 1  # transparent pixels kept around every glyph so filtering never bleeds neighbours
-ATLAS_WIDTH = {2: 512, 3: 768}
+ATLAS_WIDTH = {2: 512, 3: 768, 4: 1024, 6: 1536}
 
 # ASCII 32..126, and the dash and ellipsis that notices may use.
 CODEPOINTS = list(range(32, 127)) + [0x2013, 0x2026]
