@@ -15,11 +15,12 @@ same input gives the same output bytes.
 
 import math
 import re
-import subprocess
 import wave
 from pathlib import Path
 
 import numpy as np
+
+from songs import run  # runs a tool, its output and errors as text, or raises
 
 TARGET_LUFS = -16.0
 CEILING_DBTP = -1.0     # the decoded file's true peak stays at or below this
@@ -28,13 +29,6 @@ TOLERANCE_LU = 0.5      # every file's decoded loudness within this of the targe
 HOLD = 0.015            # seconds on either side of a peak over which the gain is lowered
 OVERSAMPLE = 4
 RATE = 48000
-
-
-def run(cmd):
-    done = subprocess.run(cmd, capture_output=True, text=True)
-    if done.returncode != 0:
-        raise RuntimeError(f"{cmd[0]} failed: {done.stderr.strip()[-400:] or done.returncode}")
-    return done.stdout + done.stderr
 
 
 def measure(path):
