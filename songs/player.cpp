@@ -304,6 +304,7 @@ void add_player_kinds(std::vector<Kind>& kinds) {
                          .image = "",
                          .depth = shell::depth::player,
                          .n = n,
+                         .groups = shell::in_hapus_objek,
                          .on_create = player_create,
                          .on_step = player_step,
                          .on_draw = player_draw,

@@ -40,11 +40,9 @@ struct AppRun {
 
     // Down at the centre of the first live element of `kind`, then up in the next frame.
     void tap(std::string_view kind) {
-        const Element* element = scene().first(kind);
-        ASSERT_NE(element, nullptr) << "no live " << kind;
-        auto area = scene().press_area(*element);
-        ASSERT_TRUE(area) << kind << " has no press area";
-        tap_at((area->left + area->right) / 2, (area->top + area->bottom) / 2);
+        auto centre = scene().press_centre(kind);
+        ASSERT_TRUE(centre) << "no live " << kind << " with a press area";
+        tap_at(centre->x, centre->y);
     }
     void tap_at(double x, double y) {
         runner->frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});

@@ -44,13 +44,11 @@ struct PrayersRun : AppRun {
     // The pointer goes down and up in one frame at the centre of the first live `kind`: the
     // press and everything it causes happen in that frame.
     void press(std::string_view kind) {
-        const Element* element = scene().first(kind);
-        ASSERT_NE(element, nullptr) << "no live " << kind;
-        auto area = scene().press_area(*element);
-        ASSERT_TRUE(area) << kind << " has no press area";
-        double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-        runner->frame(
-            FrameInput{{{PointerEvent::Type::down, x, y}, {PointerEvent::Type::up, x, y}}, false});
+        auto centre = scene().press_centre(kind);
+        ASSERT_TRUE(centre) << "no live " << kind << " with a press area";
+        runner->frame(FrameInput{{{PointerEvent::Type::down, centre->x, centre->y},
+                                  {PointerEvent::Type::up, centre->x, centre->y}},
+                                 false});
     }
 
     std::vector<audio::VoiceInfo> voices_of(const std::string& sound) {

@@ -305,10 +305,9 @@ TEST(Songs, RoomLeavingControlsStopAllAudioInTheirFrame) {
         shell::play_once(app.scene(), "soundd4");
         app.runner->frame();
         std::size_t before = app.trace.size();
-        auto area = *app.scene().press_area(*app.scene().first(c.control));
-        app.runner->frame(FrameInput{{{PointerEvent::Type::down, (area.left + area.right) / 2,
-                                       (area.top + area.bottom) / 2}},
-                                     false});
+        auto centre = app.scene().press_centre(c.control);
+        ASSERT_TRUE(centre);
+        app.runner->frame(FrameInput{{{PointerEvent::Type::down, centre->x, centre->y}}, false});
         EXPECT_EQ(app.voices(), 0);
         EXPECT_EQ(app.scene().room(), c.room);
         int stop = app.find({stop_all}, before);

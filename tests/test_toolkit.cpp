@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "app/app.hpp"
 #include "engine/audio/engine.hpp"
 #include "shell/toolkit.hpp"
 #include "tests/scene_fixture.hpp"
@@ -55,40 +56,98 @@ TEST(LayoutClass, TableOfPositions) {
     }
 }
 
-TEST(ClearGroups, MemberLists) {
-    const auto& objek = shell::clear_group_members(shell::ClearGroup::hapus_objek);
-    EXPECT_EQ(objek.size(), 147u);
-    auto has = [&](const std::vector<std::string>& group, std::string_view kind) {
-        return std::find(group.begin(), group.end(), kind) != group.end();
+// The three clear groups as the app's design lists them, written out once: the numbered
+// families (N = 1 ... 19 for songs, 1 ... 12 for prayers) and the named kinds.
+std::vector<std::string> design_members(shell::ClearGroup group) {
+    std::vector<std::string> out;
+    auto family = [&](std::string_view pattern, int count) {
+        for (int n = 1; n <= count; ++n)
+            out.push_back(n == 10 && pattern == "o_#sol" ? "o_10sol1" : shell::family_name(pattern, n));
     };
-    for (const char* kind : {"j1sol", "j19sol", "o_1sol", "o_10sol1", "o_19sol",
-                             "oPlayer_Minimalist1sol", "oPlayer_Minimalist19sol", "back1sol",
-                             "next19sol", "ojd1", "ojd12", "od1", "od12", "oulangd7", "odoa",
-                             "exitawal", "object394", "o_mainsol", "love", "tang", "o_share",
-                             "exitgame"})
-        EXPECT_TRUE(has(objek, kind)) << kind;
-    for (const char* kind : {"o_10sol", "obcover", "obdoa", "ucing", "object101", "o_biru",
-                             "oedukasi", "object254", "object763", "object355", "ads_tolven",
-                             "o_iklan"})
-        EXPECT_FALSE(has(objek, kind)) << kind;
-    EXPECT_EQ(std::set<std::string>(objek.begin(), objek.end()).size(), 147u);
+    auto named = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) out.emplace_back(name);
+    };
+    switch (group) {
+        case shell::ClearGroup::hapus_objek:
+            for (const char* pattern : {"j#sol", "o_#sol", "oPlayer_Minimalist#sol", "back#sol", "next#sol"})
+                family(pattern, 19);  // song 10's page art is o_10sol1
+            for (const char* pattern : {"ojd#", "od#", "oulangd#"}) family(pattern, 12);
+            named({"odoa", "osolawat", "exitpromo",         // home screen
+                   "exitawal", "oputih", "object394",       // prayer screens
+                   "object7sol", "object34sol", "o_mainsol",  // song screens
+                   "obunga", "odaun", "bintang", "love",    // decorations
+                   "tang", "o_share", "exitgame"});         // others
+            break;
+        case shell::ClearGroup::hapus:
+            named({"o_biru", "o_hejo", "o_merah", "o_ungu", "o_oreny", "obcover", "obdoa",
+                   "object394", "exitawal"});
+            break;
+        case shell::ClearGroup::daun:
+            named({"obunga", "odaun", "bintang", "love", "ucing"});
+            break;
+    }
+    return out;
+}
 
-    const auto& hapus = shell::clear_group_members(shell::ClearGroup::hapus);
-    EXPECT_EQ(hapus.size(), 9u);
-    for (const char* kind : {"o_biru", "o_oreny", "obcover", "obdoa", "object394", "exitawal"})
-        EXPECT_TRUE(has(hapus, kind)) << kind;
-    const auto& daun = shell::clear_group_members(shell::ClearGroup::daun);
-    EXPECT_EQ(daun, (std::vector<std::string>{"obunga", "odaun", "bintang", "love", "ucing"}));
+struct GroupCase {
+    shell::ClearGroup group;
+    const char* name;
+    std::size_t size;
+};
+constexpr GroupCase group_cases[] = {{shell::ClearGroup::hapus_objek, "hapus_objek", 147},
+                                     {shell::ClearGroup::hapus, "hapus", 9},
+                                     {shell::ClearGroup::daun, "daun", 5}};
+
+// The groups as the subsystems' marks make them, from every kind the app registers.
+TEST(ClearGroups, TheKindsMarksMakeTheDesignsGroups) {
+    const std::vector<Kind> kinds = app::kinds();
+    for (const GroupCase& c : group_cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> design = design_members(c.group);
+        const std::vector<std::string> marked = shell::clear_group_members(kinds, c.group);
+        ASSERT_EQ(design.size(), c.size) << "the list above";
+        const std::set<std::string> want(design.begin(), design.end());
+        const std::set<std::string> have(marked.begin(), marked.end());
+        EXPECT_EQ(want.size(), design.size()) << "a name twice in the list above";
+        for (const std::string& kind : want)
+            EXPECT_TRUE(have.count(kind)) << kind << " is not marked";
+        for (const std::string& kind : have)
+            EXPECT_TRUE(want.count(kind)) << kind << " is marked but no member";
+        EXPECT_EQ(marked.size(), c.size);
+    }
+    // The kinds that outlive hapus_objek, as the design names them.
+    const std::vector<std::string> objek =
+        shell::clear_group_members(kinds, shell::ClearGroup::hapus_objek);
+    for (const char* kind : {"obcover", "obdoa", "ucing", "o_biru", "o_hejo", "o_merah", "o_ungu",
+                             "o_oreny", "object101", "oedukasi", "object254", "object763",
+                             "object355", "ads_tolven", "o_iklan"})
+        EXPECT_EQ(std::count(objek.begin(), objek.end(), kind), 0) << kind;
+}
+
+// A member renamed in its subsystem and not here, or a kind gone, fails here by name: the clear
+// would otherwise go on without it.
+TEST(ClearGroups, EveryMemberTheDesignNamesIsRegistered) {
+    const std::vector<Kind> kinds = app::kinds();
+    for (const GroupCase& c : group_cases)
+        for (const std::string& name : design_members(c.group))
+            EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(),
+                                    [&](const Kind& k) { return k.name == name; }))
+                << c.name << " names `" << name << "`, which no subsystem registers";
 }
 
 std::vector<Placement> many_layout;
 std::vector<Placement> many_room(Scene&) { return many_layout; }
 
+// Counting kinds with the app's names and the app's marks.
 TEST(ClearGroups, ClearingRemovesMembersOnlyAndDaunStopsAudioFirst) {
+    const std::vector<Kind> app_kinds = app::kinds();
     std::vector<Kind> kinds;
     for (const char* name : {"odoa", "ucing", "obcover", "o_biru", "object101", "oedukasi",
-                             "ads_tolven", "obunga"})
+                             "ads_tolven", "obunga"}) {
         kinds.push_back(counting_kind(name));
+        for (const Kind& k : app_kinds)
+            if (k.name == name) kinds.back().groups = k.groups;
+    }
     many_layout = {{"odoa", 0, 0},      {"ucing", 0, 0},    {"obcover", 0, 0},
                    {"o_biru", 0, 0},    {"object101", 0, 0}, {"oedukasi", 0, 0},
                    {"ads_tolven", 0, 0}, {"obunga", 0, 0}};

@@ -163,18 +163,12 @@ void Interpreter::tap(const std::string& kind) {
     ensure_started();
     const Scene& scene = runner_->scene();
     if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
-    for (const Element* element : scene.live()) {
-        if (element->kind->name != kind) continue;
-        auto area = scene.press_area(*element);
-        if (!area) continue;
-        double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-        pending_.pointer.push_back({PointerEvent::Type::down, x, y});
-        run_frames(1);
-        pending_.pointer.push_back({PointerEvent::Type::up, x, y});
-        run_frames(1);
-        return;
-    }
-    throw ScriptError{"no live element of kind `" + kind + "` to tap"};
+    auto centre = scene.press_centre(kind);
+    if (!centre) throw ScriptError{"no live element of kind `" + kind + "` to tap"};
+    pending_.pointer.push_back({PointerEvent::Type::down, centre->x, centre->y});
+    run_frames(1);
+    pending_.pointer.push_back({PointerEvent::Type::up, centre->x, centre->y});
+    run_frames(1);
 }
 
 void Interpreter::ads_command(const std::vector<std::string>& words) {
