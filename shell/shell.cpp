@@ -4,14 +4,18 @@
 
 namespace brisamo::shell {
 
+std::vector<Placement> home_screen(const Scene& scene) {
+    return {{"obcover", 0, 0},
+            {"odoa", 15, 18},
+            {"osolawat", 15, 256},
+            {"exitpromo", 217, layout_y(scene, LayoutValue::bottom_row_y)}};
+}
+
 void build_home_screen(Scene& scene) {
     stop_all_audio(scene);
     hapus(scene);
     hapus_objek(scene);
-    scene.create("obcover", 0, 0);
-    scene.create("odoa", 15, 18);
-    scene.create("osolawat", 15, 256);
-    scene.create("exitpromo", 217, layout_y(scene, LayoutValue::bottom_row_y));
+    for (const Placement& p : home_screen(scene)) scene.create(p.kind, p.x, p.y);
 }
 
 namespace {

@@ -138,11 +138,16 @@ void build_song_page(Scene& scene, int n) {
     scene.create(page_art_kind(n), 0, 0);
 }
 
+std::vector<Placement> song_list() {
+    std::vector<Placement> out = {{"object34sol", spot::home_x, spot::home_y}};
+    for (const SongRow& row : song_table) out.push_back({title_kind(row.n), title_x, row.title_y});
+    return out;
+}
+
 void build_song_list(Scene& scene) {
     shell::stop_all_audio(scene);
     shell::hapus_objek(scene);
-    scene.create("object34sol", spot::home_x, spot::home_y);
-    for (const SongRow& row : song_table) scene.create(title_kind(row.n), title_x, row.title_y);
+    for (const Placement& p : song_list()) scene.create(p.kind, p.x, p.y);
 }
 
 // A clear destroys in the order of registration, which the trace shows: a song page goes page
