@@ -7,6 +7,7 @@
 #include "app/app.hpp"
 #include "engine/audio/engine.hpp"
 #include "shell/toolkit.hpp"
+#include "tests/app_fixture.hpp"
 #include "tests/scene_fixture.hpp"
 
 namespace brisamo::testing {
@@ -42,17 +43,61 @@ TEST(LayoutClass, ByDpHeight) {
             << c.height << " px at " << c.vdpi << " dpi";
 }
 
-TEST(LayoutClass, TableOfPositions) {
-    struct Case {
-        LayoutValue value;
-        double short_y, tall_y;
+// Every position that depends on the layout class, where the screens draw it: the bottom row
+// (home, prayer page, song page), the song player's bar, knob, play and loop buttons, the cat
+// and the star. The two columns do not differ by one constant.
+TEST(LayoutClass, EveryClassDependentPositionIsWhereTheScreensDrawIt) {
+    struct Column {
+        DisplayMetrics display;
+        double bottom_row, player, play_button, loop_button, cat, star;
     };
-    const Case cases[] = {{LayoutValue::bottom_row_y, 545, 507}, {LayoutValue::player_y, 533, 496},
-                          {LayoutValue::play_button_y, 568, 530}, {LayoutValue::loop_button_y, 569, 531},
-                          {LayoutValue::cat_y, 438, 401},          {LayoutValue::star_y, 496, 460}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(shell::layout_y(c.value, LayoutClass::short_screen), c.short_y);
-        EXPECT_EQ(shell::layout_y(c.value, LayoutClass::tall_screen), c.tall_y);
+    const Column columns[] = {{short_phone, 545, 533, 568, 569, 438, 496},
+                              {tall_phone, 507, 496, 530, 531, 401, 460}};
+    for (const Column& c : columns) {
+        SCOPED_TRACE(std::string(shell::layout_class_name(shell::layout_class(c.display))));
+        struct Spot {
+            const char* image;
+            double x, y;
+        };
+        auto expect_drawn = [](AppRun& app, std::initializer_list<Spot> spots) {
+            for (const Spot& s : spots) {
+                auto d = app.drawn(s.image);
+                ASSERT_TRUE(d) << s.image << " not drawn";
+                EXPECT_EQ(d->x, s.x) << s.image;
+                EXPECT_EQ(d->y, s.y) << s.image;
+            }
+        };
+
+        AppRun home(c.display);
+        home.runner->frame();
+        expect_drawn(home, {{"exitpromo", 217, c.bottom_row}});
+
+        AppRun prayer(c.display);
+        prayer.tap("odoa");
+        prayer.tap("ojd3");
+        expect_drawn(prayer, {{"object394", 217, c.bottom_row}, {"oulangd", 20, c.bottom_row}});
+
+        AppRun song(c.display);
+        song.tap("osolawat");
+        song.tap("j5sol");
+        expect_drawn(song, {{"object7sol", 217, c.bottom_row},
+                            {"backsol", 120, c.bottom_row},
+                            {"nextsol", 310, c.bottom_row},
+                            {"spr_play", 435, c.play_button},
+                            {"spr_loop", 45, c.loop_button},
+                            {"ucing", -60, c.cat},
+                            {"bintang", 407, c.star}});
+        auto knob = song.drawn("spr_button");
+        ASSERT_TRUE(knob);
+        EXPECT_EQ(knob->y, c.player);
+        int bars = 0;  // the bar and its elapsed part, 0.25 above and below the player's y
+        for (const DrawCmd& cmd : song.scene().draw_list())
+            if (const auto* rect = std::get_if<DrawRect>(&cmd); rect && rect->space == Space::room) {
+                ++bars;
+                EXPECT_EQ(rect->y1, c.player - 0.25);
+                EXPECT_EQ(rect->y2, c.player + 0.25);
+            }
+        EXPECT_EQ(bars, 2);
     }
 }
 
