@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,10 @@ std::vector<double> sample_numbers() {
                                   9007199254740993.0, 0.30000000000000004,
                                   std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
-    std::uint64_t state = 0x2545f4914f6cdd1du;
-    auto next = [&state] {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-        return z ^ (z >> 31);
-    };
+    std::mt19937_64 draws(20240611);  // the standard fixes its sequence
     for (int i = 0; i < 200; ++i) {
-        values.push_back(static_cast<double>(next() % 100000) / 1000);
-        std::uint64_t bits = next();
+        values.push_back(static_cast<double>(draws() % 100000) / 1000);
+        const std::uint64_t bits = draws();
         double d;
         std::memcpy(&d, &bits, sizeof d);
         if (std::isfinite(d)) values.push_back(d);
@@ -82,10 +77,10 @@ TEST(TextNumbers, PortableReadingMatchesTheCxxLibrary) {
                            "-+1", "0x10", "-0x10", "1.5abc", "abc", "", ".5", "5.", "-", "inf",
                            "-inf", "infinity", "nan", "1e400", "1e-400", "1e39", "3.4e38",
                            "68.5444375", "00012", "1e", "1e+", "0.000000000000000000001"};
-    for (std::string_view text : texts) {
+    auto compare = [](std::string_view text, auto start) {
         const char* first = text.data();
         const char* last = first + text.size();
-        double mine = -7.25, reference = -7.25;
+        auto mine = start, reference = start;
         auto a = text::portable::read_number(first, last, mine);
         auto b = std::from_chars(first, last, reference);
         EXPECT_EQ(a.ec, b.ec) << '"' << text << '"';
@@ -95,16 +90,12 @@ TEST(TextNumbers, PortableReadingMatchesTheCxxLibrary) {
             EXPECT_EQ(std::signbit(mine), std::signbit(reference)) << '"' << text << '"';
         }
         if (a.ec != std::errc{}) {
-            EXPECT_EQ(mine, -7.25) << "left as it was";
+            EXPECT_EQ(mine, start) << "left as it was";
         }
-        float mine_f = -7.25f, reference_f = -7.25f;
-        auto af = text::portable::read_number(first, last, mine_f);
-        auto bf = std::from_chars(first, last, reference_f);
-        EXPECT_EQ(af.ec, bf.ec) << "float \"" << text << '"';
-        EXPECT_EQ(af.ptr - first, bf.ptr - first) << "float \"" << text << '"';
-        if (af.ec == std::errc{} && !std::isnan(reference_f)) {
-            EXPECT_EQ(mine_f, reference_f) << "float \"" << text << '"';
-        }
+    };
+    for (std::string_view text : texts) {
+        compare(text, -7.25);
+        compare(text, -7.25f);
     }
 }
 

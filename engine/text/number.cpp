@@ -31,23 +31,16 @@ std::to_chars_result write_number(char* first, char* last, double value, Notatio
 #endif
 }
 
-std::from_chars_result read_number(const char* first, const char* last, double& value) {
-#ifdef BRISAMO_TEXT_PORTABLE_READ
-    return portable::read_number(first, last, value);
-#else
-    return std::from_chars(first, last, value);
-#endif
-}
-
-std::from_chars_result read_number(const char* first, const char* last, float& value) {
-#ifdef BRISAMO_TEXT_PORTABLE_READ
-    return portable::read_number(first, last, value);
-#else
-    return std::from_chars(first, last, value);
-#endif
-}
-
 namespace {
+
+template <class Real>
+std::from_chars_result read_real(const char* first, const char* last, Real& value) {
+#ifdef BRISAMO_TEXT_PORTABLE_READ
+    return portable::read_number(first, last, value);
+#else
+    return std::from_chars(first, last, value);
+#endif
+}
 
 std::string written(double value, Notation notation) {
     char buffer[400];  // the longest fixed-notation double (308 digits and a sign) fits
@@ -56,6 +49,13 @@ std::string written(double value, Notation notation) {
 }
 
 }  // namespace
+
+std::from_chars_result read_number(const char* first, const char* last, double& value) {
+    return read_real(first, last, value);
+}
+std::from_chars_result read_number(const char* first, const char* last, float& value) {
+    return read_real(first, last, value);
+}
 
 std::string number_text(double value) { return written(value, Notation::shortest); }
 std::string fixed_text(double value) { return written(value, Notation::fixed); }
