@@ -168,9 +168,11 @@ class StandIn : public AdsService {
         ++interstitials_shown;
     }
 
-    // Before any banner is added: the size of an adaptive banner on the current display.
-    double banner_width() override { return width ? *width : current_banner_size().width; }
-    double banner_height() override { return height ? *height : current_banner_size().height; }
+    // The size of the banner the app is about to add: an adaptive banner on the display as it is
+    // now. Not the shown banner's size: after a rotation or a resize the banner element centres
+    // and bottom-aligns the banner it adds next, which takes the new display's size.
+    double banner_width() override { return width ? *width : next_banner_size().width; }
+    double banner_height() override { return height ? *height : next_banner_size().height; }
 
     void move_banner(double x, double y) override {
         record("move_banner " + text::fixed_text(x) + " " + text::fixed_text(y));
@@ -284,9 +286,7 @@ class StandIn : public AdsService {
         cmd.space = Space::display;
         return cmd;
     }
-    Size current_banner_size() const {
-        return banner_ ? banner_->size : banner_size(adaptive_banner, display_());
-    }
+    Size next_banner_size() const { return banner_size(adaptive_banner, display_()); }
 
     DisplaySource display_;
     std::string unit_id_;
