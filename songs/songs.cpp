@@ -179,10 +179,14 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .on_step = room_control_step,
                      .on_press = room_control_press});
     // The cat outlives hapus_objek: only daun takes it.
-    kinds.push_back({.name = "odaun", .image = "odaun", .depth = decoration,
+    kinds.push_back({.name = "odaun",
+                     .image = "odaun",
+                     .depth = decoration,
                      .groups = in_hapus_objek | in_daun});
     kinds.push_back({.name = "ucing", .image = "ucing", .depth = decoration, .groups = in_daun});
-    kinds.push_back({.name = "bintang", .image = "bintang", .depth = decoration,
+    kinds.push_back({.name = "bintang",
+                     .image = "bintang",
+                     .depth = decoration,
                      .groups = in_hapus_objek | in_daun});
 }
 

@@ -102,7 +102,8 @@ TEST(Determinism, AScriptRunTwiceGivesTheSameTraceAndAudio) {
         SimRun second = run(script, wav + "2.wav");
         ASSERT_EQ(first.code, 0) << first.errors;
         ASSERT_EQ(second.code, 0) << second.errors;
-        EXPECT_GT(std::count(first.trace.begin(), first.trace.end(), '\n'), 50) << "a trace of some length";
+        EXPECT_GT(std::count(first.trace.begin(), first.trace.end(), '\n'), 50)
+            << "a trace of some length";
         EXPECT_TRUE(first.trace == second.trace) << "the traces differ";
         ASSERT_GT(first.wav.size(), 48000u * 4) << "at least a second of audio";
         EXPECT_NE(first.wav.find_first_not_of('\0', 44), std::string::npos) << "all silent";

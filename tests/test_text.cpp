@@ -22,10 +22,27 @@ using text::Notation;
 // What the app writes (times, positions, lengths, trace numbers), the edges, and a fixed sample
 // of whole numbers, decimals and arbitrary bit patterns.
 std::vector<double> sample_numbers() {
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 140.0, 140.5, 0.25, 0.1, 1.0 / 3,
-                                  68.5444375, 22.325312, 1e6, 1e21, 1e22, 1e-4, 1e-5, 5e-324,
-                                  2.2250738585072014e-308, 1.7976931348623157e308,
-                                  9007199254740993.0, 0.30000000000000004,
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  140.0,
+                                  140.5,
+                                  0.25,
+                                  0.1,
+                                  1.0 / 3,
+                                  68.5444375,
+                                  22.325312,
+                                  1e6,
+                                  1e21,
+                                  1e22,
+                                  1e-4,
+                                  1e-5,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  9007199254740993.0,
+                                  0.30000000000000004,
                                   std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
     std::mt19937_64 draws(20240611);  // the standard fixes its sequence
@@ -57,9 +74,9 @@ TEST(TextNumbers, PortableWritingMatchesTheCxxLibrary) {
         for (const Form& form : forms) {
             char mine[2000], reference[2000];
             auto a = text::portable::write_number(mine, mine + sizeof mine, v, form.notation);
-            auto b = form.plain ? std::to_chars(reference, reference + sizeof reference, v)
-                                : std::to_chars(reference, reference + sizeof reference, v,
-                                                form.format);
+            auto b = form.plain
+                         ? std::to_chars(reference, reference + sizeof reference, v)
+                         : std::to_chars(reference, reference + sizeof reference, v, form.format);
             EXPECT_EQ(written(a, mine), written(b, reference))
                 << v << " in notation " << static_cast<int>(form.notation);
             // Too small a buffer: value_too_large, with ptr at the end.
@@ -73,10 +90,14 @@ TEST(TextNumbers, PortableWritingMatchesTheCxxLibrary) {
 }
 
 TEST(TextNumbers, PortableReadingMatchesTheCxxLibrary) {
-    const char* texts[] = {"0", "-0", "1", "140.5", "0.25", "1e3", "1E3", "1.5e-3", "  1", "+1",
-                           "-+1", "0x10", "-0x10", "1.5abc", "abc", "", ".5", "5.", "-", "inf",
-                           "-inf", "infinity", "nan", "1e400", "1e-400", "1e39", "3.4e38",
-                           "68.5444375", "00012", "1e", "1e+", "0.000000000000000000001"};
+    const char* texts[] = {"0",      "-0",       "1",      "140.5",
+                           "0.25",   "1e3",      "1E3",    "1.5e-3",
+                           "  1",    "+1",       "-+1",    "0x10",
+                           "-0x10",  "1.5abc",   "abc",    "",
+                           ".5",     "5.",       "-",      "inf",
+                           "-inf",   "infinity", "nan",    "1e400",
+                           "1e-400", "1e39",     "3.4e38", "68.5444375",
+                           "00012",  "1e",       "1e+",    "0.000000000000000000001"};
     auto compare = [](std::string_view text, auto start) {
         const char* first = text.data();
         const char* last = first + text.size();
@@ -106,9 +127,13 @@ TEST(TextNumbers, ShortestAndFixedTexts) {
         const char* fixed;
     };
     const Case cases[] = {
-        {149, "149", "149"},          {0.25, "0.25", "0.25"},        {-10, "-10", "-10"},
-        {77.5, "77.5", "77.5"},       {1e21, "1e+21", "1000000000000000000000"},
-        {1e-5, "1e-05", "0.00001"},   {1.0 / 3, "0.3333333333333333", "0.3333333333333333"},
+        {149, "149", "149"},
+        {0.25, "0.25", "0.25"},
+        {-10, "-10", "-10"},
+        {77.5, "77.5", "77.5"},
+        {1e21, "1e+21", "1000000000000000000000"},
+        {1e-5, "1e-05", "0.00001"},
+        {1.0 / 3, "0.3333333333333333", "0.3333333333333333"},
         {-0.0, "-0", "-0"},
     };
     for (const Case& c : cases) {
@@ -126,9 +151,9 @@ TEST(TextNumbers, ParseTakesTheWholeWordOnly) {
         bool ok;
         double value;
     };
-    const Case real_cases[] = {{"12", true, 12},     {"-0.5", true, -0.5}, {"1e3", true, 1000},
-                               {"12x", false, 0},    {"", false, 0},       {" 1", false, 0},
-                               {"+1", false, 0},     {"1 ", false, 0},     {"0x10", false, 0},
+    const Case real_cases[] = {{"12", true, 12},   {"-0.5", true, -0.5}, {"1e3", true, 1000},
+                               {"12x", false, 0},  {"", false, 0},       {" 1", false, 0},
+                               {"+1", false, 0},   {"1 ", false, 0},     {"0x10", false, 0},
                                {"1e400", false, 0}};
     for (const Case& c : real_cases) {
         double out = 0;

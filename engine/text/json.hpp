@@ -19,25 +19,27 @@ std::string json_number(double value);
 
 // One object, {"key":value,...}, in the order the values are added.
 class JsonObject {
-public:
+  public:
     JsonObject& add(std::string_view key, std::string_view value);
     JsonObject& add(std::string_view key, const char* value) {
         return add(key, std::string_view(value));
     }
     JsonObject& add(std::string_view key, double value);
-    JsonObject& add(std::string_view key, int value) { return add(key, static_cast<double>(value)); }
+    JsonObject& add(std::string_view key, int value) {
+        return add(key, static_cast<double>(value));
+    }
     JsonObject& add(std::string_view key, bool value);
     JsonObject& raw(std::string_view key, std::string_view json);  // a value that is JSON already
     std::string str() const { return text_ + "}"; }
 
-private:
+  private:
     void key(std::string_view key);
     std::string text_ = "{";
 };
 
 // One array, [value,...].
 class JsonArray {
-public:
+  public:
     JsonArray& add(std::string_view value);
     JsonArray& add(const char* value) { return add(std::string_view(value)); }
     JsonArray& add(double value);
@@ -45,7 +47,7 @@ public:
     JsonArray& raw(std::string_view json);  // a value that is JSON already
     std::string str() const { return text_ + "]"; }
 
-private:
+  private:
     void next();
     std::string text_ = "[";
 };

@@ -22,10 +22,12 @@ std::to_chars_result write_number(char* first, char* last, double value, Notatio
     return portable::write_number(first, last, value, notation);
 #else
     switch (notation) {
-        case Notation::fixed: return std::to_chars(first, last, value, std::chars_format::fixed);
+        case Notation::fixed:
+            return std::to_chars(first, last, value, std::chars_format::fixed);
         case Notation::scientific:
             return std::to_chars(first, last, value, std::chars_format::scientific);
-        case Notation::shortest: break;
+        case Notation::shortest:
+            break;
     }
     return std::to_chars(first, last, value);
 #endif
@@ -57,8 +59,12 @@ std::from_chars_result read_number(const char* first, const char* last, float& v
     return read_real(first, last, value);
 }
 
-std::string number_text(double value) { return written(value, Notation::shortest); }
-std::string fixed_text(double value) { return written(value, Notation::fixed); }
+std::string number_text(double value) {
+    return written(value, Notation::shortest);
+}
+std::string fixed_text(double value) {
+    return written(value, Notation::fixed);
+}
 
 // ---- portable ---------------------------------------------------------------------------------
 
@@ -66,7 +72,9 @@ namespace portable {
 
 namespace {
 
-bool reads_back(const char* text, double value) { return std::strtod(text, nullptr) == value; }
+bool reads_back(const char* text, double value) {
+    return std::strtod(text, nullptr) == value;
+}
 
 // Formats `value` with printf's `conversion` ('f' or 'e') and the fewest digits after the
 // point that read back as `value`; returns its length, or -1 when it does not fit `size`.
@@ -116,9 +124,9 @@ std::to_chars_result write_number(char* first, char* last, double value, Notatio
     char text[1200];
     int n = -1;
     if (value != value || value - value != 0) {  // NaN or infinity
-        n = std::snprintf(text, sizeof text, "%s",
-                          value != value ? (std::signbit(value) ? "-nan" : "nan")
-                                         : (value < 0 ? "-inf" : "inf"));
+        n = std::snprintf(
+            text, sizeof text, "%s",
+            value != value ? (std::signbit(value) ? "-nan" : "nan") : (value < 0 ? "-inf" : "inf"));
     } else if (notation == Notation::fixed) {
         n = shortest(text, sizeof text, value, 'f');
     } else if (notation == Notation::scientific) {

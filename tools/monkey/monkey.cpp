@@ -234,9 +234,9 @@ Result run(const Options& options) {
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
     // One frame of the app, its mixed audio fingerprinted where asked.
-    auto run_frame = [&](const FrameInput& input) {
-        runner->frame(input);
-        if (options.digest) audio_print.samples(runner->last_frame_audio());
+    auto run_frame = [&](headless::Runner& app, const FrameInput& input) {
+        app.frame(input);
+        if (options.digest) audio_print.samples(app.last_frame_audio());
     };
     auto finish = [&]() {
         if (options.digest) {
@@ -320,11 +320,11 @@ Result run(const Options& options) {
                 }
             } else if (r < 0.91) {
                 // A child who listens.
-                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame({});
+                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
             }
         }
 
-        run_frame(input);
+        run_frame(*runner, input);
         ++result.frames_run;
         if (runner->scene().room() != room) {
             room = runner->scene().room();
