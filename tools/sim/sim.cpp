@@ -278,7 +278,7 @@ void Interpreter::inspect(const std::string& kind) {
 void Interpreter::draws() {
     ensure_started();
     std::string items = "[";
-    for (const DrawCmd& cmd : runner_->scene().draw_list()) {
+    for (const DrawCmd& cmd : runner_->draw_list()) {
         if (items.size() > 1) items += ",";
         items += draw_json(runner_->scene(), cmd);
     }
