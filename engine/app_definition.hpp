@@ -1,7 +1,7 @@
 // What a backend needs to know of an app to run it: its element kinds, its rooms, the room it
 // starts in, the check of the media it needs beyond its kinds' images, and the web addresses
-// it may open. The app assembles one (app/app.hpp) and hands it to a backend's entry point, so
-// no backend depends on the app's subsystems.
+// it may open. The app assembles one and hands it to a backend's entry point, so no backend
+// depends on the app's subsystems.
 #pragma once
 
 #include <span>
