@@ -207,15 +207,21 @@ TEST(SdlPointer, OnePrimaryPointerAndNoDoubleTaps) {
     }
 }
 
-// Touch events as the front end gathers them for one frame (InputQueue), delivered to a real
-// scene.
-TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+// A room with one 100 x 100 button at its origin, started.
+std::unique_ptr<headless::Runner> one_button_room() {
     auto runner = testing::make_runner({testing::counting_kind("button")},
                                        {{"room", {}, [](Scene&) {
                                              return std::vector<Placement>{{"button", 0, 0}};
                                          }}});
+    if (runner) runner->start("room");
+    return runner;
+}
+
+// Touch events as the front end gathers them for one frame (InputQueue), delivered to a real
+// scene.
+TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+    auto runner = one_button_room();
     ASSERT_TRUE(runner);
-    runner->start("room");
     Fit room = make_view(405, 720, 160, std::nullopt).room;  // room starts at y 120 px
     InputQueue queue;
     auto frame_of = [&](std::vector<RawPointer> events) {
@@ -244,12 +250,8 @@ TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
 // never comes. The next tap presses the button: the lost focus freed the pointer. (Without the
 // reset, the first finger would own the pointer for ever and every later tap be ignored.)
 TEST(SdlPointer, AFingerLostWithTheFocusDoesNotSwallowTheNextTap) {
-    auto runner = testing::make_runner({testing::counting_kind("button")},
-                                       {{"room", {}, [](Scene&) {
-                                             return std::vector<Placement>{{"button", 0, 0}};
-                                         }}});
+    auto runner = one_button_room();
     ASSERT_TRUE(runner);
-    runner->start("room");
     Fit room = make_view(405, 720, 160, std::nullopt).room;
     InputQueue queue;
     queue.pointer({Source::touch, Type::down, 5, false, 15, 135}, room);
