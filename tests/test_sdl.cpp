@@ -251,21 +251,26 @@ TEST(SdlPointer, OnePrimaryPointerAndNoDoubleTaps) {
     }
 }
 
-// Touch events as the backend gathers them for one frame, delivered to a real scene.
-TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+// A room with one 100 x 100 button at its origin, started.
+std::unique_ptr<headless::Runner> one_button_room() {
     auto runner = testing::make_runner({testing::counting_kind("button")},
                                        {{"room", {}, [](Scene&) {
                                              return std::vector<Placement>{{"button", 0, 0}};
                                          }}});
+    if (runner) runner->start("room");
+    return runner;
+}
+
+// Touch events as the front end gathers them for one frame (InputQueue), delivered to a real
+// scene.
+TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+    auto runner = one_button_room();
     ASSERT_TRUE(runner);
-    runner->start("room");
     Fit room = make_view(405, 720, 160, std::nullopt).room;  // room starts at y 120 px
+    InputQueue queue;
     auto frame_of = [&](std::vector<RawPointer> events) {
-        PointerFilter filter;
-        FrameInput input;
-        for (RawPointer event : events)
-            if (auto e = filter.feed(event, room)) input.pointer.push_back(*e);
-        return input;
+        for (RawPointer event : events) queue.pointer(event, room);
+        return queue.take();
     };
     // A quick tap on the button (room 20, 20 is pixel 15, 135), with SDL's synthetic mouse copy.
     RawPointer down{Source::touch, Type::down, 5, false, 15, 135};
@@ -277,11 +282,30 @@ TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
     EXPECT_TRUE(runner->scene().pointer().went_down);
     EXPECT_TRUE(runner->scene().pointer().went_up);
     EXPECT_FALSE(runner->scene().pointer().held);
+    EXPECT_TRUE(queue.pending().pointer.empty()) << "taken for the frame";
 
     // The same tap in the margin just above the room, over the button's column, presses nothing.
     down.y_px = up.y_px = 110;
     runner->frame(frame_of({down, up}));
     EXPECT_EQ(testing::log().presses["button"], 1);
+}
+
+// A finger goes down, the window loses the focus and the finger lifts elsewhere, so its "up"
+// never comes. The next tap presses the button: the lost focus freed the pointer. (Without the
+// reset, the first finger would own the pointer for ever and every later tap be ignored.)
+TEST(SdlPointer, AFingerLostWithTheFocusDoesNotSwallowTheNextTap) {
+    auto runner = one_button_room();
+    ASSERT_TRUE(runner);
+    Fit room = make_view(405, 720, 160, std::nullopt).room;
+    InputQueue queue;
+    queue.pointer({Source::touch, Type::down, 5, false, 15, 135}, room);
+    runner->frame(queue.take());
+    EXPECT_EQ(testing::log().presses["button"], 1);
+    queue.focus_lost();
+    for (Type type : {Type::down, Type::up}) queue.pointer({Source::touch, type, 6, false, 20, 140}, room);
+    runner->frame(queue.take());
+    EXPECT_EQ(testing::log().presses["button"], 2) << "the tap after the lost focus was swallowed";
+    EXPECT_FALSE(runner->scene().pointer().held);
 }
 
 // ---- the back key ----------------------------------------------------------------------------
