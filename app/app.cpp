@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "ads/ads.hpp"
+#include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
@@ -11,10 +12,13 @@
 
 namespace brisamo::app {
 
+// The order of registration is the order in which a clear destroys the kinds' elements, which
+// the trace shows: the prayers' kinds go before the shell's (the prayers button before the
+// songs button, the list's title buttons before its home button).
 std::vector<Kind> kinds() {
     std::vector<Kind> all;
-    shell::add_kinds(all);
     prayers::add_kinds(all);
+    shell::add_kinds(all);
     songs::add_kinds(all);
     ads::add_kinds(all);
     outreach::add_kinds(all);
@@ -30,6 +34,10 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
     std::string player = songs::check_player_media(images, audio);
     if (!missing.empty()) return "missing from the media:" + missing + (player.empty() ? "" : "; " + player);
     return player;
+}
+
+AppDefinition definition() {
+    return {kinds(), rooms(), std::string(first_room), check_media, settings::store_urls};
 }
 
 }  // namespace brisamo::app

@@ -1,8 +1,7 @@
 #include "engine/scene/scene.hpp"
 
 #include <algorithm>
-
-#include "engine/fit.hpp"
+#include <functional>
 
 namespace brisamo {
 
@@ -51,8 +50,16 @@ void Scene::start(std::string_view room) {
 }
 
 const Kind* Scene::find_kind(std::string_view name) const {
-    auto it = kind_index_.find(std::string(name));
+    auto it = kind_index_.find(name);
     return it == kind_index_.end() ? nullptr : &kinds_[it->second];
+}
+
+int Scene::kind_image(const Kind* kind) const {
+    // std::less orders any two pointers, so a kind of another scene is told apart safely.
+    std::less<const Kind*> before;
+    if (kinds_.empty() || before(kind, kinds_.data()) || !before(kind, kinds_.data() + kinds_.size()))
+        return -1;
+    return kind_images_[static_cast<std::size_t>(kind - kinds_.data())];
 }
 
 const Room* Scene::current_room() const {
@@ -86,14 +93,26 @@ Element* Scene::create(const Kind& kind, double x, double y, std::optional<int> 
 
 void Scene::destroy_all(std::string_view kind) {
     const Kind* found = find_kind(kind);
-    if (!found) return;
+    if (!found) {
+        if (observer_) observer_->error(*this, "no element kind `" + std::string(kind) + "`");
+        return;
+    }
+    destroy_elements_of(*found);
+}
+
+void Scene::destroy_marked(ClearGroups groups) {
+    for (const Kind& kind : kinds_)
+        if (kind.groups & groups) destroy_elements_of(kind);
+}
+
+void Scene::destroy_elements_of(const Kind& kind) {
     // Index loop: an on_destroy may create elements, which appends to the list.
     for (std::size_t i = 0; i < elements_.size(); ++i) {
         Element& element = *elements_[i];
-        if (!element.alive || element.kind != found) continue;
+        if (!element.alive || element.kind != &kind) continue;
         element.alive = false;
         if (observer_) observer_->element_destroyed(*this, element);
-        if (found->on_destroy) call(found->on_destroy, element);
+        if (kind.on_destroy) call(kind.on_destroy, element);
     }
 }
 
@@ -118,9 +137,18 @@ Element* Scene::first(std::string_view kind) const {
 }
 
 std::optional<media::Box> Scene::press_area(const Element& element) const {
-    int image = kind_images_[static_cast<std::size_t>(element.kind - kinds_.data())];
+    int image = kind_image(element.kind);
     if (image < 0) return std::nullopt;
     return images_.area(image, element.x, element.y);
+}
+
+std::optional<Point> Scene::press_centre(std::string_view kind) const {
+    for (const auto& element : elements_) {
+        if (!element->alive || element->kind->name != kind) continue;
+        if (auto area = press_area(*element))
+            return Point{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+    }
+    return std::nullopt;
 }
 
 void Scene::go_to_room(std::string_view room) {
@@ -188,8 +216,10 @@ void Scene::change_room(const std::string& target) {
     --handler_depth_;
 }
 
-void Scene::deliver_replies() {
-    for (const ReplyRecord& reply : services_.ads().take_replies()) {
+void Scene::deliver_replies(std::span<const ReplyRecord> replies) {
+    if (observer_)
+        for (const ReplyRecord& reply : replies) observer_->reply_arrived(*this, reply);
+    for (const ReplyRecord& reply : replies) {
         std::vector<Element*> receivers;
         for (const auto& element : elements_)
             if (element->alive && element->kind->on_async_reply) receivers.push_back(element.get());
@@ -237,7 +267,7 @@ void Scene::draw_phase() {
         if (element->kind->on_draw) {
             call(element->kind->on_draw, *element);
         } else {
-            int image = kind_images_[static_cast<std::size_t>(element->kind - kinds_.data())];
+            int image = kind_image(element->kind);
             if (image >= 0) draw_list_.push_back(DrawImage{image, 0, element->x, element->y});
         }
     }
@@ -247,26 +277,14 @@ void Scene::purge() {
     std::erase_if(elements_, [](const std::unique_ptr<Element>& e) { return !e->alive; });
 }
 
-void Scene::frame(const FrameInput& input) {
+void Scene::frame(const FrameInput& input, std::span<const ReplyRecord> replies) {
     if (ended_) return;
     ++frame_number_;
     draw_list_.clear();
 
-    // While an interstitial covers the app, the pointer belongs to it: the app sees neither
-    // presses, releases nor movement, and the back key is the overlay's too.
-    AdsService& ads = services_.ads();
-    DisplayMetrics display = services_.display();
-    bool covered = ads.covers_app();
     pointer_.went_down = pointer_.went_up = false;
-    back_key_ = !covered && input.back_key;
+    back_key_ = input.back_key;
     for (const PointerEvent& event : input.pointer) {
-        if (covered) {
-            if (event.type == PointerEvent::Type::down) {
-                Fit fit = fit_room(display.width_px, display.height_px);
-                ads.overlay_pointer(fit.to_display_x(event.x), fit.to_display_y(event.y), true);
-            }
-            continue;
-        }
         pointer_.x = event.x;
         pointer_.y = event.y;
         switch (event.type) {
@@ -283,13 +301,11 @@ void Scene::frame(const FrameInput& input) {
         }
     }
 
-    deliver_replies();
+    deliver_replies(replies);
     press_phase();
     step_phase();
     draw_phase();
-    ads.draw(draw_list_, display);
     purge();
-    ads.advance(1.0 / 60.0);
 }
 
 void Scene::fill_rect(double x1, double y1, double x2, double y2) {

@@ -3,7 +3,7 @@
 // It owns one interstitial slot and one banner. A request loads after `load_delay` seconds of
 // advance() time (or fails, when `fail_loads` was on at the request), then reports the status
 // "Ready" and queues the reply {"id": 9817, "type": "interstitial_load", "loaded": 1}. Showing
-// puts a full-screen overlay marked "Iklan" over the app; its close control appears after
+// puts a full-screen overlay over the app, a calm card marked "Iklan"; its close control appears after
 // `close_after` seconds and a press on it closes the overlay. The banner is a marked placeholder
 // ("Iklan") in display pixels; adding one replaces the one shown. Both backends use it: the SDL
 // app as its ads, the headless backend with the script controls below.
@@ -11,11 +11,11 @@
 // Every ad request is tagged for a child audience (`child_safe`) and the facility never collects
 // or records anything that identifies the device. docs/ads.md maps it onto the real SDKs.
 //
-// Header-only so that any backend can use it without a link dependency of its own.
+// Header-only, so that any backend can use it with no library of its own (it needs only
+// engine/text for its numbers).
 #pragma once
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -24,24 +24,21 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ads_protocol.hpp"
 #include "engine/draw.hpp"
 #include "engine/services.hpp"
+#include "engine/text/number.hpp"
 
 namespace brisamo::adservice {
 
-// The ids of the service's reply records.
-inline constexpr double reply_id = 9817;
-inline constexpr std::string_view reply_type_interstitial_load = "interstitial_load";
-
-// The status texts. Only `status_ready` means something to the app.
+// The status texts. Only ads_protocol::status_ready means something to the app.
 inline constexpr std::string_view status_none = "None";
 inline constexpr std::string_view status_loading = "Loading";
-inline constexpr std::string_view status_ready = "Ready";
+inline constexpr std::string_view status_ready = ads_protocol::status_ready;
 inline constexpr std::string_view status_failed = "Failed";
 inline constexpr std::string_view status_showing = "Showing";
 
-// The size kind of the adaptive-height banner; every other kind is a 320 x 50 dp banner.
-inline constexpr int adaptive_banner = 6;
+using ads_protocol::adaptive_banner;
 
 inline constexpr double default_load_delay = 1.5;  // seconds
 inline constexpr double default_close_after = 5;   // seconds until the close control shows
@@ -178,7 +175,7 @@ class StandIn : public AdsService {
     double banner_height() override { return height ? *height : next_banner_size().height; }
 
     void move_banner(double x, double y) override {
-        record("move_banner " + number_text(x) + " " + number_text(y));
+        record("move_banner " + text::fixed_text(x) + " " + text::fixed_text(y));
         if (!banner_) return;  // nothing to move yet; add_banner places it
         banner_->x = x;
         banner_->y = y;
@@ -186,7 +183,7 @@ class StandIn : public AdsService {
 
     void add_banner(std::string_view unit_id, int size_kind, double x, double y) override {
         record("add_banner " + std::string(unit_id) + " " + std::to_string(size_kind) + " " +
-               number_text(x) + " " + number_text(y));
+               text::fixed_text(x) + " " + text::fixed_text(y));
         requests.push_back({Format::banner, std::string(unit_id), child_safe});
         Size size = banner_size(size_kind, display_());
         if (width) size.width = *width;
@@ -203,9 +200,11 @@ class StandIn : public AdsService {
         load_left_ -= seconds;
         if (load_left_ > 1e-9) return;  // tolerance: 90 frames of 1/60 s make 1.5 s
         slot_ = load_fails_ ? Slot::failed : Slot::ready;
-        pending_replies.push_back({{"id", reply_id},
-                                   {"type", std::string(reply_type_interstitial_load)},
-                                   {"loaded", load_fails_ ? 0.0 : 1.0}});
+        namespace protocol = ads_protocol;
+        pending_replies.push_back(
+            {{std::string(protocol::key_id), protocol::reply_id},
+             {std::string(protocol::key_type), std::string(protocol::type_interstitial_load)},
+             {std::string(protocol::key_loaded), load_fails_ ? 0.0 : 1.0}});
     }
 
     std::vector<ReplyRecord> take_replies() override {
@@ -230,30 +229,47 @@ class StandIn : public AdsService {
         if (close_control(display_()).contains(x_px, y_px)) showing_ = false;
     }
 
+    // The banner: a plain placeholder with a yellow tag "Iklan". The overlay: a calm card on a
+    // soft ground, marked "Iklan", saying that the app comes back, with the seconds until the
+    // close control shows in the top-right corner where it will show, then the control itself.
+    // Sizes are in dp, so the labels are as large on every display; the text is drawn from
+    // glyphs as fine as the display (backends/sdl/text.hpp).
     void draw(DrawList& out, const DisplayMetrics& display) const override {
-        double scale = px_per_dp(display);
+        double dp = px_per_dp(display);
         if (banner_) {
             const Banner& b = *banner_;
             out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + b.size.height, placeholder));
-            out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + 2 * scale, mark));
-            out.push_back(text(b.x + 8 * scale, b.y + b.size.height / 2, "Iklan", VAlign::middle,
-                               b.size.height / 2, ink));
+            out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + 2 * dp, mark));
+            double tag = std::min(b.size.height - 10 * dp, 20 * dp);
+            double cy = b.y + b.size.height / 2;
+            out.push_back(rect(b.x + 8 * dp, cy - tag / 2, b.x + 8 * dp + 2.6 * tag, cy + tag / 2, mark));
+            out.push_back(text(b.x + 8 * dp + 0.35 * tag, cy, "Iklan", VAlign::middle, 0.8 * tag, ink));
         }
         if (!showing_) return;
-        out.push_back(rect(0, 0, display.width_px, display.height_px, curtain));
-        out.push_back(rect(0, 0, 72 * scale, 28 * scale, mark));
-        out.push_back(text(8 * scale, 14 * scale, "Iklan", VAlign::middle, 20 * scale, paper));
+        const double w = display.width_px, h = display.height_px;
+        out.push_back(rect(0, 0, w, h, ground));
+        // the card, centred, at most 320 dp wide, with a soft edge
+        double card_w = std::min(w - 48 * dp, 320 * dp), card_h = std::min(h - 160 * dp, 200 * dp);
+        double left = (w - card_w) / 2, top = (h - card_h) / 2;
+        out.push_back(rect(left - 3 * dp, top - 3 * dp, left + card_w + 3 * dp, top + card_h + 3 * dp, edge));
+        out.push_back(rect(left, top, left + card_w, top + card_h, paper));
+        out.push_back(rect(left, top, left + 96 * dp, top + 40 * dp, mark));
+        out.push_back(text(left + 16 * dp, top + 20 * dp, "Iklan", VAlign::middle, 28 * dp, ink));
+        out.push_back(text(left + 16 * dp, top + 84 * dp, "Sebentar, ya.", VAlign::middle, 24 * dp, ink));
+        out.push_back(text(left + 16 * dp, top + 124 * dp, "Aplikasi kembali lagi", VAlign::middle,
+                           20 * dp, soft_ink));
+        out.push_back(text(left + 16 * dp, top + 152 * dp, "sebentar lagi.", VAlign::middle, 20 * dp,
+                           soft_ink));
         Box close = close_control(display);
+        double cx = (close.left + close.right) / 2, cy = (close.top + close.bottom) / 2;
         if (close_control_shown()) {
-            out.push_back(rect(close.left, close.top, close.right, close.bottom, paper));
-            out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2, "X",
-                               VAlign::middle, 28 * scale, ink));
+            out.push_back(rect(close.left, close.top, close.right, close.bottom, ink));
+            out.push_back(text(cx - 8 * dp, cy, "X", VAlign::middle, 30 * dp, paper));
         } else {
             // The seconds until the close control shows, where it will show.
-            int left = static_cast<int>(std::ceil(close_after - shown_for_));
-            out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2,
-                               std::to_string(std::max(left, 1)), VAlign::middle, 28 * scale,
-                               paper));
+            int seconds = std::max(static_cast<int>(std::ceil(close_after - shown_for_)), 1);
+            out.push_back(rect(close.left, close.top, close.right, close.bottom, edge));
+            out.push_back(text(cx - 8 * dp, cy, std::to_string(seconds), VAlign::middle, 30 * dp, ink));
         }
     }
 
@@ -268,8 +284,8 @@ class StandIn : public AdsService {
         Size size;
     };
 
-    static constexpr Rgb placeholder{236, 236, 236}, mark{255, 196, 0}, ink{60, 60, 60},
-        curtain{32, 32, 40}, paper{250, 250, 250};
+    static constexpr Rgb placeholder{236, 236, 236}, mark{255, 210, 63}, ink{43, 45, 66},
+        soft_ink{90, 96, 112}, ground{214, 234, 248}, edge{176, 200, 222}, paper{255, 255, 255};
 
     static DrawCmd rect(double x1, double y1, double x2, double y2, Rgb color) {
         return DrawRect{x1, y1, x2, y2, color, Space::display};
@@ -287,14 +303,6 @@ class StandIn : public AdsService {
         cmd.space = Space::display;
         return cmd;
     }
-    // Whole numbers without a decimal point, others as the shortest text that reads back.
-    static std::string number_text(double value) {
-        char buffer[400];  // room for the longest fixed-point double
-        auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-        return std::string(buffer, result.ptr);
-    }
-
     Size next_banner_size() const { return banner_size(adaptive_banner, display_()); }
 
     DisplaySource display_;

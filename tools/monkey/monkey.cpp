@@ -4,10 +4,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "app/app.hpp"
@@ -15,6 +18,7 @@
 #include "engine/audio/engine.hpp"
 #include "engine/fit.hpp"
 #include "shell/toolkit.hpp"
+#include "engine/clock.hpp"
 
 namespace brisamo::monkey {
 
@@ -44,7 +48,7 @@ const DisplayMetrics displays[] = {
 
 // How long the ads stand-in takes to load an interstitial: at once, within a frame, as usual,
 // slower than a visit, never, and values a careless setting could give.
-const double load_delays[] = {0, 1.0 / 60, 1.5, 12, 600, -1, NAN, INFINITY};
+const double load_delays[] = {0, frame_seconds, 1.5, 12, 600, -1, NAN, INFINITY};
 
 std::vector<ReplyRecord> replies() {
     return {
@@ -88,60 +92,65 @@ double field(const std::vector<std::pair<std::string, std::string>>& fields, std
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 
-// 64-bit FNV-1a over values fed one by one in a fixed width, so the same frames give the same
-// hash on every processor and any difference in a double's last bit changes it.
-class Digest {
-public:
-    void add(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i, v >>= 8) hash_ = (hash_ ^ (v & 0xff)) * 0x100000001b3;
+// 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes; numbers in
+// a fixed width, a double by its bits, so a difference in its last bit changes the value.
+struct Fingerprint {
+    std::uint64_t value = 14695981039346656037u;
+    void byte(unsigned char b) { value = (value ^ b) * 1099511628211u; }
+    void text(std::string_view line) {
+        for (char c : line) byte(static_cast<unsigned char>(c));
+        byte('\n');
     }
-    void add(double v) { add(std::bit_cast<std::uint64_t>(v)); }
-    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
-    void add(std::string_view text) {
-        add(static_cast<std::uint64_t>(text.size()));
-        for (unsigned char c : text) hash_ = (hash_ ^ c) * 0x100000001b3;
+    void samples(const std::vector<float>& mixed) {
+        for (float sample : mixed) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int shift = 0; shift < 32; shift += 8) byte(static_cast<unsigned char>(bits >> shift));
+        }
     }
-    void add(Rgb c) { add(static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)); }
+    void number(std::uint64_t v) {
+        for (int shift = 0; shift < 64; shift += 8) byte(static_cast<unsigned char>(v >> shift));
+    }
+    void number(double v) { number(std::bit_cast<std::uint64_t>(v)); }
+    void number(int v) { number(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    void number(Rgb c) { number(static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)); }
     std::string hex() const {
-        char text[17];
-        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
-        return text;
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(value));
+        return out;
     }
-
-private:
-    std::uint64_t hash_ = 0xcbf29ce484222325;
 };
 
 // What one frame showed (its room and draw list) and how its voices stand after it.
-void add_frame(Digest& d, headless::Runner& runner) {
+void add_frame(Fingerprint& f, headless::Runner& runner) {
     const Scene& scene = runner.scene();
-    d.add(std::string_view(scene.room()));
+    f.text(scene.room());
     for (const DrawCmd& cmd : scene.draw_list()) {
-        d.add(static_cast<int>(cmd.index()));
+        f.number(static_cast<int>(cmd.index()));
         if (const auto* r = std::get_if<DrawRect>(&cmd)) {
-            for (double v : {r->x1, r->y1, r->x2, r->y2}) d.add(v);
-            d.add(r->color);
-            d.add(static_cast<int>(r->space));
+            for (double v : {r->x1, r->y1, r->x2, r->y2}) f.number(v);
+            f.number(r->color);
+            f.number(static_cast<int>(r->space));
         } else if (const auto* t = std::get_if<DrawText>(&cmd)) {
-            for (double v : {t->x, t->y, t->size}) d.add(v);
-            d.add(std::string_view(t->text));
-            d.add(std::string_view(t->font));
-            d.add(t->color);
-            d.add(static_cast<int>(t->valign));
-            d.add(static_cast<int>(t->space));
+            for (double v : {t->x, t->y, t->size}) f.number(v);
+            f.text(t->text);
+            f.text(t->font);
+            f.number(t->color);
+            f.number(static_cast<int>(t->valign));
+            f.number(static_cast<int>(t->space));
         } else {
             const auto& image = std::get<DrawImage>(cmd);
-            d.add(image.image);
-            d.add(image.frame);
-            d.add(image.x);
-            d.add(image.y);
+            f.number(image.image);
+            f.number(image.frame);
+            f.number(image.x);
+            f.number(image.y);
         }
     }
     for (const audio::VoiceInfo& voice : runner.audio().voices()) {
-        d.add(std::string_view(voice.sound));
-        d.add(voice.priority);
-        d.add(static_cast<int>(voice.looped) << 1 | static_cast<int>(voice.paused));
-        d.add(voice.position);
+        f.text(voice.sound);
+        f.number(voice.priority);
+        f.number(static_cast<int>(voice.looped) << 1 | static_cast<int>(voice.paused));
+        f.number(voice.position);
     }
 }
 
@@ -245,6 +254,7 @@ Result run(const Options& options) {
     Result result;
     Dice dice(options.seed);
     const std::vector<ReplyRecord> reply_table = replies();
+    Fingerprint trace_print, audio_print;
 
     auto make_runner = [&]() {
         headless::RunnerOptions runner_options;
@@ -253,7 +263,11 @@ Result run(const Options& options) {
         auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
         if (runner) error = app::check_media(runner->images(), runner->audio());
         if (!error.empty()) runner.reset();
-        if (runner && options.trace) runner->set_trace(options.trace);
+        if (runner && (options.digest || options.trace))
+            runner->set_trace([&](const std::string& line) {
+                if (options.digest) trace_print.text(line);
+                if (options.trace) options.trace(line);
+            });
         if (runner) runner->start(app::first_room);
         return std::pair{std::move(runner), error};
     };
@@ -270,7 +284,19 @@ Result run(const Options& options) {
     } drag;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
-    Digest digest;
+    Fingerprint seen;  // the frames since the last digest line of Options::trace
+    // One frame of the app, its mixed audio fingerprinted where asked.
+    auto run_frame = [&](headless::Runner& app, const FrameInput& input) {
+        app.frame(input);
+        if (options.digest) audio_print.samples(app.last_frame_audio());
+    };
+    auto finish = [&]() {
+        if (options.digest) {
+            result.trace_digest = trace_print.value;
+            result.audio_digest = audio_print.value;
+        }
+        return result;
+    };
 
     for (long frame = 1; frame <= options.frames; ++frame) {
         Scene& scene = runner->scene();
@@ -350,17 +376,18 @@ Result run(const Options& options) {
                     add(PointerEvent::Type::up, x, y);
                 }
             } else if (r < 0.91) {
-                runner->frames(static_cast<int>(dice.below(600)));  // a child who listens
+                // A child who listens.
+                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
             }
         }
 
-        runner->frame(input);
+        run_frame(*runner, input);
         ++result.frames_run;
         if (options.trace) {
-            add_frame(digest, *runner);
+            add_frame(seen, *runner);
             if (frame % 60 == 0) {
-                options.trace("{\"run_frame\":" + std::to_string(frame) + ",\"digest\":\"" + digest.hex() + "\"}");
-                digest = {};
+                options.trace("{\"run_frame\":" + std::to_string(frame) + ",\"digest\":\"" + seen.hex() + "\"}");
+                seen = {};
             }
         }
         if (runner->scene().room() != room) {
@@ -371,7 +398,7 @@ Result run(const Options& options) {
         if (std::string wrong = check_invariants(*runner); !wrong.empty()) {
             result.ok = false;
             result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
-            return result;
+            return finish();
         }
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
@@ -381,7 +408,7 @@ Result run(const Options& options) {
                 result.ok = false;
                 result.violation = "seed " + std::to_string(options.seed) + " frame " +
                                    std::to_string(frame) + ": cannot restart the app: " + restart_error;
-                return result;
+                return finish();
             }
             runner = std::move(next);
             drag = {};
@@ -391,7 +418,7 @@ Result run(const Options& options) {
         if (frame == options.frames / 10) result.heap_after_warmup = heap_in_use();
     }
     result.heap_at_end = heap_in_use();
-    return result;
+    return finish();
 }
 
 }  // namespace brisamo::monkey
