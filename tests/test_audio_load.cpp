@@ -33,8 +33,8 @@ TEST(AudioLoading, ManifestRegistersSoundsByNameWithTheStreamsLength) {
     MediaDir media("good");
     media.write("snd/a.ogg", ogg(sweep(1.25)));
     media.write("snd/b.ogg", ogg(tone(0.5, 440, 0.3)));
-    // The listed lengths are informational; the stream's own length counts.
-    media.manifest("# sounds\n\nsoundd1 snd/a.ogg 9.999\n  song1\tsnd/b.ogg 0.5  # trailing\n");
+    // Each listed length must agree with the stream's own (see LengthDisagrees below).
+    media.manifest("# sounds\n\nsoundd1 snd/a.ogg 1.25\n  song1\tsnd/b.ogg 0.5  # trailing\n");
     Engine engine;
     ASSERT_EQ(engine.load_manifest(media.dir), "");
     EXPECT_DOUBLE_EQ(engine.length(engine.sound("soundd1")), 1.25);
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "snd/x.ogg", "44100 Hz"},
         BadCase{"TwoFields", "x snd/x.ogg\n", nullptr, "sounds.txt:1", "expected"},
         BadCase{"LengthNotANumber", "# c\nx snd/x.ogg long\n", nullptr, "sounds.txt:2", "not a number"},
-        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(1)); }, "snd/x.ogg", "exists already"}),
+        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(3)); }, "snd/x.ogg", "exists already"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {

@@ -74,9 +74,13 @@ std::string TextPainter::reload() {
     for (int i = 0; i < 2; ++i) {
         s.fonts[i] = media::Font::load(s.media_dir, i == 0 ? 2 : 3, error);
         if (!s.fonts[i]) return error;
-        std::string png = s.fonts[i]->atlas_path().string();
-        s.atlases[i] = IMG_LoadTexture(s.renderer, png.c_str());
-        if (!s.atlases[i]) return png + ": cannot be loaded: " + IMG_GetError();
+        // Read safely and checked against the metrics before anything is decoded.
+        auto bytes = s.fonts[i]->read_atlas(error);
+        if (!bytes) return error;
+        s.atlases[i] = IMG_LoadTexture_RW(
+            s.renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+        if (!s.atlases[i])
+            return s.fonts[i]->atlas_path().string() + ": cannot be loaded: " + IMG_GetError();
         SDL_SetTextureBlendMode(s.atlases[i], SDL_BLENDMODE_BLEND);
     }
     return {};
