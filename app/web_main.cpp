@@ -24,6 +24,7 @@
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/compose.hpp"
@@ -136,6 +137,8 @@ std::string WebApp::start() {
     if (error = app::check_media(*images, engine); !error.empty()) return error;
     for (int scale : {2, 3})
         if (error = sdl::check_art(*images, media_dir, scale); !error.empty()) return error;
+    if (error = media::check_install(media_dir); !error.empty()) return error;
+    engine.set_fault_log([](const std::string& line) { std::fprintf(stderr, "brisamo: %s\n", line.c_str()); });
 
     // The page sizes the canvas with CSS (the whole viewport); a resizable high-density window
     // makes SDL give it as many pixels as the device has and follow every resize.

@@ -96,6 +96,9 @@ public:
     const std::vector<float>& mixed() const { return mixed_; }  // interleaved stereo
     const std::vector<float>& last_frame_audio() const { return frame_audio_; }
     double seconds() const;  // virtual time
+    // The audio engine's fault lines (a recording found damaged while it played), each also
+    // traced as an "audio_fault" event.
+    const std::vector<std::string>& audio_faults() const { return audio_faults_; }
 
 private:
     Runner() = default;
@@ -115,6 +118,7 @@ private:
     std::vector<float> mixed_;
     std::vector<float> frame_audio_;
     TraceSink trace_;
+    std::vector<std::string> audio_faults_;
 };
 
 }  // namespace brisamo::headless

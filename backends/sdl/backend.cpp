@@ -17,6 +17,7 @@
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/compose.hpp"
@@ -221,6 +222,7 @@ int run_app(const Options& options) {
     std::filesystem::path media_dir =
         std::filesystem::path(options.media_dir.empty() ? BRISAMO_MEDIA_DIR : options.media_dir);
     audio::Engine engine;  // outlives the audio device, whose callback renders it
+    engine.set_fault_log([](const std::string& line) { std::fprintf(stderr, "brisamo: %s\n", line.c_str()); });
     Session sdl;
     set_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -244,6 +246,9 @@ int run_app(const Options& options) {
         if (media_error = app::check_media(*images, engine); !media_error.empty()) return;
         for (int scale : {2, 3})
             if (media_error = check_art(*images, media_dir, scale); !media_error.empty()) return;
+        // Every file against the install's own checksums, last, so that a fault the checks
+        // above can name more precisely is named by them.
+        media_error = media::check_install(media_dir);
     });
     struct Join {
         std::thread& t;
