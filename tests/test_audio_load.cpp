@@ -125,6 +125,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "snd/x.ogg", "44100 Hz"},
         BadCase{"TwoFields", "x snd/x.ogg\n", nullptr, "sounds.txt:1", "expected"},
         BadCase{"LengthNotANumber", "# c\nx snd/x.ogg long\n", nullptr, "sounds.txt:2", "not a number"},
+        BadCase{"LengthNaN", "x snd/x.ogg nan\n", [] { return ogg(sweep(3)); }, "sounds.txt:1", "not a number"},
+        BadCase{"LengthNegative", "x snd/x.ogg -3\n", [] { return ogg(sweep(3)); }, "sounds.txt:1", "above 0"},
+        BadCase{"LengthDisagreesWithTheStream", "x snd/x.ogg 3.0001\n", [] { return ogg(sweep(3)); },
+                "snd/x.ogg", "its stream is 3.000000 s long, but the sound list gives 3.000100 s"},
+        BadCase{"PathOutsideTheMediaFolder", "x ../x.ogg 3.0\n", nullptr, "sounds.txt:1", "outside the media folder"},
+        BadCase{"PathToADevice", "x /dev/zero 3.0\n", nullptr, "sounds.txt:1", "outside the media folder"},
+        BadCase{"PathToADirectory", "x snd 3.0\n", nullptr, "snd: not a regular file (listed for x)", ""},
         BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(3)); }, "snd/x.ogg", "exists already"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -135,6 +142,8 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     const std::size_t spoiled = pages_of(bytes).size() / 2;
     spoil_packets(bytes, spoiled);
     Rig rig;
+    std::vector<std::string> faults;
+    rig.engine.set_fault_log([&](const std::string& line) { faults.push_back(line); });
     Handle s = rig.add("hurt", bytes);
     ASSERT_EQ(s.kind, Handle::Kind::sound);
     ASSERT_DOUBLE_EQ(rig.engine.length(s), 8.0);
@@ -150,7 +159,14 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     EXPECT_EQ(rig.events.back().detail.rfind("damaged: ", 0), 0u) << rig.events.back().detail;
     EXPECT_EQ(rig.engine.underruns(), 0u);
     // The sound itself is still there and starts again.
-    EXPECT_TRUE(rig.engine.is_playing(rig.engine.start(s, 0, false)));
+    Handle again = rig.engine.start(s, 0, false);
+    EXPECT_TRUE(rig.engine.is_playing(again));
+    // The damage is logged once, naming the file, however often its voices end on it.
+    for (int i = 0; i < 60 * 10 && rig.engine.is_playing(again); ++i) rig.step();
+    rig.step();
+    EXPECT_EQ(rig.count("voice_end"), 2);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].rfind("hurt.ogg: damaged: ", 0), 0u) << faults[0];
 }
 
 TEST(AudioLoading, CommittedMediaLoadAndAgreeWithTheirListedLengths) {

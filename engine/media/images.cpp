@@ -49,12 +49,12 @@ std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view 
             double low, high;
             std::string range;
         } numbers[] = {
-            {"width", w[1], image.width, 0, image_side_limit, "above 0 and at most " + limit},
-            {"height", w[2], image.height, 0, image_side_limit, "above 0 and at most " + limit},
+            {"width", w[1], image.width, 0, image_side_limit, "a number above 0 and at most " + limit},
+            {"height", w[2], image.height, 0, image_side_limit, "a number above 0 and at most " + limit},
             {"origin_x", w[3], image.origin_x, -image_side_limit, image_side_limit,
-             "from -" + limit + " to " + limit},
+             "a number from -" + limit + " to " + limit},
             {"origin_y", w[4], image.origin_y, -image_side_limit, image_side_limit,
-             "from -" + limit + " to " + limit},
+             "a number from -" + limit + " to " + limit},
             {"frames", w[5], frames, 1, max_frames,
              "a whole number from 1 to " + std::to_string(max_frames)},
         };
@@ -65,7 +65,7 @@ std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view 
             }
             if (!(std::isfinite(n.value) && n.value >= n.low && n.value <= n.high) ||
                 (n.low == 0 && n.value == 0)) {
-                error = where + n.field + " '" + n.word + "' is not a number " + n.range;
+                error = where + n.field + " '" + n.word + "' is not " + n.range;
                 return std::nullopt;
             }
         }

@@ -68,7 +68,7 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
             error = where + "'" + w[0] + "' lies outside the media folder";
             return std::nullopt;
         }
-        if (!seen.insert(w[0]).second) {
+        if (!seen.insert(std::filesystem::path(w[0]).lexically_normal().generic_string()).second) {
             error = where + "'" + w[0] + "' is listed twice";
             return std::nullopt;
         }
