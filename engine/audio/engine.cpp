@@ -41,8 +41,6 @@ struct Sound {
     bool damage_logged = false;
 };
 
-// Whether pump() has more to give a voice, as render() sees it.
-enum class Feed : std::uint8_t { running, end, damaged };
 // Why render() ended a voice; none while it plays.
 enum class Ending : std::uint8_t { none, end, damaged };
 
@@ -60,12 +58,15 @@ struct Slot {
     std::int64_t length = 0;    // frames
     double exact = -1;          // the last set_position's target, until the mixer moves on
 
-    // The ring of decoded audio: frames [head, head + fill) follow `position`.
+    // The ring of decoded audio: frames [head, head + fill) follow `position`. `fill` also
+    // carries `last`, set by the same atomic add that publishes a voice's last frames, so that
+    // render() sees the end together with the frames that lead up to it.
+    static constexpr int last = 1 << 30;
     float* ring = nullptr;       // ring_frames stereo frames, part of the engine's one block
     int head = 0;                // render() moves it on; a start or a seek resets it
     int tail = 0;                // main thread only: where pump() writes next
-    std::atomic<int> fill{0};    // pump() adds, render() takes
-    std::atomic<Feed> feed{Feed::running};
+    std::atomic<int> fill{0};    // pump() adds (and sets `last`), render() takes
+    std::atomic<bool> damaged{false};  // why the last frames are the last; set before `last`
 
     // What render() reports; a start or a seek resets them under the lock.
     std::atomic<std::int64_t> position{0};  // frames consumed by the mixer
@@ -289,7 +290,7 @@ struct Engine::State {
         Slot& s = slot(i);
         s.head = s.tail = 0;
         s.fill.store(0, std::memory_order_relaxed);
-        s.feed.store(Feed::running, std::memory_order_relaxed);
+        s.damaged.store(false, std::memory_order_relaxed);
         s.position.store(position, std::memory_order_relaxed);
         s.moved.store(false, std::memory_order_relaxed);
         s.exact = exact;
@@ -301,9 +302,10 @@ struct Engine::State {
     // looped) or the stream is damaged. No lock: render() reads only the filled part.
     void fill_slot(int i) {
         Slot& s = slot(i);
-        if (!active(s) || s.feed.load(std::memory_order_relaxed) != Feed::running) return;
+        const int fill = s.fill.load(std::memory_order_acquire);
+        if (!active(s) || (fill & Slot::last)) return;
         const Sound& snd = sounds[static_cast<std::size_t>(s.sound)];
-        const int room = std::min(ring_frames - s.fill.load(std::memory_order_acquire), pump_frames);
+        const int room = std::min(ring_frames - fill, pump_frames);
         Decoder& d = decoders[i];
         bool done = false;
         bool damaged = false;
@@ -360,8 +362,8 @@ struct Engine::State {
         }
         if (!done && !s.looped && d.frame >= s.length) done = true;
         s.tail = (s.tail + n) % ring_frames;
-        s.fill.fetch_add(n, std::memory_order_release);
-        if (done) s.feed.store(damaged ? Feed::damaged : Feed::end, std::memory_order_release);
+        if (damaged) s.damaged.store(true, std::memory_order_relaxed);
+        s.fill.fetch_add(n + (done ? Slot::last : 0), std::memory_order_release);
     }
 
     // Checks a recording and adds it as a sound; `listed_frames` >= 0 is the length the sound
@@ -614,10 +616,9 @@ void Engine::render(float* out, int frames) {
     for (int i = 0; i < st.count; ++i) {
         Slot& s = st.slot(i);
         if (!s.live || s.paused || s.ended.load(std::memory_order_relaxed) != Ending::none) continue;
-        // pump() publishes its last frames before it says there are no more: read in the other
-        // order, a finished feed means `available` is all there will be.
-        const Feed feed = s.feed.load(std::memory_order_acquire);
-        int available = s.fill.load(std::memory_order_acquire);
+        const int fill = s.fill.load(std::memory_order_acquire);
+        const bool last = (fill & Slot::last) != 0;  // `available` is all there will be
+        int available = fill & ~Slot::last;
         std::int64_t position = s.position.load(std::memory_order_relaxed);
         int done = 0;
         while (done < frames && available > 0) {
@@ -634,8 +635,8 @@ void Engine::render(float* out, int frames) {
         }
         // An ending is published before the position it ends at, which may be the length
         // itself: whoever sees that position also sees that the voice has ended.
-        if (feed != Feed::running && available == 0)
-            s.ended.store(feed == Feed::damaged ? Ending::damaged : Ending::end,
+        if (last && available == 0)
+            s.ended.store(s.damaged.load(std::memory_order_relaxed) ? Ending::damaged : Ending::end,
                           std::memory_order_release);
         else if (done < frames)
             st.underruns.fetch_add(1, std::memory_order_relaxed);
