@@ -121,11 +121,25 @@ double median_microseconds(std::vector<double>& seconds) {
     return seconds[seconds.size() / 2] * 1e6;
 }
 
-// A seek as the player makes it: set_position, then the next pump() carries it out
-// (repositions the decoder and decodes the first pump_frames of the voice's ring again).
-void BM_SeekInFourMinuteSong(benchmark::State& state) {
-    Engine engine;
-    engine.add_sound("song", long_song(), "song");
+// The four-minute song written to a file of its own, which lives as long as the benchmark.
+struct SongFile {
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("bench-audio-" + std::to_string(::getpid()) + ".ogg");
+    SongFile() {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(long_song().data()),
+                   static_cast<std::streamsize>(long_song().size()));
+    }
+    ~SongFile() { std::filesystem::remove(path); }
+    Engine::Opener opener() const {
+        return [file = path](brisamo::media::ReadError& why) { return brisamo::media::open_file(file, why); };
+    }
+};
+
+// Seeks to random places in the engine's sound "song" as the player makes them: set_position,
+// then the next pump() carries it out (repositions the decoder and decodes the first
+// pump_frames of the voice's ring again).
+void seek_at_random(benchmark::State& state, Engine& engine) {
     Handle v = engine.start(engine.sound("song"), 0, true);
     engine.pump();
     std::mt19937 random(3);
@@ -140,37 +154,24 @@ void BM_SeekInFourMinuteSong(benchmark::State& state) {
     }
     state.counters["median_us"] = median_microseconds(times);
 }
+
+void BM_SeekInFourMinuteSong(benchmark::State& state) {
+    Engine engine;
+    engine.add_sound("song", long_song(), "song");
+    seek_at_random(state, engine);
+}
 BENCHMARK(BM_SeekInFourMinuteSong);
 
-// The same seek in the same song streamed from a file, as the app's recordings are: every block
-// the seek reads comes from storage and is checked against its CRC-32.
+// The same seeks in the same song streamed from a file, as the app's recordings are: every
+// block a seek reads comes from storage and is checked against its CRC-32.
 void BM_SeekInFourMinuteSongFromFile(benchmark::State& state) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("bench-audio-" + std::to_string(::getpid()) + ".ogg");
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(long_song().data()), static_cast<std::streamsize>(long_song().size()));
+    const SongFile file;
     Engine engine;
-    const std::string error = engine.add_sound(
-        "song", [file](brisamo::media::ReadError& why) { return brisamo::media::open_file(file, why); },
-        file.string());
-    if (!error.empty()) {
+    if (std::string error = engine.add_sound("song", file.opener(), file.path.string()); !error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    Handle v = engine.start(engine.sound("song"), 0, true);
-    engine.pump();
-    std::mt19937 random(3);
-    std::uniform_real_distribution<double> anywhere(0, 239);
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double target = anywhere(random);
-        auto begin = std::chrono::steady_clock::now();
-        engine.set_position(v, target);
-        engine.pump();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-    }
-    state.counters["median_us"] = median_microseconds(times);
-    std::filesystem::remove(file);
+    seek_at_random(state, engine);
 }
 BENCHMARK(BM_SeekInFourMinuteSongFromFile);
 
@@ -200,18 +201,13 @@ double heap_bytes() { return static_cast<double>(mallinfo2().uordblks); }
 // and one CRC-32 per block of the file) and one voice of it (the decoder's state and its block
 // buffer).
 void BM_PlayingSongMemory(benchmark::State& state) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("bench-memory-" + std::to_string(::getpid()) + ".ogg");
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(long_song().data()), static_cast<std::streamsize>(long_song().size()));
+    const SongFile file;
     for (auto _ : state) {
         const double before_engine = heap_bytes();
         auto engine = std::make_unique<Engine>();
         const double empty_engine = heap_bytes() - before_engine;
         const double before_sound = heap_bytes();
-        engine->add_sound(
-            "song", [file](brisamo::media::ReadError& why) { return brisamo::media::open_file(file, why); },
-            "song");
+        engine->add_sound("song", file.opener(), "song");
         const double sound = heap_bytes() - before_sound;
         const double before_voice = heap_bytes();
         engine->start(engine->sound("song"), 0, true);
@@ -227,7 +223,6 @@ void BM_PlayingSongMemory(benchmark::State& state) {
         state.counters["ring_KiB_each"] = 2.0 * Engine::ring_frames * sizeof(float) / 1024;
         state.counters["empty_engine_KiB"] = empty_engine / 1024;
     }
-    std::filesystem::remove(file);
 }
 BENCHMARK(BM_PlayingSongMemory)->Iterations(1);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 #include "engine/media/manifest_text.hpp"
 #include "engine/media/png.hpp"
@@ -58,18 +57,11 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
     Font font;
     font.scale_ = scale;
     bool have_header = false;
-    if (!drop_byte_order_mark(text, origin, error)) return std::nullopt;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& what) {
-        error = std::string(origin) + ":" + std::to_string(number) + ": " + what;
-        return std::nullopt;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::vector<std::string> w = manifest_words(line);
-        if (w.empty()) continue;
+    auto record = [&](std::vector<std::string>& w, const std::string& where) {
+        auto fail = [&](const std::string& what) {
+            error = where + what;
+            return false;
+        };
         if (w[0] == "font") {
             int file_scale = 0;
             double em = 0, ascent = 0, descent = 0, line_height = 0;
@@ -128,7 +120,9 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
         } else {
             return fail("unknown record `" + w[0] + "`");
         }
-    }
+        return true;
+    };
+    if (!for_each_line(text, origin, error, record)) return std::nullopt;
     if (!have_header) {
         error = std::string(origin) + ": no `font` line";
         return std::nullopt;

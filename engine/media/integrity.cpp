@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include "engine/media/checksum.hpp"
 #include "engine/media/manifest_text.hpp"
@@ -48,33 +47,27 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
                                                     std::string& error) {
     std::vector<FileSum> out;
     std::set<std::string, std::less<>> seen;
-    if (!drop_byte_order_mark(text, origin, error)) return std::nullopt;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::vector<std::string> w = manifest_words(line);
-        if (w.empty()) continue;
-        const std::string where = std::string(origin) + ":" + std::to_string(number) + ": ";
+    const bool ok = for_each_line(text, origin, error, [&](std::vector<std::string>& w, const std::string& where) {
         FileSum sum;
         const char* crc_end = w.size() == 3 ? w[2].data() + w[2].size() : nullptr;
         if (w.size() != 3 || !parse_number(w[1], sum.size) || w[2].size() != 8 ||
             std::from_chars(w[2].data(), crc_end, sum.crc, 16).ptr != crc_end) {
             error = where + "expected 'path size crc32' (the CRC-32 as 8 hex digits)";
-            return std::nullopt;
+            return false;
         }
         if (!inside_media_folder(w[0])) {
             error = where + "'" + w[0] + "' lies outside the media folder";
-            return std::nullopt;
+            return false;
         }
         if (!seen.insert(std::filesystem::path(w[0]).lexically_normal().generic_string()).second) {
             error = where + "'" + w[0] + "' is listed twice";
-            return std::nullopt;
+            return false;
         }
         sum.path = w[0];
         out.push_back(std::move(sum));
-    }
+        return true;
+    });
+    if (!ok) return std::nullopt;
     if (out.empty()) {
         error = std::string(origin) + ": lists no file";
         return std::nullopt;

@@ -62,6 +62,23 @@ inline bool drop_byte_order_mark(std::string_view& text, std::string_view origin
     return true;
 }
 
+// Walks a manifest's lines: drops a UTF-8 byte-order mark (drop_byte_order_mark), splits every
+// line into words and calls `line(words, where)` for each line that has any, `where` being
+// "ORIGIN:LINE: " for its messages. Returns false, with `error` set, at a refused mark or at the
+// first call that returns false (and sets `error` itself).
+template <class Line>
+bool for_each_line(std::string_view text, std::string_view origin, std::string& error, Line line) {
+    if (!drop_byte_order_mark(text, origin, error)) return false;
+    std::istringstream in{std::string(text)};
+    std::string raw;
+    for (int number = 1; std::getline(in, raw); ++number) {
+        std::vector<std::string> words = manifest_words(raw);
+        if (!words.empty() && !line(words, std::string(origin) + ":" + std::to_string(number) + ": "))
+            return false;
+    }
+    return true;
+}
+
 // The file's bytes, or nothing when it cannot be read (then `error` names it and the reason).
 inline std::optional<std::string> read_text_file(const std::filesystem::path& path,
                                                  std::string& error) {

@@ -17,7 +17,6 @@ struct SoundEntry {
     std::string name;
     std::string file;   // relative to the media folder
     double seconds = 0;  // finite, above 0, at most sound_length_limit
-    int line = 0;        // where it stands in the list, for messages
 };
 
 inline constexpr double sound_length_limit = 24 * 60 * 60;
