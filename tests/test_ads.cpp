@@ -243,7 +243,7 @@ TEST(AdsBanner, CentredOnTheBottomEdgeAndLogged) {
         std::vector<std::string> log = {c.log};
         EXPECT_EQ(app.runner->services().log_lines, log);
         std::string banner_id(settings::BANNER_ID);
-        std::string at = ads::decimal_text(c.x) + " " + ads::decimal_text(c.y);
+        std::string at = text::fixed_text(c.x) + " " + text::fixed_text(c.y);
         std::vector<std::string> calls = {"initialise " + banner_id, "move_banner " + at,
                                           "add_banner " + banner_id + " 6 " + at};
         EXPECT_EQ(ads.calls, calls);
@@ -253,6 +253,41 @@ TEST(AdsBanner, CentredOnTheBottomEdgeAndLogged) {
         EXPECT_EQ(box->top, c.y);
         EXPECT_EQ(box->bottom, c.display.height_px) << "its bottom edge on the display's";
         EXPECT_EQ(box->left + box->right, c.display.width_px) << "centred";
+    }
+}
+
+// The display changes while the app runs (a rotation, a resized window, a phone unfolding) and
+// the home room starts again: the new banner takes the new display's size, and the banner element
+// centres that size and puts its bottom on the new display's bottom edge.
+TEST(AdsBanner, AfterTheDisplayChangedTheNextBannerFitsTheNewDisplay) {
+    struct Case {
+        DisplayMetrics before, after;
+        double x, y;  // the new banner's top-left corner
+    };
+    const Case cases[] = {
+        {{720, 1280, 320}, {1080, 2340, 420}, 120, 2103.75},   // 840 x 236.25
+        {{1080, 2400, 420}, {2400, 1080, 420}, 780, 948.75},   // turned: 840 x 131.25
+        {{720, 1280, 320}, {1400, 2600, 480}, 220, 2330},      // 960 x 270
+        {{1400, 2600, 480}, {600, 960, 160}, 140, 870},        // 320 x 90
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.after.width_px << "x" << c.after.height_px);
+        AppRun app(c.before);
+        headless::ScriptedAds& ads = ads_of(app);
+        app.runner->services().metrics = c.after;
+        app.runner->services().log_lines.clear();
+        app.tap("exitpromo");
+        app.tap("o_biru");
+        ASSERT_EQ(app.scene().room(), "rm_awal");
+        auto box = ads.banner_box();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->left, c.x);
+        EXPECT_EQ(box->top, c.y);
+        EXPECT_EQ(box->bottom, c.after.height_px) << "its bottom edge on the display's";
+        EXPECT_EQ(box->left + box->right, c.after.width_px) << "centred";
+        std::vector<std::string> log = {"--Moved banner to: " + text::fixed_text(c.x) + "," +
+                                        text::fixed_text(c.y)};
+        EXPECT_EQ(app.runner->services().log_lines, log);
     }
 }
 
@@ -281,7 +316,7 @@ TEST(AdsBanner, DecimalTextOfTheLogLine) {
     };
     const Case cases[] = {{140, "140"},         {140.5, "140.5"}, {0, "0"},         {-10, "-10"},
                           {2163.75, "2163.75"}, {0.1, "0.1"},     {1e6, "1000000"}, {1080, "1080"}};
-    for (const Case& c : cases) EXPECT_EQ(ads::decimal_text(c.value), c.text);
+    for (const Case& c : cases) EXPECT_EQ(text::fixed_text(c.value), c.text);
 }
 
 // The simulator's ads commands: the load delay, failing loads, and their bad forms.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "test_player_fixture.hpp"
@@ -227,9 +229,14 @@ TEST_P(PlayerMadeLength, LoopOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerMadeLength,
-                         ::testing::Values(MadeLengthCase{"WholeSecondsRepeat", 3.0, true, "00:02"},
-                                           MadeLengthCase{"HalfASecondMoreStops", 3.5, false,
-                                                          "00:03"}),
+                         ::testing::Values(
+                             // A song of whole seconds stops in its last second: a looped voice
+                             // never reports its length, so the end test cannot wait for 00:03.
+                             MadeLengthCase{"WholeSecondsStopInTheirLastSecond", 3.0, false,
+                                            "00:02"},
+                             MadeLengthCase{"OneSecondStopsAtOnce", 1.0, false, "00:00"},
+                             MadeLengthCase{"HalfASecondMoreStops", 3.5, false, "00:03"},
+                             MadeLengthCase{"JustOverWholeSecondsStops", 3.05, false, "00:03"}),
                          case_name<MadeLengthCase>);
 
 TEST(PlayerEnd, LoopOnRepeats) {
@@ -275,6 +282,58 @@ TEST(PlayerEnd, InDragModeTheEndTestStopsTheSongEvenWithLoopOn) {
     page.frame();
     EXPECT_EQ(page.f().btn, page.f().x_bar);
 }
+
+// Where a song stops with loop off (the end test of upkeep) and in drag mode with loop on (the
+// end test of the knob): the first frame whose step 4 reads a position in the song's last whole
+// second, for songs made of whole seconds and of a fraction more.
+struct EndSecondCase {
+    const char* name;
+    double seconds;
+    bool drag;          // held in drag mode with loop on, else released with loop off
+    double last_second;  // the whole second the song stops in
+};
+
+class PlayerEndSecond : public ::testing::TestWithParam<EndSecondCase> {};
+
+TEST_P(PlayerEndSecond, StopsOnceThePositionReachesTheLastWholeSecond) {
+    const EndSecondCase& c = GetParam();
+    PlayerPage page({{7, c.seconds}});
+    ASSERT_TRUE(page.ok());
+    page.open(7);
+    page.up(100, 300);
+    if (c.drag) {
+        auto [lx, ly] = page.loop_point();
+        page.tap(lx, ly);
+        ASSERT_EQ(page.f().loop, 1);
+        page.down(page.bar_x((c.last_second - 0.51) / page.length()), page.bar_y());
+        ASSERT_EQ(page.f().a0, 1);
+    } else {
+        seek_by_tap(page, c.last_second - 0.51);
+    }
+    std::vector<double> heard{page.voice_position()};
+    while (!page.voices().empty() && heard.size() < 120) {
+        page.frame();
+        if (!page.voices().empty()) heard.push_back(page.voice_position());
+    }
+    ASSERT_TRUE(page.voices().empty()) << "still sounding after two seconds";
+    ASSERT_GE(heard.size(), 3u);
+    // Loop off tests the position read in the previous frame, drag mode the one read in the
+    // same frame: one frame apart.
+    const std::size_t reached = heard.size() - (c.drag ? 1 : 2);
+    EXPECT_GE(heard[reached], c.last_second);
+    EXPECT_LT(heard[reached - 1], c.last_second);
+    EXPECT_EQ(page.f().play, 0);
+    EXPECT_EQ(page.f().a0, 0);
+    EXPECT_EQ(page.audio().position(page.song()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerEndSecond,
+    ::testing::Values(EndSecondCase{"WholeSecondsLoopOff", 3.0, false, 2.0},
+                      EndSecondCase{"WholeSecondsDragLoopOn", 3.0, true, 2.0},
+                      EndSecondCase{"FractionLoopOff", 3.5, false, 3.0},
+                      EndSecondCase{"FractionDragLoopOn", 3.5, true, 3.0}),
+    case_name<EndSecondCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Play and pause
@@ -345,6 +404,50 @@ TEST(PlayerSeek, ATapInTheBandJumpsThere) {
     page.down(page.bar_x(0.25), page.bar_y() + 10.25);  // on the band's lower edge
     EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + frame_seconds, 2 * one_sample);
     EXPECT_EQ(page.f().a0, 1);
+}
+
+// Down and up in one frame, as a fast finger or a slow frame gives them: the press seeks as any
+// press does, and no drag mode is left behind without a finger on the screen.
+TEST(PlayerSeek, AOneFrameTapSeeksAndLeavesDragModeOff) {
+    PlayerPage page;
+    ASSERT_TRUE(page.ok());
+    page.open(7);
+    page.up(100, 300);
+    page.frames(10);
+    page.quick_tap(page.bar_x(0.25), page.bar_y());
+    EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + frame_seconds, 2 * one_sample);
+    EXPECT_EQ(page.f().a0, 0);
+    EXPECT_NEAR(page.f().btn, page.bar_x(0.25), 1e-9);  // the tap's frame shows the knob there
+    // From the next frame the knob follows the song, not the spot that was tapped.
+    page.frames(30);
+    EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + 31 * frame_seconds, 2 * one_sample);
+    // (The knob shows the position read before the frame's audio was mixed.)
+    EXPECT_NEAR(page.f().btn, page.bar_x((page.voice_position() - frame_seconds) / page.length()),
+                1e-6);
+    EXPECT_GT(page.f().btn, page.bar_x(0.25));
+    // A press and a release of an earlier finger in one frame: the new press is held and drags.
+    page.down(page.bar_x(0.5), page.bar_y());
+    page.frame({{{PointerEvent::Type::up, page.bar_x(0.5), page.bar_y()},
+                 {PointerEvent::Type::down, page.bar_x(0.6), page.bar_y()}}});
+    EXPECT_EQ(page.f().a0, 1);
+}
+
+TEST(PlayerSeek, AOneFrameTapIntoTheLastSecondOfALoopedSongGoesOnLooping) {
+    PlayerPage page;
+    ASSERT_TRUE(page.ok());
+    page.open(7);
+    page.up(100, 300);
+    auto [lx, ly] = page.loop_point();
+    page.tap(lx, ly);
+    ASSERT_EQ(page.f().loop, 1);
+    const double target = std::floor(page.length()) + 0.1 * (page.length() - std::floor(page.length()));
+    page.quick_tap(page.bar_x(target / page.length()), page.bar_y());
+    EXPECT_EQ(page.f().a0, 0);
+    const audio::Handle voice = page.f().snd;
+    page.frames(90);
+    EXPECT_TRUE(page.f().snd == voice) << "the same voice went on from the beginning";
+    EXPECT_EQ(page.f().play, 1);
+    EXPECT_LT(page.voice_position(), 2.0);
 }
 
 struct LeftEndCase {
@@ -586,25 +689,112 @@ TEST(PlayerTimeLabel, MinutesAndSecondsEachAtLeastTwoDigits) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The simulator shows every field of a live player.
+// The simulator's inspect shows the fields of a live player as the user works it.
 
-TEST(PlayerInspect, ListsEveryField) {
+// Every `inspect` line of the script's run, as field name -> text.
+std::vector<std::map<std::string, std::string>> inspections(const std::string& script) {
     std::ostringstream out, err;
     sim::Options options;
     options.media_dir = BRISAMO_MEDIA_DIR;
     options.quiet = true;
-    int code = sim::run_script("start rm_main\ntap j7sol\ninspect oPlayer_Minimalist7sol\n",
-                               "inspect.sim", options, out, err);
-    ASSERT_EQ(code, 0) << err.str();
-    const std::string line = out.str();
-    for (const char* field :
-         {"current", "sound", "snd", "length", "position", "x_bar", "y_bar", "size_bar_x",
-          "size_bar_y", "btn", "play", "loop", "a0", "mouse_xprevious", "mouse_hspeed", "p",
-          "x_btn_play", "y_btn_play", "x_btn_loop", "y_btn_loop", "spr_button", "spr_play",
-          "spr_loop", "img_play", "img_loop", "colli_area0", "colli_btn_play", "colli_btn_loop"})
-        EXPECT_NE(line.find("\"" + std::string(field) + "\":"), std::string::npos) << field;
-    EXPECT_NE(line.find("\"current\":\"6\""), std::string::npos) << line;
-    EXPECT_NE(line.find("\"x_bar\":\"149\""), std::string::npos) << line;
+    EXPECT_EQ(sim::run_script(script, "inspect.sim", options, out, err), 0) << err.str();
+    std::vector<std::map<std::string, std::string>> shots;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        std::map<std::string, std::string> fields;
+        // Inside "fields":{...}, the player's own values are all texts: "name":"value".
+        std::size_t at = line.find("\"fields\":{");
+        for (std::size_t colon; at != std::string::npos &&
+                                (colon = line.find("\":\"", at)) != std::string::npos;) {
+            std::size_t key = line.rfind('"', colon - 1);
+            std::size_t end = line.find('"', colon + 3);
+            fields[line.substr(key + 1, colon - key - 1)] = line.substr(colon + 3, end - colon - 3);
+            at = end;
+        }
+        shots.push_back(std::move(fields));
+    }
+    return shots;
+}
+
+double num(const std::map<std::string, std::string>& shot, const std::string& field) {
+    auto it = shot.find(field);
+    if (it == shot.end()) {
+        ADD_FAILURE() << "no field " << field;
+        return NAN;
+    }
+    return std::stod(it->second);
+}
+
+TEST(PlayerInspect, EveryFieldFollowsWhatTheUserDoes) {
+    const auto shots = inspections(
+        "display 720 1280 320\nstart rm_main\ntap j7sol\nseconds 2\n"
+        "move 300 300\nframe\nmove 310 300\nframe\ninspect oPlayer_Minimalist7sol\n"  // 0
+        "down 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 1 play
+        "up 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                          // 2
+        "seconds 1\ninspect oPlayer_Minimalist7sol\n"                                   // 3
+        "down 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                         // 4 loop
+        "up 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                           // 5
+        "down 239 533\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 6 bar
+        "move 259 533\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 7 drag
+        "up 259 533\nframe\ninspect oPlayer_Minimalist7sol\n");                        // 8
+    ASSERT_EQ(shots.size(), 9u);
+    using Shot = std::map<std::string, std::string>;
+    auto expect = [](const Shot& shot, std::initializer_list<std::pair<const char*, const char*>> want) {
+        for (auto [field, text] : want) {
+            auto it = shot.find(field);
+            ASSERT_NE(it, shot.end()) << "no field " << field;
+            EXPECT_EQ(it->second, text) << field;
+        }
+    };
+
+    // Two seconds into song 7 (index 6) on a short phone, the pointer moved 10 units.
+    const Shot& playing = shots[0];
+    std::string songs;
+    for (int n = 1; n <= 19; ++n) songs += (n > 1 ? " lagu" : "lagu") + std::to_string(n);
+    expect(playing, {{"current", "6"}, {"sound", songs.c_str()}, {"play", "1"}, {"loop", "0"},
+                     {"a0", "0"}, {"img_play", "1"}, {"img_loop", "0"}, {"x_bar", "149"},
+                     {"y_bar", "533"}, {"size_bar_x", "180"}, {"size_bar_y", "0.25"},
+                     {"x_btn_play", "435"}, {"y_btn_play", "568"}, {"x_btn_loop", "45"},
+                     {"y_btn_loop", "569"}, {"mouse_xprevious", "310"}, {"mouse_hspeed", "10"},
+                     {"colli_area0", "0"}, {"colli_btn_play", "0"}, {"colli_btn_loop", "0"}});
+    EXPECT_EQ(playing.at("snd").rfind("voice ", 0), 0u) << playing.at("snd");
+    const double length = num(playing, "length"), at_two = num(playing, "position");
+    EXPECT_GT(length, 60);
+    EXPECT_NEAR(at_two, 2.05, 0.02);
+    EXPECT_NEAR(num(playing, "btn"), 149 + 180 * at_two / length, 1e-9) << "the knob where the song is";
+    EXPECT_NEAR(num(playing, "p"), at_two / length, 1e-3) << "as of the frame before";
+    const std::set<double> images = {num(playing, "spr_button"), num(playing, "spr_play"),
+                                     num(playing, "spr_loop")};
+    EXPECT_EQ(images.size(), 3u);
+    EXPECT_GE(*images.begin(), 0) << "every image found";
+
+    // A press on the play button: the flag turns at once, its image one frame later; the song
+    // then stands still, the paused voice kept.
+    expect(shots[1], {{"play", "0"}, {"img_play", "1"}, {"colli_btn_play", "1"}, {"mouse_hspeed", "125"}});
+    expect(shots[2], {{"play", "0"}, {"img_play", "0"}, {"mouse_hspeed", "0"}});
+    EXPECT_EQ(shots[3].at("position"), shots[2].at("position")) << "a second paused";
+    EXPECT_EQ(shots[3].at("btn"), shots[2].at("btn"));
+    EXPECT_EQ(shots[3].at("snd"), playing.at("snd"));
+
+    // The loop button, the same way.
+    expect(shots[4], {{"loop", "1"}, {"img_loop", "0"}, {"colli_btn_loop", "1"}, {"colli_btn_play", "0"}});
+    expect(shots[5], {{"loop", "1"}, {"img_loop", "1"}});
+
+    // A press halfway along the bar jumps the knob there and starts drag mode; dragging 20 units
+    // seeks the song to where the knob stood a frame earlier; lifting ends the drag and the knob
+    // follows the song again.
+    expect(shots[6], {{"btn", "239"}, {"p", "0.5"}, {"a0", "1"}, {"colli_area0", "1"}});
+    expect(shots[7], {{"btn", "259"}, {"p", "0.5"}, {"a0", "1"}, {"mouse_hspeed", "20"}});
+    EXPECT_NEAR(num(shots[7], "position"), length / 2, 1e-9);
+    expect(shots[8], {{"a0", "0"}, {"mouse_hspeed", "0"}});
+    EXPECT_NEAR(num(shots[8], "p"), 110.0 / 180, 1e-12);
+    EXPECT_NEAR(num(shots[8], "btn"), 239, 1e-9);
+
+    // On a tall phone the bar and the buttons stand higher.
+    const auto tall = inspections(
+        "display 1080 2400 420\nstart rm_main\ntap j7sol\ninspect oPlayer_Minimalist7sol\n");
+    ASSERT_EQ(tall.size(), 1u);
+    expect(tall[0], {{"y_bar", "496"}, {"y_btn_play", "530"}, {"y_btn_loop", "531"}, {"x_bar", "149"}});
 }
 
 // The documented example: song 4 played 10 s, paused 2 s, moved to 60 s, resumed 5 s. Its WAV

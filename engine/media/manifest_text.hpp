@@ -3,7 +3,6 @@
 // into blank-separated words with `#` comments dropped, and numbers that must fill their word.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -13,15 +12,11 @@
 #include <vector>
 
 #include "engine/media/storage.hpp"
+#include "engine/text/number.hpp"
 
 namespace brisamo::media {
 
-template <class Number>
-bool parse_number(std::string_view word, Number& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc{} && ptr == end;
-}
+using text::parse_number;  // a number must fill its word
 
 // A number that fills its word and lies in [low, high]: never NaN or an infinity.
 inline bool parse_in_range(std::string_view word, double& out, double low, double high) {
