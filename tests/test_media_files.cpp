@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/media/checksum.hpp"
@@ -86,13 +88,16 @@ TEST(MediaFiles, ReadsRefuseWhatIsNotARegularFileAndNameTheReason) {
     };
     for (const Case& c : cases) {
         // A FIFO without a writer would block an ordinary open for ever: the read must return.
-        auto read = std::async(std::launch::async, [&] {
+        // (On a thread of its own, left behind if it does not, so that the test fails.)
+        auto result = std::make_shared<std::promise<std::pair<bool, ReadError>>>();
+        auto answer = result->get_future();
+        std::thread([result, path = c.path, limit = c.limit] {
             ReadError why;
-            auto bytes = read_file(c.path, c.limit, why);
-            return std::pair{bytes.has_value(), why};
-        });
-        ASSERT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.path;
-        auto [ok, why] = read.get();
+            const bool read = read_file(path, limit, why).has_value();
+            result->set_value({read, why});
+        }).detach();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.path;
+        auto [ok, why] = answer.get();
         EXPECT_EQ(ok, c.kind == ReadError::Kind::none) << c.path;
         EXPECT_EQ(why.kind, c.kind) << c.path;
         EXPECT_EQ(why.reason, c.reason) << c.path;

@@ -14,7 +14,6 @@
 #include "engine/audio/engine.hpp"
 
 #include "engine/audio/vorbis_stream.hpp"
-#include "engine/media/manifest_text.hpp"
 #include "engine/media/sounds.hpp"
 
 #include <algorithm>
