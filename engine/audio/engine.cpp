@@ -365,7 +365,7 @@ struct Engine::State {
         s.fill.fetch_add(n + (done ? Slot::last : 0), std::memory_order_release);
     }
 
-    // Checks a recording and adds it as a sound; `listed_frames` >= 0 is the length the sound
+    // Checks a recording and adds it as a sound; `listed_seconds` >= 0 is the length the sound
     // list gives, which the stream must agree with within one frame.
     std::string add(std::string name, Opener open, std::string_view origin, double listed_seconds) {
         const std::string who(origin);
