@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "ads/ads.hpp"
+#include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
@@ -33,6 +34,10 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
     std::string player = songs::check_player_media(images, audio);
     if (!missing.empty()) return "missing from the media:" + missing + (player.empty() ? "" : "; " + player);
     return player;
+}
+
+AppDefinition definition() {
+    return {kinds(), rooms(), std::string(first_room), check_media, settings::store_urls};
 }
 
 }  // namespace brisamo::app

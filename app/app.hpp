@@ -1,10 +1,12 @@
 // The app as one whole: every element kind of every subsystem and the three rooms, and the room
-// it starts in. Both backends and the simulator run exactly this.
+// it starts in; definition() hands all of it to a backend. Every backend and the simulator run
+// exactly this.
 #pragma once
 
 #include <string_view>
 #include <vector>
 
+#include "engine/app_definition.hpp"
 #include "engine/media/images.hpp"
 #include "engine/scene/scene.hpp"
 
@@ -23,5 +25,9 @@ inline constexpr std::string_view first_room = "rm_awal";
 // player's images. Returns one line naming what is missing, or an empty string. A backend
 // refuses to start the app on a non-empty answer rather than run with a silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
+
+// The kinds, rooms, first room and media check above, and the store addresses of the app's
+// settings as the only addresses it may open.
+AppDefinition definition();
 
 }  // namespace brisamo::app

@@ -1,7 +1,7 @@
 // Cheap checks of the art files at start-up, so that a missing or damaged file stops the app
 // with one line before the window opens, instead of mid-run when the image is first drawn.
-// Every PNG is read safely (engine/media/storage.hpp), its size compared with images.txt and its
-// chunks walked with their CRC-32s compared, which finds a truncated file, random bytes or a
+// Every PNG is read safely (engine/media/storage.hpp), its size compared with its manifest and
+// its chunks walked with their CRC-32s compared, which finds a truncated file, random bytes or a
 // damaged chunk without decoding; the install's own checksums (engine/media/integrity.hpp) find
 // the rest. The pixels are decoded when the image is first needed.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "engine/media/checksum.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/margins.hpp"
 #include "engine/media/png.hpp"
 
 namespace brisamo::sdl {
@@ -33,5 +34,10 @@ std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale
 // rounding per frame). Returns one line naming the first faulty file, or an empty string.
 std::string check_art(const media::ImageSet& images, const std::filesystem::path& media_dir,
                       int scale);
+
+// The same for every backdrop's continuations at `scale`: each file present, intact, the room's
+// width and its height in margins.txt at that scale.
+std::string check_margins(const media::Margins& margins, const media::ImageSet& images,
+                          const std::filesystem::path& media_dir, int scale);
 
 }  // namespace brisamo::sdl
