@@ -1,6 +1,6 @@
 // The install's check of itself. The media pipeline (tools/media/build) writes
-// media/checksums.txt, every file it makes with its size in bytes and its CRC-32
-// (checksum.hpp), one a line, `#` starts a comment:
+// media/checksums.txt, every file of the install (manifests, font, art, recordings) with its size
+// in bytes and its CRC-32 (checksum.hpp), one a line, `#` starts a comment:
 //     path  size  crc32              (path relative to the media folder; crc32: 8 hex digits)
 // check_install reads every listed file whole, a block at a time, and compares both, so a
 // damaged file is refused with one line before anything uses it, also one whose own checksums

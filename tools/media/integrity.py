@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """The install's integrity: media/checksums.txt and the full check of the committed media.
 
-  tools/media/integrity.py write   writes media/checksums.txt: every file the pipeline makes
-                                   (all of media/ but media/src/ and the list itself), with its
-                                   size and CRC-32, which the app compares at start-up
-                                   (engine/media/integrity.hpp)
+  tools/media/integrity.py write   writes media/checksums.txt: every file of the install (the
+                                   manifests, the font, the art and the recordings: what the app
+                                   reads, what the web build preloads and a phone build packs;
+                                   not media/src/ nor the pipeline's own records such as
+                                   loudness.txt), with its size and CRC-32, which the app
+                                   compares at start-up (engine/media/integrity.hpp)
   tools/media/integrity.py check   checks that media/checksums.txt is current, that every PNG
                                    decodes to its last pixel and every Ogg to its last sample,
                                    without a hole, to the length media/sounds.txt gives
@@ -28,11 +30,17 @@ HEADER = [
 ]
 
 
+# What the install holds: these files and everything in these folders.
+INSTALL = ["images.txt", "margins.txt", "sounds.txt", "font", "img", "snd"]
+
+
 def made_files(media=MEDIA):
-    """Every file the pipeline makes, as paths relative to media/, sorted."""
-    return sorted(str(p.relative_to(media)) for p in media.rglob("*")
-                  if p.is_file() and p.relative_to(media).parts[0] != "src"
-                  and p != media / LIST.name)
+    """Every file of the install, as paths relative to media/, sorted."""
+    files = []
+    for part in INSTALL:
+        path = media / part
+        files += [path] if path.is_file() else [p for p in path.rglob("*") if p.is_file()]
+    return sorted(str(p.relative_to(media)) for p in files)
 
 
 def crc32_of(path):
