@@ -19,8 +19,8 @@ std::vector<Room> rooms();
 inline constexpr std::string_view first_room = "rm_awal";
 
 // Checks that the loaded media hold everything the app plays and draws beyond its kinds' own
-// images (which Scene::validate checks): the twelve narrations, the nineteen songs and the
-// player's images. Returns one line naming what is missing, or an empty string. A backend
+// images (which Scene::validate checks): the twelve narrations, the nineteen songs, the
+// player's images and the parental gate's. Returns one line naming what is missing, or an empty string. A backend
 // refuses to start the app on a non-empty answer rather than run with a silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
 

@@ -277,6 +277,7 @@ int run_app(const Options& options) {
     });
     ClipboardShare share;
     SdlServices services(ads, share);
+    services.gate = options.gate;
     display_source = &services;
     Loop loop{sdl.window, sdl.renderer, sdl.audio, services, options.device, {}, {}, {}, {}};
     loop.refresh_view();
@@ -319,7 +320,7 @@ int run_app(const Options& options) {
             for (const Tap& tap : options.taps) {
                 if (tap.frame == frames)
                     loop.input.pointer.push_back({PointerEvent::Type::down, tap.x, tap.y});
-                if (tap.frame + 1 == frames)
+                if (tap.frame + tap.hold == frames)
                     loop.input.pointer.push_back({PointerEvent::Type::up, tap.x, tap.y});
             }
             scene.frame(loop.input);

@@ -35,8 +35,8 @@ void SdlServices::keep_awake() {
 
 void SdlServices::open_url(std::string_view url) {
     std::string text(url);
-    if (!url_allowed(url, settings::store_urls)) {
-        SDL_Log("open_url: refused `%s`: not one of the app's store addresses", text.c_str());
+    if (!url_allowed(url, settings::per_os::store_urls[os_])) {
+        SDL_Log("open_url: refused `%s`: not one of the app's store addresses for this OS", text.c_str());
         return;
     }
     if (SDL_OpenURL(text.c_str()) != 0) SDL_Log("open_url: %s: %s", text.c_str(), SDL_GetError());

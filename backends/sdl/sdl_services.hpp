@@ -1,10 +1,11 @@
 // The device services on SDL: the display as the current view tells it, the OS kind from SDL's
 // platform name, keep-awake through SDL's screen saver switch (phones only), opening an address
-// (the configured store addresses only), sharing a text and the debug log (SDL_Log, stderr on
-// the desktop).
+// (the store addresses configured for the OS kind only), sharing a text and the debug log
+// (SDL_Log, stderr on the desktop).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backends/sdl/view.hpp"
@@ -40,7 +41,8 @@ class SdlServices : public Services {
 public:
     SdlServices(AdsService& ads, ShareSheet& share);
 
-    View view;  // set by the frame loop whenever the output changes
+    View view;                 // set by the frame loop whenever the output changes
+    std::optional<bool> gate;  // the parental gate as --gate switched it, if it did
 
     DisplayMetrics display() const override { return view.metrics; }
     OsKind os_kind() const override { return os_; }
@@ -49,6 +51,7 @@ public:
     void share_text(std::string_view text) override;
     void log(std::string_view line) override;
     AdsService& ads() override { return ads_; }
+    std::optional<bool> parental_gate() const override { return gate; }
 
 private:
     AdsService& ads_;

@@ -2,14 +2,17 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "app/app.hpp"
 #include "backends/headless/headless.hpp"
 #include "backends/headless/json.hpp"
 #include "engine/audio/wav.hpp"
+#include "outreach/gate.hpp"
 
 namespace brisamo::sim {
 
@@ -122,6 +125,8 @@ private:
     void run_frames(long count);
     void tap(const std::string& kind);
     void ads_command(const std::vector<std::string>& words);
+    void gate_command(const std::vector<std::string>& words);
+    void press_at(double x, double y, long held_frames);
     void list();
     void inspect(const std::string& kind);
     void draws();
@@ -174,14 +179,48 @@ void Interpreter::tap(const std::string& kind) {
         if (element->kind->name != kind) continue;
         auto area = scene.press_area(*element);
         if (!area) continue;
-        double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-        pending_.pointer.push_back({PointerEvent::Type::down, x, y});
-        run_frames(1);
-        pending_.pointer.push_back({PointerEvent::Type::up, x, y});
-        run_frames(1);
+        press_at((area->left + area->right) / 2, (area->top + area->bottom) / 2, 1);
         return;
     }
     throw ScriptError{"no live element of kind `" + kind + "` to tap"};
+}
+
+// Down at (x, y), `held_frames` frames (the first of them sees the down), then up and one frame.
+void Interpreter::press_at(double x, double y, long held_frames) {
+    pending_.pointer.push_back({PointerEvent::Type::down, x, y});
+    run_frames(held_frames);
+    pending_.pointer.push_back({PointerEvent::Type::up, x, y});
+    run_frames(1);
+}
+
+void Interpreter::gate_command(const std::vector<std::string>& words) {
+    expect_words(words, 2, "gate on|off|setting|pass|fail|close");
+    const std::string& what = words[1];
+    if (what == "on" || what == "off" || what == "setting") {
+        ensure_runner();
+        std::optional<bool>& gate = runner_->services().gate;
+        if (what == "setting") gate.reset();
+        else gate = what == "on";
+        return;
+    }
+    if (what != "pass" && what != "fail" && what != "close")
+        throw ScriptError{"usage: gate on|off|setting|pass|fail|close, not `" + what + "`"};
+    ensure_started();
+    auto view = outreach::gate_view(runner_->scene());
+    if (!view) throw ScriptError{"no parental gate shows to " + what};
+    auto centre = [](const media::Box& b) {
+        return std::pair{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    };
+    if (what == "close") {
+        auto [x, y] = centre(view->close);
+        press_at(x, y, 1);
+        return;
+    }
+    // pass: the right number held to the end; fail: the first wrong one, held as long.
+    int choice = view->right;
+    if (what == "fail") choice = view->right == 0 ? 1 : 0;
+    auto [x, y] = centre(view->choices[static_cast<std::size_t>(choice)]);
+    press_at(x, y, outreach::gate_hold_frames);
 }
 
 void Interpreter::ads_command(const std::vector<std::string>& words) {
@@ -367,6 +406,8 @@ void Interpreter::run_line(std::string_view raw) {
         pending_.back_key = true;
     } else if (command == "ads") {
         ads_command(words);
+    } else if (command == "gate") {
+        gate_command(words);
     } else if (command == "list") {
         expect_words(words, 1, "list");
         list();

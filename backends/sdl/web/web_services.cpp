@@ -42,8 +42,8 @@ void WebServices::keep_awake() {
 
 void WebServices::open_url(std::string_view url) {
     std::string text(url);
-    if (!sdl::url_allowed(url, settings::store_urls)) {
-        std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses\n",
+    if (!sdl::url_allowed(url, settings::per_os::store_urls[os_])) {
+        std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses for this OS\n",
                      text.c_str());
         return;
     }
