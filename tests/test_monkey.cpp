@@ -67,32 +67,26 @@ INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyGate,
                                     (run.param.taps_only ? "_taps_only" : "_every_touch");
                          });
 
-TEST(MonkeyInvariants, CatchADoubledDecoration) {
-    monkey::Options options;
-    options.media_dir = BRISAMO_MEDIA_DIR;
-    headless::RunnerOptions runner_options;
-    runner_options.media_dir = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
-    ASSERT_TRUE(runner) << error;
-    runner->start("rm_awal");
-    EXPECT_EQ(monkey::check_invariants(*runner), "");
-    runner->scene().create("odaun", 0, 0);
-    runner->scene().create("odaun", 10, 0);
-    EXPECT_EQ(monkey::check_invariants(*runner), "2 elements of odaun");
-}
-
-TEST(MonkeyInvariants, CatchTwoGatesAtOnce) {
-    headless::RunnerOptions runner_options;
-    runner_options.media_dir = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
-    ASSERT_TRUE(runner) << error;
-    runner->start("rm_awal1");
-    runner->scene().create("ujian", 0, 0);
-    EXPECT_EQ(monkey::check_invariants(*runner), "");
-    runner->scene().create("ujian", 0, 0);
-    EXPECT_EQ(monkey::check_invariants(*runner), "2 elements of ujian");
+// A decoration and the parental gate stand once at most; a second one is a violation.
+TEST(MonkeyInvariants, CatchADoubledDecorationOrGate) {
+    struct Case {
+        const char* room;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"rm_awal", "odaun"}, Case{"rm_awal1", "ujian"}}) {
+        SCOPED_TRACE(c.kind);
+        headless::RunnerOptions runner_options;
+        runner_options.media_dir = BRISAMO_MEDIA_DIR;
+        std::string error;
+        auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
+        ASSERT_TRUE(runner) << error;
+        runner->start(c.room);
+        EXPECT_EQ(monkey::check_invariants(*runner), "");
+        runner->scene().create(c.kind, 0, 0);
+        EXPECT_EQ(monkey::check_invariants(*runner), "");
+        runner->scene().create(c.kind, 10, 0);
+        EXPECT_EQ(monkey::check_invariants(*runner), std::string("2 elements of ") + c.kind);
+    }
 }
 
 }  // namespace
