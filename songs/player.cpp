@@ -52,9 +52,13 @@ void restart(audio::Engine& audio, PlayerFields& f) {
     start_song(audio, f);
 }
 
-// The end test: the whole seconds of the position have reached those of the length. A looped
-// voice reports positions below the length only, so a song of whole seconds never meets it.
-bool at_end(const PlayerFields& f) { return std::floor(f.position) >= std::floor(f.length); }
+// The end test: the position has reached the song's last whole second, the one that holds its
+// end (185.0 for a song of 185.6 s). A looped voice reports positions below the length only, so
+// for a song of whole seconds that is the second before its length (179.0 for 180.0 s): testing
+// against floor(length) there would never hold and the song would loop with loop off.
+bool at_end(const PlayerFields& f) {
+    return std::floor(f.position) >= std::ceil(f.length) - 1;
+}
 
 // Ends the song: start offset 0, `snd` the song itself, every voice of it stopped.
 void stop_song(audio::Engine& audio, PlayerFields& f) {
@@ -183,6 +187,12 @@ void player_step(Scene& scene, Element& e) {
     } else {
         f.btn = f.length > 0 ? f.x_bar + f.size_bar_x * f.position / f.length : f.x_bar;
     }
+
+    // A press and its release in one frame (a quick tap, or a slow frame that gathered both) is
+    // a tap: it has sought like any press, but no finger is left to drag, so drag mode ends here
+    // rather than in the next frame's step 2, which will see no release. From the next frame the
+    // knob shows the position again.
+    if (pointer.went_up && !pointer.held) f.a0 = 0;
 }
 
 void player_draw(Scene& scene, Element& e) {

@@ -256,6 +256,41 @@ TEST(AdsBanner, CentredOnTheBottomEdgeAndLogged) {
     }
 }
 
+// The display changes while the app runs (a rotation, a resized window, a phone unfolding) and
+// the home room starts again: the new banner takes the new display's size, and the banner element
+// centres that size and puts its bottom on the new display's bottom edge.
+TEST(AdsBanner, AfterTheDisplayChangedTheNextBannerFitsTheNewDisplay) {
+    struct Case {
+        DisplayMetrics before, after;
+        double x, y;  // the new banner's top-left corner
+    };
+    const Case cases[] = {
+        {{720, 1280, 320}, {1080, 2340, 420}, 120, 2103.75},   // 840 x 236.25
+        {{1080, 2400, 420}, {2400, 1080, 420}, 780, 948.75},   // turned: 840 x 131.25
+        {{720, 1280, 320}, {1400, 2600, 480}, 220, 2330},      // 960 x 270
+        {{1400, 2600, 480}, {600, 960, 160}, 140, 870},        // 320 x 90
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.after.width_px << "x" << c.after.height_px);
+        AppRun app(c.before);
+        headless::ScriptedAds& ads = ads_of(app);
+        app.runner->services().metrics = c.after;
+        app.runner->services().log_lines.clear();
+        app.tap("exitpromo");
+        app.tap("o_biru");
+        ASSERT_EQ(app.scene().room(), "rm_awal");
+        auto box = ads.banner_box();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->left, c.x);
+        EXPECT_EQ(box->top, c.y);
+        EXPECT_EQ(box->bottom, c.after.height_px) << "its bottom edge on the display's";
+        EXPECT_EQ(box->left + box->right, c.after.width_px) << "centred";
+        std::vector<std::string> log = {"--Moved banner to: " + ads::decimal_text(c.x) + "," +
+                                        ads::decimal_text(c.y)};
+        EXPECT_EQ(app.runner->services().log_lines, log);
+    }
+}
+
 TEST(AdsBanner, ComingBackHomeReplacesTheBanner) {
     AppRun app;
     app.tap("exitpromo");

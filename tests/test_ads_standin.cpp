@@ -179,9 +179,11 @@ TEST(AdService, OneBannerAtATimeWhereItWasPlaced) {
     f.ads.move_banner(0, 0);
     EXPECT_EQ(f.ads.banner_box()->left, 0);
 
-    // Once added, the banner keeps its size whatever the display does later.
+    // Once added, the banner keeps its size whatever the display does later; the size reported
+    // is the one a banner added now would have.
     f.display = {600, 300, 160};
-    EXPECT_EQ(f.ads.banner_height(), 50);
+    EXPECT_EQ(f.ads.banner_box()->bottom - f.ads.banner_box()->top, 50);
+    EXPECT_EQ(f.ads.banner_height(), 32);
 }
 
 TEST(AdService, ScriptControlsOverrideWhatItReports) {

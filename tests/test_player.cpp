@@ -227,9 +227,14 @@ TEST_P(PlayerMadeLength, LoopOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerMadeLength,
-                         ::testing::Values(MadeLengthCase{"WholeSecondsRepeat", 3.0, true, "00:02"},
-                                           MadeLengthCase{"HalfASecondMoreStops", 3.5, false,
-                                                          "00:03"}),
+                         ::testing::Values(
+                             // A song of whole seconds stops in its last second: a looped voice
+                             // never reports its length, so the end test cannot wait for 00:03.
+                             MadeLengthCase{"WholeSecondsStopInTheirLastSecond", 3.0, false,
+                                            "00:02"},
+                             MadeLengthCase{"OneSecondStopsAtOnce", 1.0, false, "00:00"},
+                             MadeLengthCase{"HalfASecondMoreStops", 3.5, false, "00:03"},
+                             MadeLengthCase{"JustOverWholeSecondsStops", 3.05, false, "00:03"}),
                          case_name<MadeLengthCase>);
 
 TEST(PlayerEnd, LoopOnRepeats) {
@@ -275,6 +280,58 @@ TEST(PlayerEnd, InDragModeTheEndTestStopsTheSongEvenWithLoopOn) {
     page.frame();
     EXPECT_EQ(page.f().btn, page.f().x_bar);
 }
+
+// Where a song stops with loop off (the end test of upkeep) and in drag mode with loop on (the
+// end test of the knob): the first frame whose step 4 reads a position in the song's last whole
+// second, for songs made of whole seconds and of a fraction more.
+struct EndSecondCase {
+    const char* name;
+    double seconds;
+    bool drag;          // held in drag mode with loop on, else released with loop off
+    double last_second;  // the whole second the song stops in
+};
+
+class PlayerEndSecond : public ::testing::TestWithParam<EndSecondCase> {};
+
+TEST_P(PlayerEndSecond, StopsOnceThePositionReachesTheLastWholeSecond) {
+    const EndSecondCase& c = GetParam();
+    PlayerPage page({{7, c.seconds}});
+    ASSERT_TRUE(page.ok());
+    page.open(7);
+    page.up(100, 300);
+    if (c.drag) {
+        auto [lx, ly] = page.loop_point();
+        page.tap(lx, ly);
+        ASSERT_EQ(page.f().loop, 1);
+        page.down(page.bar_x((c.last_second - 0.51) / page.length()), page.bar_y());
+        ASSERT_EQ(page.f().a0, 1);
+    } else {
+        seek_by_tap(page, c.last_second - 0.51);
+    }
+    std::vector<double> heard{page.voice_position()};
+    while (!page.voices().empty() && heard.size() < 120) {
+        page.frame();
+        if (!page.voices().empty()) heard.push_back(page.voice_position());
+    }
+    ASSERT_TRUE(page.voices().empty()) << "still sounding after two seconds";
+    ASSERT_GE(heard.size(), 3u);
+    // Loop off tests the position read in the previous frame, drag mode the one read in the
+    // same frame: one frame apart.
+    const std::size_t reached = heard.size() - (c.drag ? 1 : 2);
+    EXPECT_GE(heard[reached], c.last_second);
+    EXPECT_LT(heard[reached - 1], c.last_second);
+    EXPECT_EQ(page.f().play, 0);
+    EXPECT_EQ(page.f().a0, 0);
+    EXPECT_EQ(page.audio().position(page.song()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerEndSecond,
+    ::testing::Values(EndSecondCase{"WholeSecondsLoopOff", 3.0, false, 2.0},
+                      EndSecondCase{"WholeSecondsDragLoopOn", 3.0, true, 2.0},
+                      EndSecondCase{"FractionLoopOff", 3.5, false, 3.0},
+                      EndSecondCase{"FractionDragLoopOn", 3.5, true, 3.0}),
+    case_name<EndSecondCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Play and pause
@@ -345,6 +402,50 @@ TEST(PlayerSeek, ATapInTheBandJumpsThere) {
     page.down(page.bar_x(0.25), page.bar_y() + 10.25);  // on the band's lower edge
     EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + frame_seconds, 2 * one_sample);
     EXPECT_EQ(page.f().a0, 1);
+}
+
+// Down and up in one frame, as a fast finger or a slow frame gives them: the press seeks as any
+// press does, and no drag mode is left behind without a finger on the screen.
+TEST(PlayerSeek, AOneFrameTapSeeksAndLeavesDragModeOff) {
+    PlayerPage page;
+    ASSERT_TRUE(page.ok());
+    page.open(7);
+    page.up(100, 300);
+    page.frames(10);
+    page.quick_tap(page.bar_x(0.25), page.bar_y());
+    EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + frame_seconds, 2 * one_sample);
+    EXPECT_EQ(page.f().a0, 0);
+    EXPECT_NEAR(page.f().btn, page.bar_x(0.25), 1e-9);  // the tap's frame shows the knob there
+    // From the next frame the knob follows the song, not the spot that was tapped.
+    page.frames(30);
+    EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + 31 * frame_seconds, 2 * one_sample);
+    // (The knob shows the position read before the frame's audio was mixed.)
+    EXPECT_NEAR(page.f().btn, page.bar_x((page.voice_position() - frame_seconds) / page.length()),
+                1e-6);
+    EXPECT_GT(page.f().btn, page.bar_x(0.25));
+    // A press and a release of an earlier finger in one frame: the new press is held and drags.
+    page.down(page.bar_x(0.5), page.bar_y());
+    page.frame({{{PointerEvent::Type::up, page.bar_x(0.5), page.bar_y()},
+                 {PointerEvent::Type::down, page.bar_x(0.6), page.bar_y()}}});
+    EXPECT_EQ(page.f().a0, 1);
+}
+
+TEST(PlayerSeek, AOneFrameTapIntoTheLastSecondOfALoopedSongGoesOnLooping) {
+    PlayerPage page;
+    ASSERT_TRUE(page.ok());
+    page.open(7);
+    page.up(100, 300);
+    auto [lx, ly] = page.loop_point();
+    page.tap(lx, ly);
+    ASSERT_EQ(page.f().loop, 1);
+    const double target = std::floor(page.length()) + 0.1 * (page.length() - std::floor(page.length()));
+    page.quick_tap(page.bar_x(target / page.length()), page.bar_y());
+    EXPECT_EQ(page.f().a0, 0);
+    const audio::Handle voice = page.f().snd;
+    page.frames(90);
+    EXPECT_TRUE(page.f().snd == voice) << "the same voice went on from the beginning";
+    EXPECT_EQ(page.f().play, 1);
+    EXPECT_LT(page.voice_position(), 2.0);
 }
 
 struct LeftEndCase {

@@ -175,9 +175,11 @@ class StandIn : public AdsService {
         ++interstitials_shown;
     }
 
-    // Before any banner is added: the size of an adaptive banner on the current display.
-    double banner_width() override { return width ? *width : current_banner_size().width; }
-    double banner_height() override { return height ? *height : current_banner_size().height; }
+    // The size of the banner the app is about to add: an adaptive banner on the display as it is
+    // now. Not the shown banner's size: after a rotation or a resize the banner element centres
+    // and bottom-aligns the banner it adds next, which takes the new display's size.
+    double banner_width() override { return width ? *width : next_banner_size().width; }
+    double banner_height() override { return height ? *height : next_banner_size().height; }
 
     void move_banner(double x, double y) override {
         record("move_banner " + number_text(x) + " " + number_text(y));
@@ -297,9 +299,7 @@ class StandIn : public AdsService {
         return std::string(buffer, result.ptr);
     }
 
-    Size current_banner_size() const {
-        return banner_ ? banner_->size : banner_size(adaptive_banner, display_());
-    }
+    Size next_banner_size() const { return banner_size(adaptive_banner, display_()); }
 
     DisplaySource display_;
     std::string unit_id_;
