@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -66,10 +67,13 @@ int count_with(const std::vector<std::string>& lines, std::string_view what) {
                                           [&](const std::string& l) { return has(l, what); }));
 }
 
-// The lines a script adds after `prefix`'s own (the prefix run alone gives the rest).
-std::vector<std::string> after(std::string_view prefix, std::string_view rest) {
-    std::vector<std::string> all = trace_lines(std::string(prefix) + std::string(rest));
-    std::size_t skip = trace_lines(prefix).size();
+// The lines a script adds after `prefix`'s own (the prefix run alone, once, gives the rest).
+std::vector<std::string> after(const std::string& prefix, std::string_view rest) {
+    static std::map<std::string, std::size_t> prefix_lines;
+    std::vector<std::string> all = trace_lines(prefix + std::string(rest));
+    auto [known, fresh] = prefix_lines.try_emplace(prefix, 0);
+    if (fresh) known->second = trace_lines(prefix).size();
+    std::size_t skip = known->second;
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(skip, all.size())), all.end()};
 }
 
