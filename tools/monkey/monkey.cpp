@@ -3,9 +3,12 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "app/app.hpp"
@@ -90,6 +93,23 @@ std::size_t heap_in_use() { return mallinfo2().uordblks; }
 std::size_t ways_out(headless::Runner& runner) {
     return runner.services().opened_urls.size() + runner.services().shared_texts.size();
 }
+
+// 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes.
+struct Fingerprint {
+    std::uint64_t value = 14695981039346656037u;
+    void byte(unsigned char b) { value = (value ^ b) * 1099511628211u; }
+    void text(std::string_view line) {
+        for (char c : line) byte(static_cast<unsigned char>(c));
+        byte('\n');
+    }
+    void samples(const std::vector<float>& mixed) {
+        for (float sample : mixed) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int shift = 0; shift < 32; shift += 8) byte(static_cast<unsigned char>(bits >> shift));
+        }
+    }
+};
 
 }  // namespace
 
@@ -191,6 +211,7 @@ Result run(const Options& options) {
     Result result;
     Dice dice(options.seed);
     const std::vector<ReplyRecord> reply_table = replies();
+    Fingerprint trace_print, audio_print;
 
     auto make_runner = [&]() {
         headless::RunnerOptions runner_options;
@@ -199,6 +220,8 @@ Result run(const Options& options) {
         auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
         if (runner) error = app::check_media(runner->images(), runner->audio());
         if (!error.empty()) runner.reset();
+        if (runner && options.digest)
+            runner->set_trace([&trace_print](const std::string& line) { trace_print.text(line); });
         if (runner) {
             runner->services().gate = options.gate;
             runner->start(app::first_room);
@@ -218,10 +241,25 @@ Result run(const Options& options) {
     } drag;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
+    // One frame of the app, its mixed audio fingerprinted where asked.
+    auto run_frame = [&](headless::Runner& app, const FrameInput& input) {
+        app.frame(input);
+        if (options.digest) audio_print.samples(app.last_frame_audio());
+    };
+    auto finish = [&]() {
+        if (options.digest) {
+            result.trace_digest = trace_print.value;
+            result.audio_digest = audio_print.value;
+        }
+        return result;
+    };
 
     for (long frame = 1; frame <= options.frames; ++frame) {
         Scene& scene = runner->scene();
         FrameInput input;
+        const std::size_t outs_before = ways_out(*runner);
+        const std::string room_before = scene.room();
+        const bool gate_before = outreach::gate_view(scene).has_value();
         auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
 
         if (drag.frames_left > 0) {
@@ -298,20 +336,20 @@ Result run(const Options& options) {
                     add(PointerEvent::Type::up, x, y);
                 }
             } else if (r < 0.91) {
-                runner->frames(static_cast<int>(dice.below(600)));  // a child who listens
+                // A child who listens.
+                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
             }
         }
 
         // What the gate allows in this frame: a way out only once its right number was held
-        // long enough (the finger lifts in this frame).
+        // long enough (the finger lifts in this frame); in the frames of listening before it,
+        // which have no touches, none.
         const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
         const bool pass_due = gate && gate->held == gate->right &&
                               gate->held_frames >= outreach::gate_hold_frames;
-        const std::size_t outs_before = ways_out(*runner);
-        const std::string room_before = runner->scene().room();
         if (gate) ++result.gates_shown;
 
-        runner->frame(input);
+        run_frame(*runner, input);
         ++result.frames_run;
 
         const std::size_t outs = ways_out(*runner);
@@ -320,12 +358,12 @@ Result run(const Options& options) {
         if (outreach::gate_on(runner->scene()) && outs > outs_before && !pass_due)
             gate_wrong = options.taps_only ? "a child who only taps got out of the app past the gate"
                                            : "an address opened or a text was shared without a passed gate";
-        if (gate && (runner->scene().room() != room_before || runner->scene().ended()))
+        if (gate_before && (runner->scene().room() != room_before || runner->scene().ended()))
             gate_wrong = "the room changed or the app ended behind the parental gate";
         if (!gate_wrong.empty()) {
             result.ok = false;
             result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + gate_wrong;
-            return result;
+            return finish();
         }
         if (runner->scene().room() != room) {
             room = runner->scene().room();
@@ -335,7 +373,7 @@ Result run(const Options& options) {
         if (std::string wrong = check_invariants(*runner); !wrong.empty()) {
             result.ok = false;
             result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
-            return result;
+            return finish();
         }
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
@@ -345,7 +383,7 @@ Result run(const Options& options) {
                 result.ok = false;
                 result.violation = "seed " + std::to_string(options.seed) + " frame " +
                                    std::to_string(frame) + ": cannot restart the app: " + restart_error;
-                return result;
+                return finish();
             }
             runner = std::move(next);
             drag = {};
@@ -355,7 +393,7 @@ Result run(const Options& options) {
         if (frame == options.frames / 10) result.heap_after_warmup = heap_in_use();
     }
     result.heap_at_end = heap_in_use();
-    return result;
+    return finish();
 }
 
 }  // namespace brisamo::monkey

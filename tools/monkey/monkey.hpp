@@ -31,6 +31,9 @@ struct Options {
     // and never holds a finger down, and knows nothing of the gate. With the gate on, such a
     // run must never open an address or share a text.
     bool taps_only = false;
+    // Fingerprints the run (Result::trace_digest and audio_digest), for comparing two runs of
+    // one seed, on one machine or on two. Off by default: tracing costs time.
+    bool digest = false;
 };
 
 struct Result {
@@ -46,6 +49,9 @@ struct Result {
     // Bytes of heap in use a tenth into the run and at its end (0 where the allocator does not
     // tell, as under AddressSanitizer).
     std::size_t heap_after_warmup = 0, heap_at_end = 0;
+    // With Options::digest: 64-bit FNV-1a of every trace line (each with its newline) and of the
+    // bits of every mixed sample (little-endian), across restarts; 0 without.
+    std::uint64_t trace_digest = 0, audio_digest = 0;
 };
 
 Result run(const Options& options);
