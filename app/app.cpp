@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "ads/ads.hpp"
+#include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
 #include "outreach/gate.hpp"
 #include "outreach/outreach.hpp"
@@ -37,6 +38,12 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
          {songs::check_player_media(images, audio), outreach::check_gate_media(images)})
         if (!part.empty()) line += (line.empty() ? "" : "; ") + part;
     return line;
+}
+
+AppDefinition definition() {
+    const auto& urls = settings::per_os::store_urls;
+    return {kinds(), rooms(), std::string(first_room), check_media,
+            {urls.android, urls.ios, urls.other}};
 }
 
 }  // namespace brisamo::app

@@ -32,14 +32,6 @@ void ScriptedAds::record(std::string line) {
     StandIn::record(std::move(line));
 }
 
-std::vector<ReplyRecord> ScriptedAds::take_replies() {
-    std::vector<ReplyRecord> out = StandIn::take_replies();
-    for (const ReplyRecord& reply : out)
-        if (trace && *trace)
-            (*trace)(JsonObject().add("event", "ads_reply").raw("record", reply_json(reply)).str());
-    return out;
-}
-
 // ---- HeadlessServices -----------------------------------------------------------------------
 
 HeadlessServices::HeadlessServices()
@@ -91,7 +83,7 @@ std::unique_ptr<Runner> Runner::create(std::vector<Kind> kinds, std::vector<Room
     runner->scene_ = std::make_unique<Scene>(runner->services_, *runner->audio_, runner->images_,
                                              std::move(kinds), std::move(rooms));
     runner->scene_->set_observer(runner.get());
-    runner->frame_audio_.resize(static_cast<std::size_t>(samples_per_frame * audio::Engine::channels));
+    runner->front_end_ = std::make_unique<FrontEnd>(*runner->scene_);
     return runner;
 }
 
@@ -120,10 +112,9 @@ void Runner::emit(const std::string& line) {
 void Runner::start(std::string_view room) { scene_->start(room); }
 
 void Runner::frame(const FrameInput& input) {
-    scene_->frame(input);
-    audio_->pump();
-    audio_->render(frame_audio_.data(), samples_per_frame);
-    if (keep_audio_) mixed_.insert(mixed_.end(), frame_audio_.begin(), frame_audio_.end());
+    front_end_->frame(input);
+    const std::vector<float>& audio = front_end_->mix();
+    if (keep_audio_) mixed_.insert(mixed_.end(), audio.begin(), audio.end());
 }
 
 void Runner::frames(int count) {
@@ -162,6 +153,10 @@ void Runner::element_destroyed(const Scene&, const Element& element) {
 }
 
 void Runner::app_ended(const Scene&) { emit(JsonObject().add("event", "app_end").str()); }
+
+void Runner::reply_arrived(const Scene&, const ReplyRecord& reply) {
+    emit(JsonObject().add("event", "ads_reply").raw("record", reply_json(reply)).str());
+}
 
 void Runner::error(const Scene&, const std::string& line) {
     emit(JsonObject().add("event", "error").add("message", line).str());

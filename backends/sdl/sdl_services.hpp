@@ -1,12 +1,14 @@
 // The device services on SDL: the display as the current view tells it, the OS kind from SDL's
 // platform name, keep-awake through SDL's screen saver switch (phones only), opening an address
-// (the store addresses configured for the OS kind only), sharing a text and the debug log
+// (only the addresses the app may open on its OS kind), sharing a text and the debug log
 // (SDL_Log, stderr on the desktop).
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "backends/sdl/view.hpp"
 #include "engine/services.hpp"
@@ -39,7 +41,10 @@ OsKind os_kind_of_platform(std::string_view sdl_platform_name);
 
 class SdlServices : public Services {
 public:
-    SdlServices(AdsService& ads, ShareSheet& share);
+    // `openable_urls`: the only addresses open_url opens, for each OS kind; they must outlive
+    // the services.
+    SdlServices(AdsService& ads, ShareSheet& share,
+                const PerOs<std::span<const std::string_view>>& openable_urls);
 
     View view;                 // set by the frame loop whenever the output changes
     std::optional<bool> gate;  // the parental gate as --gate switched it, if it did
@@ -56,6 +61,7 @@ public:
 private:
     AdsService& ads_;
     ShareSheet& share_;
+    PerOs<std::span<const std::string_view>> openable_urls_;
     OsKind os_;
     bool awake_ = false;
 };

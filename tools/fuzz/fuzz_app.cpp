@@ -22,6 +22,7 @@
 #include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "tools/monkey/monkey.hpp"
+#include "engine/clock.hpp"
 
 namespace brisamo::fuzz {
 namespace {
@@ -52,7 +53,7 @@ private:
 const std::string_view reply_keys[] = {"id", "type", "loaded", "", "ID"};
 const double reply_numbers[] = {9817, 1, 0, -1, NAN, INFINITY, -INFINITY, 1e308, 0.5};
 const std::string_view reply_texts[] = {"interstitial_load", "9817", "1", "", "banner_load"};
-const double load_delays[] = {0, 1.0 / 60, 1.5, 12, 600, -1, NAN, INFINITY};
+const double load_delays[] = {0, frame_seconds, 1.5, 12, 600, -1, NAN, INFINITY};
 const char* const statuses[] = {"Ready", "ready", "", "Loading", "Failed"};
 
 ReplyRecord reply(Bytes& in) {

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
 
 namespace brisamo::fuzz {
 namespace {
 
-constexpr int frames_per_tick = audio::Engine::sample_rate / 60;
+constexpr int frames_per_tick = audio::Engine::sample_rate / frames_per_second;
 constexpr int ticks = 12;
 
 void fail(const std::string& what) {

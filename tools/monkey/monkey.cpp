@@ -17,6 +17,7 @@
 #include "engine/fit.hpp"
 #include "outreach/gate.hpp"
 #include "shell/toolkit.hpp"
+#include "engine/clock.hpp"
 
 namespace brisamo::monkey {
 
@@ -46,7 +47,7 @@ const DisplayMetrics displays[] = {
 
 // How long the ads stand-in takes to load an interstitial: at once, within a frame, as usual,
 // slower than a visit, never, and values a careless setting could give.
-const double load_delays[] = {0, 1.0 / 60, 1.5, 12, 600, -1, NAN, INFINITY};
+const double load_delays[] = {0, frame_seconds, 1.5, 12, 600, -1, NAN, INFINITY};
 
 std::vector<ReplyRecord> replies() {
     return {

@@ -31,8 +31,9 @@ def word_size():
 
 
 def panel():
-    out = rect(0, 0, 540, 640, INK, extra=' opacity="0.72"')
-    out += rect(30, 96, 480, 432, "#f3ecff", rx=28)  # shadow edge
+    """(backdrop, features): the dimmed screen, and the panel on it."""
+    dim = rect(0, 0, 540, 640, INK, extra=' opacity="0.72"')
+    out = rect(30, 96, 480, 432, "#f3ecff", rx=28)  # shadow edge
     out += rect(30, 92, 480, 430, "#fffaf0", rx=28, stroke="#9b6bdf", stroke_width=4)
     # the title keeps left of the close button (436..500 x 104..168)
     out += text(240, 146, TITLE, fit(TITLE, 32, 360), fill="#6a3fb0")
@@ -41,7 +42,7 @@ def panel():
     size = word_size()
     out += text(270, WORD_SPOTS[0][1] + WORD_H / 2 + 0.36 * size, PLUS, size, fill=PLUS_INK)
     out += text(270, 506, HOW, fit(HOW, 18, 440), fill=INK)
-    return out
+    return dim, out
 
 
 def words():
