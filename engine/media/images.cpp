@@ -66,8 +66,9 @@ std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view 
             return false;
         }
         image.frames = static_cast<int>(frames);
-        if (image.width * image.frames > image_side_limit) {
-            error = where + "the strip of " + w[5] + " frames is wider than " + limit + " room units";
+        if (image.width * image.frames > strip_width_limit) {
+            error = where + "the strip of " + w[5] + " frames is wider than " +
+                    std::to_string(static_cast<int>(strip_width_limit)) + " room units";
             return false;
         }
         if (!plain_name(image.name)) {

@@ -20,8 +20,10 @@
 
 namespace brisamo::media {
 
-// A frame's width or height, a strip's width and an origin's distance, in room units.
+// A frame's width or height and an origin's distance, and a whole strip's width (its frames
+// side by side), in room units: at the 3x scale a strip stays within png_side_limit pixels.
 inline constexpr double image_side_limit = 2048;
+inline constexpr double strip_width_limit = 4096;
 inline constexpr int max_frames = 64;
 
 struct Image {
