@@ -3,7 +3,10 @@
 //     build/bin/brisamo-monkey --seed S --frames F
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/app.hpp"
+#include "songs/player.hpp"
 #include "tools/monkey/monkey.hpp"
 
 namespace brisamo::testing {
@@ -22,11 +25,10 @@ TEST_P(Monkey, KeepsEveryInvariant) {
     // It reached every room and pressed most kinds.
     EXPECT_EQ(result.rooms_entered.size(), 3u);
     EXPECT_GT(result.kinds_pressed.size(), 40u);
-    // No growth of the heap once warm (where the allocator tells).
-    if (result.heap_after_warmup > 0) {
-        EXPECT_LT(static_cast<double>(result.heap_at_end),
-                  static_cast<double>(result.heap_after_warmup) + 4.0 * 1024 * 1024);
-    }
+    // No growth of the heap once warm, counted by glibc or, under a sanitizer, by its allocator.
+    ASSERT_GT(result.heap_after_warmup, 0u) << "the heap in use cannot be read";
+    EXPECT_LT(static_cast<double>(result.heap_at_end),
+              static_cast<double>(result.heap_after_warmup) + 4.0 * 1024 * 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Monkey, ::testing::Values(1u, 2u, 3u, 4u));
@@ -44,6 +46,121 @@ TEST(MonkeyInvariants, CatchADoubledDecoration) {
     runner->scene().create("odaun", 0, 0);
     runner->scene().create("odaun", 10, 0);
     EXPECT_EQ(monkey::check_invariants(*runner), "2 elements of odaun");
+}
+
+// The checker on an app with one kind broken on purpose: the walk of taps that reaches the broken
+// kind keeps every invariant on the real app and stops with the named violation on the broken
+// one, so the invariant is neither vacuous nor too strict.
+struct BrokenApp {
+    const char* name;
+    std::function<void(std::vector<Kind>&)> breakage;
+    std::vector<std::string> taps;  // kinds to tap, in order
+    const char* violation;          // what the checker must say
+};
+
+Kind& kind(std::vector<Kind>& kinds, std::string_view name) {
+    for (Kind& k : kinds)
+        if (k.name == name) return k;
+    ADD_FAILURE() << "no kind " << name;
+    return kinds.front();
+}
+
+Handler press_of(std::string_view name) {
+    std::vector<Kind> kinds = app::kinds();
+    return kind(kinds, name).on_press;
+}
+
+const BrokenApp broken_apps[] = {
+    {"page_without_narration", [](auto& kinds) { kind(kinds, "od2").on_step = nullptr; }, {"odoa", "ojd2"},
+     "od2 opened, but soundd2 did not start playing from its beginning"},
+    {"replay_of_another_prayer", [](auto& kinds) { kind(kinds, "oulangd5").n = 6; }, {"odoa", "ojd5", "oulangd5"},
+     "od5 shows while soundd6 sounds"},
+    {"player_of_another_song", [](auto& kinds) { kind(kinds, "oPlayer_Minimalist3sol").n = 4; }, {"osolawat", "j3sol"},
+     "oPlayer_Minimalist3sol plays lagu4 on the page of o_3sol"},
+    {"store_button_opening_another_address", [](auto& kinds) { kind(kinds, "object254").on_press = press_of("object355"); },
+     {"exitpromo", "object254"},
+     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim; the store buttons "
+     "under its press open https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim"},
+    {"store_button_opening_nothing", [](auto& kinds) { kind(kinds, "object763").on_press = press_of("tang"); },
+     {"exitpromo", "object763"},
+     "the frame opened nothing; the store buttons under its press open "
+     "https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca"},
+    {"share_button_opening_an_address", [](auto& kinds) { kind(kinds, "o_share").on_press = press_of("oedukasi"); },
+     {"o_share"},
+     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca; the store buttons "
+     "under its press open nothing"},
+};
+
+void PrintTo(const BrokenApp& b, std::ostream* out) { *out << b.name; }
+
+// Makes the app with `breakage` (none when empty), taps `taps` with the checker after every
+// frame, and returns the first violation, or "".
+std::string walk(const std::function<void(std::vector<Kind>&)>& breakage, const std::vector<std::string>& taps) {
+    std::vector<Kind> kinds = app::kinds();
+    if (breakage) breakage(kinds);
+    headless::RunnerOptions options;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    std::string error;
+    auto runner = headless::Runner::create(kinds, app::rooms(), options, error);
+    if (!runner) return "cannot start: " + error;
+    runner->start(app::first_room);
+    monkey::Checker checker;
+    checker.begin(*runner);
+    for (const std::string& tap : taps) {
+        const Element* e = runner->scene().first(tap);
+        if (!e || !runner->scene().press_area(*e)) return "no live " + tap + " to tap";
+        const media::Box box = *runner->scene().press_area(*e);
+        const double x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+        for (PointerEvent::Type type : {PointerEvent::Type::down, PointerEvent::Type::up}) {
+            runner->frame({{{type, x, y}}});
+            if (std::string wrong = checker.check(*runner); !wrong.empty()) return wrong;
+        }
+    }
+    return "";
+}
+
+class CheckerOnABrokenApp : public ::testing::TestWithParam<BrokenApp> {};
+
+TEST_P(CheckerOnABrokenApp, NamesTheFault) {
+    const BrokenApp& b = GetParam();
+    EXPECT_EQ(walk({}, b.taps), "") << "the real app";
+    EXPECT_EQ(walk(b.breakage, b.taps), b.violation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CheckerOnABrokenApp, ::testing::ValuesIn(broken_apps),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A song page with loop on whose song stops behind the player's back.
+TEST(MonkeyInvariants, CatchALoopedSongWithoutAVoice) {
+    headless::RunnerOptions options;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    std::string error;
+    auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
+    ASSERT_TRUE(runner) << error;
+    runner->start(app::first_room);
+    monkey::Checker checker;
+    checker.begin(*runner);
+    auto tap = [&](double x, double y) {
+        for (PointerEvent::Type type : {PointerEvent::Type::down, PointerEvent::Type::up}) {
+            runner->frame({{{type, x, y}}});
+            ASSERT_EQ(checker.check(*runner), "");
+        }
+    };
+    for (const char* name : {"osolawat", "j3sol"}) {
+        const Element* e = runner->scene().first(name);
+        ASSERT_TRUE(e) << name;
+        const media::Box box = *runner->scene().press_area(*e);
+        tap((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    }
+    const Element* player = runner->scene().first("oPlayer_Minimalist3sol");
+    ASSERT_TRUE(player);
+    const auto& f = *player->get<songs::PlayerFields>();
+    tap(f.x_btn_loop, f.y_btn_loop);
+    runner->frames(3);
+    ASSERT_EQ(f.loop, 1);
+    ASSERT_EQ(checker.check(*runner), "");
+    runner->audio().stop_all();
+    EXPECT_EQ(checker.check(*runner), "oPlayer_Minimalist3sol plays with loop on, but lagu3 has no voice");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -9,10 +10,28 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "standins/adservice/adservice.hpp"
+#include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/fit.hpp"
+#include "outreach/outreach.hpp"
+#include "prayers/prayers.hpp"
 #include "shell/toolkit.hpp"
+#include "songs/player.hpp"
+#include "songs/songs.hpp"
+#include "standins/adservice/adservice.hpp"
+
+// Under AddressSanitizer and ThreadSanitizer malloc is the sanitizer's, which keeps books of its
+// own: glibc's mallinfo2 then reads 0.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRISAMO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRISAMO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef BRISAMO_SANITIZER_ALLOCATOR
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace brisamo::monkey {
 
@@ -84,9 +103,40 @@ double field(const std::vector<std::pair<std::string, std::string>>& fields, std
     return 0;
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// What each outreach button does when pressed: open its configured address, or share the
+// app's text. The checker's own table, from the settings, not from the buttons' handlers.
+struct OutreachRow {
+    std::string_view kind;
+    std::string_view address;  // empty: the share button
+};
+const OutreachRow outreach_table[] = {
+    {"oedukasi", settings::education_app_url}, {"object763", settings::education_app_url},
+    {"object254", settings::songs_app_url},    {"object355", settings::songs_app_url_alt},
+    {"o_share", {}},
+};
+
+// Whether `sub` is within `all`, counting repeats.
+bool within(std::vector<std::string> sub, std::vector<std::string> all) {
+    std::sort(sub.begin(), sub.end());
+    std::sort(all.begin(), all.end());
+    return std::includes(all.begin(), all.end(), sub.begin(), sub.end());
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out.empty() ? "nothing" : out;
+}
 
 }  // namespace
+
+std::size_t heap_in_use() {
+#ifdef BRISAMO_SANITIZER_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 std::string check_invariants(headless::Runner& runner) {
     Scene& scene = runner.scene();
@@ -142,6 +192,100 @@ std::string check_invariants(headless::Runner& runner) {
         }
     }
     if (narrations > 1) return std::to_string(narrations) + " narration voices";
+    return {};
+}
+
+void Checker::begin(headless::Runner& runner) {
+    *this = Checker();
+    look(runner);
+}
+
+void Checker::look(headless::Runner& runner) {
+    const Scene& scene = runner.scene();
+    buttons_.clear();
+    for (const Element* e : scene.live())
+        for (std::size_t row = 0; row < std::size(outreach_table); ++row)
+            if (e->kind->name == outreach_table[row].kind)
+                if (auto area = scene.press_area(*e)) buttons_.push_back({e->id, *area, row});
+    urls_ = runner.services().opened_urls.size();
+    shares_ = runner.services().shared_texts.size();
+}
+
+std::string Checker::check(headless::Runner& runner) {
+    if (std::string wrong = check_invariants(runner); !wrong.empty()) return wrong;
+    const Scene& scene = runner.scene();
+    audio::Engine& audio = runner.audio();
+    const std::vector<const Element*> live = scene.live();
+    const std::vector<audio::VoiceInfo> voices = audio.voices();
+    auto sounding = [&](const std::string& sound) {
+        for (const audio::VoiceInfo& v : voices)
+            if (v.sound == sound) return &v;
+        return static_cast<const audio::VoiceInfo*>(nullptr);
+    };
+
+    // Prayer pages: a page's art element started its narration in its first step, which ran in
+    // the frame just checked if the element is new; while it shows, no other narration sounds.
+    std::vector<std::uint64_t> pages;
+    for (const Element* e : live) {
+        if (!e->get<prayers::PageFields>()) continue;
+        pages.push_back(e->id);
+        const std::string own = prayers::narration(e->kind->n);
+        for (const audio::VoiceInfo& v : voices)
+            if (v.sound.rfind("soundd", 0) == 0 && v.sound != own)
+                return e->kind->name + " shows while " + v.sound + " sounds";
+        if (std::find(pages_.begin(), pages_.end(), e->id) != pages_.end() || scene.ended()) continue;
+        const audio::VoiceInfo* voice = sounding(own);
+        if (!voice || voice->paused || voice->position > 1.5 / headless::Runner::frames_per_second)
+            return e->kind->name + " opened, but " + own + " did not start playing from its beginning";
+    }
+    pages_ = std::move(pages);
+
+    // Song pages: the player's voice is of its own song, and of the page's; with play and loop
+    // on since before this frame (the pictures show the flags as they were), its step has kept
+    // a voice of the song sounding.
+    const Element* page_art = nullptr;
+    for (const Element* e : live)
+        if (e->kind->n >= 1 && e->kind->name == songs::page_art_kind(e->kind->n)) page_art = e;
+    for (const Element* e : live) {
+        const auto* f = e->get<songs::PlayerFields>();
+        if (!f) continue;
+        const std::string own = songs::song_sound_name(e->kind->n);
+        if (page_art && page_art->kind->n != e->kind->n)
+            return e->kind->name + " plays " + own + " on the page of " + page_art->kind->name;
+        if (f->snd.kind == audio::Handle::Kind::voice && audio.is_playing(f->snd) &&
+            audio.sound_name(f->snd) != own)
+            return e->kind->name + " holds a voice of " + audio.sound_name(f->snd);
+        if (f->play == 1 && f->img_play == 1 && f->loop == 1 && f->img_loop == 1 && !scene.ended() &&
+            !sounding(own))
+            return e->kind->name + " plays with loop on, but " + own + " has no voice";
+    }
+
+    // Outreach: what this frame's press opened and shared, against the buttons under it as the
+    // frame began. A button removed during the press phase may or may not have had its press.
+    const PointerState& pointer = scene.pointer();
+    std::vector<std::string> may_open, must_open, may_share, must_share;
+    if (pointer.went_down)
+        for (const Button& b : buttons_) {
+            if (!b.area.contains(pointer.x, pointer.y)) continue;
+            const OutreachRow& row = outreach_table[b.outreach];
+            const std::string what = row.address.empty() ? outreach::share_text() : std::string(row.address);
+            auto& may = row.address.empty() ? may_share : may_open;
+            auto& must = row.address.empty() ? must_share : must_open;
+            may.push_back(what);
+            for (const Element* e : live)
+                if (e->id == b.id) must.push_back(what);
+        }
+    const headless::HeadlessServices& services = runner.services();
+    const std::vector<std::string> opened(services.opened_urls.begin() + static_cast<long>(std::min(urls_, services.opened_urls.size())),
+                                          services.opened_urls.end());
+    const std::vector<std::string> shared(services.shared_texts.begin() + static_cast<long>(std::min(shares_, services.shared_texts.size())),
+                                          services.shared_texts.end());
+    if (!within(opened, may_open) || !within(must_open, opened))
+        return "the frame opened " + joined(opened) + "; the store buttons under its press open " + joined(may_open);
+    if (!within(shared, may_share) || !within(must_share, shared))
+        return "the frame shared " + joined(shared) + "; the share buttons under its press share " + joined(may_share);
+
+    look(runner);
     return {};
 }
 
@@ -210,6 +354,13 @@ Result run(const Options& options) {
     } drag;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
+    Checker checker;
+    checker.begin(*runner);
+    auto violation = [&](long frame, const std::string& wrong) {
+        result.ok = false;
+        result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
+        return result;
+    };
 
     for (long frame = 1; frame <= options.frames; ++frame) {
         Scene& scene = runner->scene();
@@ -285,6 +436,7 @@ Result run(const Options& options) {
                 }
             } else if (r < 0.91) {
                 runner->frames(static_cast<int>(dice.below(600)));  // a child who listens
+                if (std::string wrong = checker.check(*runner); !wrong.empty()) return violation(frame, wrong);
             }
         }
 
@@ -295,22 +447,14 @@ Result run(const Options& options) {
             result.rooms_entered[room]++;
         }
         result.max_elements = std::max<long>(result.max_elements, static_cast<long>(runner->scene().live().size()));
-        if (std::string wrong = check_invariants(*runner); !wrong.empty()) {
-            result.ok = false;
-            result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
-            return result;
-        }
+        if (std::string wrong = checker.check(*runner); !wrong.empty()) return violation(frame, wrong);
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
             ++result.restarts;
             auto [next, restart_error] = make_runner();
-            if (!next) {  // the media changed under the run, say
-                result.ok = false;
-                result.violation = "seed " + std::to_string(options.seed) + " frame " +
-                                   std::to_string(frame) + ": cannot restart the app: " + restart_error;
-                return result;
-            }
+            if (!next) return violation(frame, "cannot restart the app: " + restart_error);  // the media changed under the run, say
             runner = std::move(next);
+            checker.begin(*runner);
             drag = {};
             room = runner->scene().room();
             result.rooms_entered[room]++;
