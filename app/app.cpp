@@ -32,4 +32,19 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
     return player;
 }
 
+std::string screen_name(const Scene& scene) {
+    if (scene.services().ads().covers_app()) return "interstitial";
+    for (const Element* e : scene.live()) {
+        const int n = e->kind->n;
+        if (n < 1) continue;
+        if (e->kind->name == prayers::page_art_kind(n)) return "prayer page " + std::to_string(n);
+        if (e->kind->name == songs::player_kind(n)) return "song page " + std::to_string(n);
+    }
+    if (scene.count(prayers::title_kind(1))) return "prayer list";
+    if (scene.count(songs::title_kind(1))) return "song list";
+    if (scene.room() == "rm_awal") return "home screen";
+    if (scene.room() == "rm_awal1") return "exit room";
+    return scene.room();
+}
+
 }  // namespace brisamo::app

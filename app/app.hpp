@@ -2,6 +2,7 @@
 // it starts in. Both backends and the simulator run exactly this.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,5 +24,10 @@ inline constexpr std::string_view first_room = "rm_awal";
 // player's images. Returns one line naming what is missing, or an empty string. A backend
 // refuses to start the app on a non-empty answer rather than run with a silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
+
+// What the app shows, in words, for the monkey's and the desktop program's reports: "home
+// screen", "prayer list", "prayer page N", "song list", "song page N", "exit room", or
+// "interstitial" while an ad covers the app.
+std::string screen_name(const Scene& scene);
 
 }  // namespace brisamo::app

@@ -22,8 +22,11 @@ TEST_P(Monkey, KeepsEveryInvariant) {
     monkey::Result result = monkey::run(options);
     ASSERT_TRUE(result.ok) << result.violation;
     EXPECT_EQ(result.frames_run, options.frames);
-    // It reached every room and pressed most kinds.
+    // It reached every room and every kind of screen, and pressed most kinds.
     EXPECT_EQ(result.rooms_entered.size(), 3u);
+    for (const char* screen : {"home screen", "prayer list", "song list", "exit room", "interstitial"})
+        EXPECT_TRUE(result.screens_shown.contains(screen)) << screen;
+    EXPECT_GT(result.screens_shown.size(), 20u) << "few prayer and song pages";
     EXPECT_GT(result.kinds_pressed.size(), 40u);
     // No growth of the heap once warm, counted by glibc or, under a sanitizer, by its allocator.
     ASSERT_GT(result.heap_after_warmup, 0u) << "the heap in use cannot be read";

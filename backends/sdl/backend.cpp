@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -283,6 +284,13 @@ int run_app(const Options& options) {
 
     Scene scene(services, engine, *images, app::kinds(), app::rooms());
     scene.start(app::first_room);
+    // --screens: each line flushed as it is written, for a reader watching the running app.
+    std::ofstream screens;
+    std::string screen;
+    if (!options.screens.empty()) {
+        screens.open(options.screens, std::ios::app);
+        if (!screens) return fail(options.screens + ": cannot be written");
+    }
     if (sdl.audio) SDL_PauseAudioDevice(sdl.audio, 0);
 
     const double ticks_per_step =
@@ -324,6 +332,10 @@ int run_app(const Options& options) {
             }
             scene.frame(loop.input);
             loop.input = {};
+            if (screens.is_open() && app::screen_name(scene) != screen) {
+                screen = app::screen_name(scene);
+                screens << screen << std::endl;
+            }
             if (!sdl.audio) {
                 // Without a device the mixer still consumes one step of audio per step, so
                 // voices move on and end as they would if they were heard.

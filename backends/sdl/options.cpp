@@ -50,7 +50,7 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
-                           flag == "--screenshot" || flag == "--tap";
+                           flag == "--screenshot" || flag == "--tap" || flag == "--screens";
         if (!takes_value) {
             error = "unknown argument `" + std::string(flag) + "`";
             return std::nullopt;
@@ -78,6 +78,9 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
         } else if (flag == "--screenshot") {
             if (value.empty()) return bad("a file name");
             options.screenshot = value;
+        } else if (flag == "--screens") {
+            if (value.empty()) return bad("a file name");
+            options.screens = value;
         } else {
             auto tap = parse_tap(value);
             if (!tap) return bad("X,Y@FRAME in room units, FRAME from 1");

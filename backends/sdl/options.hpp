@@ -5,6 +5,7 @@
 //   --frames N         end after N frames (exit code 0)
 //   --screenshot FILE  write the last rendered frame to FILE (PNG) before ending
 //   --tap X,Y@F        press at room position (X, Y) in frame F and release in frame F+1
+//   --screens FILE     append the name of every screen the app comes to show to FILE, one a line
 //   --timing           print start-up and memory figures for the benchmark (see docs/sdl.md)
 #pragma once
 
@@ -30,6 +31,7 @@ struct Options {
     long frames = 0;        // 0: run until the app ends or the window closes
     std::string screenshot;
     std::vector<Tap> taps;
+    std::string screens;  // empty: none written
     bool timing = false;
 };
 

@@ -354,6 +354,8 @@ Result run(const Options& options) {
     } drag;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
+    std::string screen = app::screen_name(runner->scene());
+    result.screens_shown[screen]++;
     Checker checker;
     checker.begin(*runner);
     auto violation = [&](long frame, const std::string& wrong) {
@@ -445,6 +447,10 @@ Result run(const Options& options) {
         if (runner->scene().room() != room) {
             room = runner->scene().room();
             result.rooms_entered[room]++;
+        }
+        if (std::string now = app::screen_name(runner->scene()); now != screen) {
+            screen = now;
+            result.screens_shown[screen]++;
         }
         result.max_elements = std::max<long>(result.max_elements, static_cast<long>(runner->scene().live().size()));
         if (std::string wrong = checker.check(*runner); !wrong.empty()) return violation(frame, wrong);

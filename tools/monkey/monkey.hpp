@@ -31,6 +31,7 @@ struct Result {
     long frames_run = 0;
     long restarts = 0;
     std::map<std::string, long> rooms_entered;
+    std::map<std::string, long> screens_shown;  // app::screen_name: how often each came to show
     std::map<std::string, long> kinds_pressed;
     long max_elements = 0;
     // Bytes of heap in use a tenth into the run and at its end: glibc's count, or under a
