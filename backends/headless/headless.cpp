@@ -38,8 +38,16 @@ std::vector<ReplyRecord> ScriptedAds::take_replies() {
 
 // ---- HeadlessServices -----------------------------------------------------------------------
 
-HeadlessServices::HeadlessServices()
-    : ads_(std::make_unique<ScriptedAds>([this] { return metrics; })) {
+HeadlessServices::HeadlessServices() { reset(); }
+
+void HeadlessServices::reset() {
+    metrics = {};
+    os = OsKind::android;
+    keep_awake_calls = 0;
+    opened_urls.clear();
+    shared_texts.clear();
+    log_lines.clear();
+    ads_ = std::make_unique<ScriptedAds>([this] { return metrics; });
     scripted_ads()->trace = &trace;
 }
 
@@ -84,8 +92,10 @@ std::unique_ptr<Runner> Runner::create(std::vector<Kind> kinds, std::vector<Room
     }
     error = Scene::validate(kinds, rooms, runner->images_);
     if (!error.empty()) return nullptr;
+    runner->kinds_ = std::move(kinds);
+    runner->rooms_ = std::move(rooms);
     runner->scene_ = std::make_unique<Scene>(runner->services_, *runner->audio_, runner->images_,
-                                             std::move(kinds), std::move(rooms));
+                                             runner->kinds_, runner->rooms_);
     runner->scene_->set_observer(runner.get());
     runner->frame_audio_.resize(static_cast<std::size_t>(samples_per_frame * audio::Engine::channels));
     return runner;
@@ -114,6 +124,16 @@ void Runner::emit(const std::string& line) {
 }
 
 void Runner::start(std::string_view room) { scene_->start(room); }
+
+void Runner::restart() {
+    scene_.reset();  // its elements go first: nothing of the old app runs after this
+    audio_->stop_all();
+    for (const std::string& name : audio_->sound_names()) audio_->set_position(audio_->sound(name), 0);
+    services_.reset();
+    mixed_.clear();
+    scene_ = std::make_unique<Scene>(services_, *audio_, images_, kinds_, rooms_);
+    scene_->set_observer(this);
+}
 
 void Runner::frame(const FrameInput& input) {
     scene_->frame(input);

@@ -249,11 +249,12 @@ class StandIn : public AdsService {
             out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2, "X",
                                VAlign::middle, 28 * scale, ink));
         } else {
-            // The seconds until the close control shows, where it will show.
-            int left = static_cast<int>(std::ceil(close_after - shown_for_));
+            // The seconds until the close control shows, where it will show; at least 1, and
+            // kept within an int when a careless setting waits for ever (NaN, infinity).
+            const double wait = std::ceil(close_after - shown_for_);
+            const int left = wait >= 1 ? static_cast<int>(std::min(wait, 1e6)) : 1;
             out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2,
-                               std::to_string(std::max(left, 1)), VAlign::middle, 28 * scale,
-                               paper));
+                               std::to_string(left), VAlign::middle, 28 * scale, paper));
         }
     }
 

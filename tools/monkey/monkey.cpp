@@ -90,19 +90,6 @@ bool is_page_art(const std::string& name) {
            std::isdigit(static_cast<unsigned char>(name[2]));  // o_1sol ... o_19sol
 }
 
-double field(const std::vector<std::pair<std::string, std::string>>& fields, std::string_view name,
-             bool& found) {
-    for (const auto& [key, value] : fields)
-        if (key == name) {
-            char* end = nullptr;
-            double v = std::strtod(value.c_str(), &end);
-            found = end != value.c_str();
-            return v;
-        }
-    found = false;
-    return 0;
-}
-
 // What each outreach button does when pressed: open its configured address, or share the
 // app's text. The checker's own table, from the settings, not from the buttons' handlers.
 struct OutreachRow {
@@ -154,23 +141,17 @@ std::string check_invariants(headless::Runner& runner) {
         if (is_player(*e->kind)) {
             ++players;
             player_songs.insert(e->kind->n);
-            if (!e->fields) return name + " has no fields";
-            auto fields = e->fields->inspect();
-            bool ok = true, f = true;
-            double btn = field(fields, "btn", f); ok = ok && f;
-            double x_bar = field(fields, "x_bar", f); ok = ok && f;
-            double position = field(fields, "position", f); ok = ok && f;
-            double length = field(fields, "length", f); ok = ok && f;
-            if (!ok) return name + ": btn, x_bar, position or length missing from its fields";
-            if (btn < x_bar || btn > x_bar + 180)
-                return name + ": knob " + std::to_string(btn) + " off the bar";
-            if (length > 0 && (position < 0 || position >= length))
-                return name + ": position " + std::to_string(position) + " outside [0, " +
-                       std::to_string(length) + ")";
-            for (const char* flag : {"play", "loop", "a0", "img_play", "img_loop"}) {
-                double v = field(fields, flag, f);
-                if (f && v != 0 && v != 1) return name + ": " + flag + " is " + std::to_string(v);
-            }
+            const auto* f = e->get<songs::PlayerFields>();
+            if (!f) return name + " has no player fields";
+            if (f->btn < f->x_bar || f->btn > f->x_bar + 180)
+                return name + ": knob " + std::to_string(f->btn) + " off the bar";
+            if (f->length > 0 && (f->position < 0 || f->position >= f->length))
+                return name + ": position " + std::to_string(f->position) + " outside [0, " +
+                       std::to_string(f->length) + ")";
+            const std::pair<const char*, int> flags[] = {
+                {"play", f->play}, {"loop", f->loop}, {"a0", f->a0}, {"img_play", f->img_play}, {"img_loop", f->img_loop}};
+            for (const auto& [flag, v] : flags)
+                if (v != 0 && v != 1) return name + ": " + flag + " is " + std::to_string(v);
         }
         if (is_page_art(name)) ++page_art;
         for (const char* kind : {"obdoa", "obunga", "odaun", "ucing", "bintang", "love"})

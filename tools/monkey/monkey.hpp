@@ -72,7 +72,6 @@ private:
     };
     std::vector<std::uint64_t> pages_;  // the prayer pages' art elements seen so far
     std::vector<Button> buttons_;       // the outreach buttons as the frame began
-    bool covered_ = false;              // whether the ads overlay covered the app then
     std::size_t urls_ = 0, shares_ = 0;  // opened addresses and shared texts already checked
 };
 
