@@ -1,19 +1,15 @@
 #include "ads/ads.hpp"
 
-#include <charconv>
 #include <string_view>
 
 #include "brisamo_settings.hpp"
+#include "engine/ads_protocol.hpp"
+#include "engine/text/number.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::ads {
 
 namespace {
-
-// The reply record of the ads service that reports an interstitial's load.
-constexpr double service_reply_id = 9817;
-constexpr std::string_view interstitial_load = "interstitial_load";
-constexpr int adaptive_banner = 6;
 
 // The app's one global: the banner unit, set by the banner element and read only by it.
 std::string BANNER_ID;
@@ -39,7 +35,7 @@ void interstitial_create(Scene& scene, Element& element) {
 // The status is compared exactly; nothing here ever clears the flag.
 void interstitial_step(Scene& scene, Element& element) {
     auto* fields = element.get<InterstitialFields>();
-    if (fields && scene.services().ads().interstitial_status() == "Ready")
+    if (fields && scene.services().ads().interstitial_status() == ads_protocol::status_ready)
         fields->interstitial_loaded = 1;
 }
 
@@ -48,11 +44,11 @@ void interstitial_step(Scene& scene, Element& element) {
 void interstitial_reply(Scene&, Element& element, const ReplyRecord& reply) {
     auto* fields = element.get<InterstitialFields>();
     if (!fields) return;
-    const double* id = value_at<double>(reply, "id");
-    if (!id || *id != service_reply_id) return;
-    const std::string* type = value_at<std::string>(reply, "type");
-    if (!type || *type != interstitial_load) return;
-    const double* loaded = value_at<double>(reply, "loaded");
+    const double* id = value_at<double>(reply, ads_protocol::key_id);
+    if (!id || *id != ads_protocol::reply_id) return;
+    const std::string* type = value_at<std::string>(reply, ads_protocol::key_type);
+    if (!type || *type != ads_protocol::type_interstitial_load) return;
+    const double* loaded = value_at<double>(reply, ads_protocol::key_loaded);
     if (loaded && *loaded == 1) fields->interstitial_loaded = 1;
 }
 
@@ -75,8 +71,9 @@ void banner_create(Scene& scene, Element&) {
     double x = (display.width_px - width) / 2;
     double y = display.height_px - height;
     service.move_banner(x, y);
-    scene.services().log("--Moved banner to: " + decimal_text(x) + "," + decimal_text(y));
-    service.add_banner(BANNER_ID, adaptive_banner, x, y);
+    scene.services().log("--Moved banner to: " + text::fixed_text(x) + "," +
+                          text::fixed_text(y));
+    service.add_banner(BANNER_ID, ads_protocol::adaptive_banner, x, y);
 }
 
 }  // namespace
@@ -85,13 +82,6 @@ std::vector<std::pair<std::string, std::string>> InterstitialFields::inspect() c
     return {{"app_id", app_id},
             {"interstitial_id", interstitial_id},
             {"interstitial_loaded", std::to_string(interstitial_loaded)}};
-}
-
-// Fixed notation with the fewest digits that read back as the same number: 140, 140.5, 0.25.
-std::string decimal_text(double value) {
-    char buffer[400];  // the longest fixed-notation double fits
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
 }
 
 void add_kinds(std::vector<Kind>& kinds) {

@@ -22,8 +22,4 @@ struct InterstitialFields : Fields {
     std::vector<std::pair<std::string, std::string>> inspect() const override;
 };
 
-// A number as the banner's log line writes it: a whole number without a decimal point (140),
-// any other with its fraction (140.5).
-std::string decimal_text(double value);
-
 }  // namespace brisamo::ads

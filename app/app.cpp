@@ -11,10 +11,13 @@
 
 namespace brisamo::app {
 
+// The order of registration is the order in which a clear destroys the kinds' elements, which
+// the trace shows: the prayers' kinds go before the shell's (the prayers button before the
+// songs button, the list's title buttons before its home button).
 std::vector<Kind> kinds() {
     std::vector<Kind> all;
-    shell::add_kinds(all);
     prayers::add_kinds(all);
+    shell::add_kinds(all);
     songs::add_kinds(all);
     ads::add_kinds(all);
     outreach::add_kinds(all);

@@ -1,9 +1,11 @@
 // The three rooms and their starting layouts. Each room's table lists its elements in the order
 // they are created; `bottom_row` places an element at the bottom-row y of the layout class
-// taken when the room starts. docs/rooms.md shows the same layouts with their reasons.
+// taken when the room starts. A screen that a builder also lays out (the home screen, the song
+// list) comes from that builder's own table. docs/rooms.md shows the layouts with their reasons.
 #include <string_view>
 
 #include "app/app.hpp"
+#include "shell/shell.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/songs.hpp"
 
@@ -17,9 +19,9 @@ struct Spot {
     bool bottom_row = false;
 };
 
-std::vector<Placement> place(Scene& scene, std::initializer_list<Spot> spots) {
+std::vector<Placement> place(Scene& scene, std::initializer_list<Spot> spots,
+                             std::vector<Placement> out = {}) {
     double bottom_row_y = shell::layout_y(scene, shell::LayoutValue::bottom_row_y);
-    std::vector<Placement> out;
     for (const Spot& spot : spots)
         out.push_back({std::string(spot.kind), spot.x, spot.bottom_row ? bottom_row_y : spot.y});
     return out;
@@ -28,25 +30,13 @@ std::vector<Placement> place(Scene& scene, std::initializer_list<Spot> spots) {
 // The home room: the home screen as build_home_screen lays it out, the share button and the
 // banner. No interstitial here, so none shows on leaving the first screen of the app.
 std::vector<Placement> home_room(Scene& scene) {
-    return place(scene, {
-                            {"obcover", 0, 0},
-                            {"odoa", 15, 18},
-                            {"osolawat", 15, 256},
-                            {"exitpromo", 217, 0, true},
-                            {"o_share", 420, 400},
-                            {"o_iklan", 0, 0},
-                        });
+    return place(scene, {{"o_share", 420, 400}, {"o_iklan", 0, 0}}, shell::home_screen(scene));
 }
 
 // The songs room: the song list as build_song_list lays it out, the songs-room badge and the
 // interstitial.
 std::vector<Placement> songs_room(Scene& scene) {
-    std::vector<Placement> out = place(scene, {{"object34sol", 442, -1}});
-    for (const songs::SongRow& row : songs::song_table)
-        out.push_back({shell::family_name("j#sol", row.n), songs::title_x, row.title_y});
-    out.push_back({"o_mainsol", 446, 96});
-    out.push_back({"ads_tolven", 0, 0});
-    return out;
+    return place(scene, {{"o_mainsol", 446, 96}, {"ads_tolven", 0, 0}}, songs::song_list());
 }
 
 // The exit room: thanks, the publisher's other apps, sharing, quitting or going home.

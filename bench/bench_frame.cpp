@@ -51,11 +51,7 @@ void tap_at(headless::Runner& runner, double x, double y) {
 }
 
 void tap(headless::Runner& runner, std::string_view kind) {
-    const Element* element = runner.scene().first(kind);
-    if (!element) return;
-    auto area = runner.scene().press_area(*element);
-    if (!area) return;
-    tap_at(runner, (area->left + area->right) / 2, (area->top + area->bottom) / 2);
+    if (auto centre = runner.scene().press_centre(kind)) tap_at(runner, centre->x, centre->y);
 }
 
 const songs::PlayerFields* player(headless::Runner& runner) {

@@ -49,8 +49,11 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .image = "object355",
                      .depth = shell::depth::button,
                      .on_press = open_songs_app_alt});
-    kinds.push_back(
-        {.name = "o_share", .image = "o_share", .depth = shell::depth::button, .on_press = share});
+    kinds.push_back({.name = "o_share",
+                     .image = "o_share",
+                     .depth = shell::depth::button,
+                     .groups = shell::in_hapus_objek,
+                     .on_press = share});
 }
 
 }  // namespace brisamo::outreach

@@ -81,6 +81,7 @@ Kind title_button(int n) {
             .image = title_kind(n),
             .depth = shell::depth::button,
             .n = n,
+            .groups = shell::in_hapus_objek,
             .on_create = n == 1 ? first_title_create : nullptr,
             .on_press = title_press};
 }
@@ -89,6 +90,7 @@ Kind page_art(int n) {
             .image = page_art_kind(n),
             .depth = shell::depth::page_art,
             .n = n,
+            .groups = shell::in_hapus_objek,
             .on_create = page_art_create,
             .on_step = page_art_step};
 }
@@ -97,6 +99,7 @@ Kind replay_button(int n) {
             .image = "oulangd",
             .depth = shell::depth::button,
             .n = n,
+            .groups = shell::in_hapus_objek,
             .on_press = replay_press};
 }
 
@@ -125,18 +128,29 @@ void add_kinds(std::vector<Kind>& kinds) {
     for (Kind (*family)(int) : {title_button, page_art, replay_button})
         for (const GridSpot& s : grid) kinds.push_back(family(s.n));
 
-    using shell::depth::button;
+    using shell::depth::button, shell::in_hapus_objek, shell::in_hapus, shell::in_daun;
+    kinds.push_back({.name = "odoa",
+                     .image = "odoa",
+                     .depth = button,
+                     .groups = in_hapus_objek,
+                     .on_press = prayers_button_press});
     kinds.push_back(
-        {.name = "odoa", .image = "odoa", .depth = button, .on_press = prayers_button_press});
-    kinds.push_back({.name = "obdoa", .image = "obdoa", .depth = shell::depth::backdrop});
-    kinds.push_back({.name = "oputih", .image = "oputih", .depth = shell::depth::page_backdrop});
+        {.name = "obdoa", .image = "obdoa", .depth = shell::depth::backdrop, .groups = in_hapus});
+    kinds.push_back({.name = "oputih",
+                     .image = "oputih",
+                     .depth = shell::depth::page_backdrop,
+                     .groups = in_hapus_objek});
     kinds.push_back({.name = "object394",
                      .image = "object394",
                      .depth = button,
+                     .groups = in_hapus_objek | in_hapus,
                      .on_create = back_to_list_create,
                      .on_step = back_to_list_step,
                      .on_press = back_to_list_press});
-    kinds.push_back({.name = "obunga", .image = "obunga", .depth = shell::depth::decoration});
+    kinds.push_back({.name = "obunga",
+                     .image = "obunga",
+                     .depth = shell::depth::decoration,
+                     .groups = in_hapus_objek | in_daun});
 }
 
 }  // namespace brisamo::prayers

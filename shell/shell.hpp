@@ -11,9 +11,12 @@ namespace brisamo::shell {
 
 void add_kinds(std::vector<Kind>& kinds);
 
-// Stops all audio, clears hapus and hapus_objek, then lays out the home screen: the cover at
-// (0, 0), the prayers button at (15, 18), the songs button at (15, 256) and the exit button at
-// (217, bottom-row y of the layout class taken now).
+// The home screen in the order its elements are created: the cover at (0, 0), the prayers
+// button at (15, 18), the songs button at (15, 256) and the exit button at (217, bottom-row y of
+// the layout class taken now). The builder and the home room's starting layout both place it.
+std::vector<Placement> home_screen(const Scene& scene);
+
+// Stops all audio, clears hapus and hapus_objek, then lays out the home screen.
 void build_home_screen(Scene& scene);
 
 }  // namespace brisamo::shell

@@ -43,49 +43,16 @@ std::vector<std::string> family_names(std::string_view pattern, int count) {
     return names;
 }
 
-namespace {
-
-std::vector<std::string> make_hapus_objek() {
-    std::vector<std::string> kinds;
-    auto add_family = [&](std::string_view pattern, int count) {
-        for (auto& name : family_names(pattern, count)) kinds.push_back(std::move(name));
-    };
-    add_family("j#sol", song_count);
-    for (int n = 1; n <= song_count; ++n)  // song 10's page art is o_10sol1
-        kinds.push_back(n == 10 ? "o_10sol1" : family_name("o_#sol", n));
-    add_family("oPlayer_Minimalist#sol", song_count);
-    add_family("back#sol", song_count);
-    add_family("next#sol", song_count);
-    add_family("ojd#", prayer_count);
-    add_family("od#", prayer_count);
-    add_family("oulangd#", prayer_count);
-    for (const char* name : {"odoa", "osolawat", "exitpromo", "exitawal", "oputih", "object394",
-                             "object7sol", "object34sol", "o_mainsol", "obunga", "odaun",
-                             "bintang", "love", "tang", "o_share", "exitgame"})
-        kinds.emplace_back(name);
-    return kinds;
-}
-
-}  // namespace
-
-const std::vector<std::string>& clear_group_members(ClearGroup group) {
-    static const std::vector<std::string> hapus_objek_kinds = make_hapus_objek();
-    static const std::vector<std::string> hapus_kinds = {
-        "o_biru", "o_hejo", "o_merah", "o_ungu", "o_oreny", "obcover", "obdoa", "object394",
-        "exitawal"};
-    static const std::vector<std::string> daun_kinds = {"obunga", "odaun", "bintang", "love",
-                                                        "ucing"};
-    switch (group) {
-        case ClearGroup::hapus_objek: return hapus_objek_kinds;
-        case ClearGroup::hapus: return hapus_kinds;
-        case ClearGroup::daun: return daun_kinds;
-    }
-    return daun_kinds;
+std::vector<std::string> clear_group_members(const std::vector<Kind>& kinds, ClearGroup group) {
+    std::vector<std::string> names;
+    for (const Kind& kind : kinds)
+        if (kind.groups & mark(group)) names.push_back(kind.name);
+    return names;
 }
 
 void clear(Scene& scene, ClearGroup group) {
     if (group == ClearGroup::daun) stop_all_audio(scene);
-    for (const std::string& kind : clear_group_members(group)) scene.destroy_all(kind);
+    scene.destroy_marked(mark(group));
 }
 
 void hapus_objek(Scene& scene) { clear(scene, ClearGroup::hapus_objek); }

@@ -41,10 +41,21 @@ inline constexpr LayoutRow layout_table[] = {
 double layout_y(LayoutValue value, LayoutClass layout);
 double layout_y(const Scene& scene, LayoutValue value);  // with the class taken now
 
-// Clear groups: fixed sets of element kinds whose elements are destroyed together.
+// Clear groups: fixed sets of element kinds whose elements are destroyed together. A kind's
+// groups are marks on the kind (Kind::groups), set by the subsystem that registers it:
+//   kinds.push_back({.name = "odaun", ..., .groups = shell::in_hapus_objek | shell::in_daun});
+// A clear destroys the members' elements kind by kind in the order the kinds were registered.
 enum class ClearGroup { hapus_objek, hapus, daun };
 
-const std::vector<std::string>& clear_group_members(ClearGroup group);
+inline constexpr ClearGroups mark(ClearGroup group) {
+    return ClearGroups{1} << static_cast<unsigned>(group);
+}
+inline constexpr ClearGroups in_hapus_objek = mark(ClearGroup::hapus_objek);
+inline constexpr ClearGroups in_hapus = mark(ClearGroup::hapus);
+inline constexpr ClearGroups in_daun = mark(ClearGroup::daun);
+
+// The names of the kinds marked with `group`, in the order a clear destroys them.
+std::vector<std::string> clear_group_members(const std::vector<Kind>& kinds, ClearGroup group);
 void clear(Scene& scene, ClearGroup group);  // daun stops all audio first
 void hapus_objek(Scene& scene);
 void hapus(Scene& scene);

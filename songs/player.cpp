@@ -6,18 +6,13 @@
 #include "songs/player.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "engine/text/number.hpp"
 
 namespace brisamo::songs {
 
 namespace {
-
-std::string number_text(double v) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
-}
 
 std::string two_digits(long long v) {
     std::string text = std::to_string(v);
@@ -247,7 +242,7 @@ std::vector<std::pair<std::string, std::string>> PlayerFields::inspect() const {
         sounds += song_sound_name(static_cast<int>(i) + 1);
         if (sound[i].kind != audio::Handle::Kind::sound) sounds += "(missing)";
     }
-    auto num = [](double v) { return number_text(v); };
+    auto num = [](double v) { return text::number_text(v); };
     return {
         {"current", num(current)},
         {"sound", sounds},
@@ -319,6 +314,7 @@ void add_player_kinds(std::vector<Kind>& kinds) {
                          .image = "",
                          .depth = shell::depth::player,
                          .n = n,
+                         .groups = shell::in_hapus_objek,
                          .on_create = player_create,
                          .on_step = player_step,
                          .on_draw = player_draw,

@@ -95,6 +95,7 @@ Kind title_button(int n) {
             .image = title_kind(n),
             .depth = shell::depth::button,
             .n = n,
+            .groups = shell::in_hapus_objek,
             .on_create = n == 1 ? first_title_create : nullptr,
             .on_press = title_press};
 }
@@ -103,6 +104,7 @@ Kind back_button(int n) {
             .image = "backsol",
             .depth = shell::depth::button,
             .n = n,
+            .groups = shell::in_hapus_objek,
             .on_press = back_press};
 }
 Kind next_button(int n) {
@@ -110,13 +112,15 @@ Kind next_button(int n) {
             .image = "nextsol",
             .depth = shell::depth::button,
             .n = n,
+            .groups = shell::in_hapus_objek,
             .on_press = next_press};
 }
 Kind page_art(int n) {
     return {.name = page_art_kind(n),
             .image = page_art_kind(n),
             .depth = shell::depth::page_art,
-            .n = n};
+            .n = n,
+            .groups = shell::in_hapus_objek};
 }
 
 }  // namespace
@@ -134,36 +138,56 @@ void build_song_page(Scene& scene, int n) {
     scene.create(page_art_kind(n), 0, 0);
 }
 
+std::vector<Placement> song_list() {
+    std::vector<Placement> out = {{"object34sol", spot::home_x, spot::home_y}};
+    for (const SongRow& row : song_table) out.push_back({title_kind(row.n), title_x, row.title_y});
+    return out;
+}
+
 void build_song_list(Scene& scene) {
     shell::stop_all_audio(scene);
     shell::hapus_objek(scene);
-    scene.create("object34sol", spot::home_x, spot::home_y);
-    for (const SongRow& row : song_table) scene.create(title_kind(row.n), title_x, row.title_y);
+    for (const Placement& p : song_list()) scene.create(p.kind, p.x, p.y);
 }
 
+// A clear destroys in the order of registration, which the trace shows: a song page goes page
+// art, player, back and next buttons, then the list button and the decorations.
 void add_kinds(std::vector<Kind>& kinds) {
-    for (Kind (*family)(int) : {title_button, back_button, next_button, page_art})
+    for (Kind (*family)(int) : {title_button, page_art})
         for (const SongRow& row : song_table) kinds.push_back(family(row.n));
     add_player_kinds(kinds);
+    for (Kind (*family)(int) : {back_button, next_button})
+        for (const SongRow& row : song_table) kinds.push_back(family(row.n));
 
-    using shell::depth::button, shell::depth::decoration;
+    using shell::depth::button, shell::depth::decoration, shell::in_hapus_objek, shell::in_daun;
     kinds.push_back({.name = "object7sol",
                      .image = "object7sol",
                      .depth = button,
+                     .groups = in_hapus_objek,
                      .on_create = list_button_create,
                      .on_step = list_button_step,
                      .on_press = list_button_press});
     kinds.push_back({.name = "object34sol",
                      .image = "object34sol",
                      .depth = button,
+                     .groups = in_hapus_objek,
                      .on_press = home_room_press});
     kinds.push_back({.name = "o_mainsol",
                      .image = "o_mainsol",
                      .depth = button,
+                     .groups = in_hapus_objek,
                      .on_step = room_control_step,
                      .on_press = room_control_press});
-    for (const char* name : {"odaun", "ucing", "bintang"})
-        kinds.push_back({.name = name, .image = name, .depth = decoration});
+    // The cat outlives hapus_objek: only daun takes it.
+    kinds.push_back({.name = "odaun",
+                     .image = "odaun",
+                     .depth = decoration,
+                     .groups = in_hapus_objek | in_daun});
+    kinds.push_back({.name = "ucing", .image = "ucing", .depth = decoration, .groups = in_daun});
+    kinds.push_back({.name = "bintang",
+                     .image = "bintang",
+                     .depth = decoration,
+                     .groups = in_hapus_objek | in_daun});
 }
 
 }  // namespace brisamo::songs

@@ -47,6 +47,11 @@ std::string player_kind(int n);    // oPlayer_MinimalistNsol
 // Replaces whatever the songs room shows with song n's page. A number outside 1 ... 19 builds
 // nothing and leaves the screen as it is.
 void build_song_page(Scene& scene, int n);
+// The song list in the order its elements are created: the home-room button at (442, -1), then
+// the nineteen title buttons at (92, title y). The builder and the songs room's starting
+// layout both place it.
+std::vector<Placement> song_list();
+
 // Replaces whatever the songs room shows with the song list.
 void build_song_list(Scene& scene);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/app.hpp"
@@ -40,11 +42,9 @@ struct AppRun {
 
     // Down at the centre of the first live element of `kind`, then up in the next frame.
     void tap(std::string_view kind) {
-        const Element* element = scene().first(kind);
-        ASSERT_NE(element, nullptr) << "no live " << kind;
-        auto area = scene().press_area(*element);
-        ASSERT_TRUE(area) << kind << " has no press area";
-        tap_at((area->left + area->right) / 2, (area->top + area->bottom) / 2);
+        auto centre = scene().press_centre(kind);
+        ASSERT_TRUE(centre) << "no live " << kind << " with a press area";
+        tap_at(centre->x, centre->y);
     }
     void tap_at(double x, double y) {
         runner->frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});
@@ -53,6 +53,32 @@ struct AppRun {
     void back() { runner->frame(FrameInput{{}, true}); }
     int count(std::string_view kind) { return scene().count(kind); }
     int voices() { return static_cast<int>(audio().voices().size()); }
+    // The images the last frame drew, in the order drawn (each over the ones before it).
+    struct Drawn {
+        std::string image;
+        int frame;
+        double x, y;
+    };
+    std::vector<Drawn> drawn() {
+        std::vector<Drawn> out;
+        for (const DrawCmd& cmd : scene().draw_list())
+            if (const auto* image = std::get_if<DrawImage>(&cmd))
+                out.push_back({runner->images().at(image->image).name, image->frame, image->x, image->y});
+        return out;
+    }
+    // The first drawn image named `image`, or nothing.
+    std::optional<Drawn> drawn(std::string_view image) {
+        for (Drawn& d : drawn())
+            if (d.image == image) return d;
+        return std::nullopt;
+    }
+    // Where in the last frame's drawing order the first image named `image` came; -1 if none.
+    int draw_index(std::string_view image) {
+        std::vector<Drawn> all = drawn();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].image == image) return static_cast<int>(i);
+        return -1;
+    }
     std::vector<std::string> trace_with(std::string_view needle) const {
         std::vector<std::string> out;
         for (const std::string& line : trace)

@@ -243,7 +243,7 @@ TEST(AdsBanner, CentredOnTheBottomEdgeAndLogged) {
         std::vector<std::string> log = {c.log};
         EXPECT_EQ(app.runner->services().log_lines, log);
         std::string banner_id(settings::BANNER_ID);
-        std::string at = ads::decimal_text(c.x) + " " + ads::decimal_text(c.y);
+        std::string at = text::fixed_text(c.x) + " " + text::fixed_text(c.y);
         std::vector<std::string> calls = {"initialise " + banner_id, "move_banner " + at,
                                           "add_banner " + banner_id + " 6 " + at};
         EXPECT_EQ(ads.calls, calls);
@@ -285,8 +285,8 @@ TEST(AdsBanner, AfterTheDisplayChangedTheNextBannerFitsTheNewDisplay) {
         EXPECT_EQ(box->top, c.y);
         EXPECT_EQ(box->bottom, c.after.height_px) << "its bottom edge on the display's";
         EXPECT_EQ(box->left + box->right, c.after.width_px) << "centred";
-        std::vector<std::string> log = {"--Moved banner to: " + ads::decimal_text(c.x) + "," +
-                                        ads::decimal_text(c.y)};
+        std::vector<std::string> log = {"--Moved banner to: " + text::fixed_text(c.x) + "," +
+                                        text::fixed_text(c.y)};
         EXPECT_EQ(app.runner->services().log_lines, log);
     }
 }
@@ -316,7 +316,7 @@ TEST(AdsBanner, DecimalTextOfTheLogLine) {
     };
     const Case cases[] = {{140, "140"},         {140.5, "140.5"}, {0, "0"},         {-10, "-10"},
                           {2163.75, "2163.75"}, {0.1, "0.1"},     {1e6, "1000000"}, {1080, "1080"}};
-    for (const Case& c : cases) EXPECT_EQ(ads::decimal_text(c.value), c.text);
+    for (const Case& c : cases) EXPECT_EQ(text::fixed_text(c.value), c.text);
 }
 
 // The simulator's ads commands: the load delay, failing loads, and their bad forms.

@@ -250,14 +250,6 @@ std::unique_ptr<headless::Runner> start_app() {
     return runner;
 }
 
-// The middle of the press area of the first live element of `kind`.
-std::optional<std::pair<double, double>> press_point(Scene& scene, std::string_view kind) {
-    for (const Element* e : scene.live())
-        if (e->kind->name == kind)
-            if (auto box = scene.press_area(*e)) return std::pair{(box->left + box->right) / 2, (box->top + box->bottom) / 2};
-    return std::nullopt;
-}
-
 void tap(headless::Runner& runner, double x, double y) {
     runner.frame({{{PointerEvent::Type::down, x, y}}});
     runner.frame({{{PointerEvent::Type::up, x, y}}});
@@ -267,12 +259,12 @@ void tap(headless::Runner& runner, double x, double y) {
 std::vector<std::pair<double, double>> open_song_page(headless::Runner& runner, int n) {
     std::vector<std::pair<double, double>> taps;
     for (const std::string& kind : {std::string("osolawat"), shell::family_name("j#sol", n)}) {
-        auto at = press_point(runner.scene(), kind);
+        auto at = runner.scene().press_centre(kind);
         EXPECT_TRUE(at) << "no " << kind << " to press";
         if (!at) return taps;
-        tap(runner, at->first, at->second);
+        tap(runner, at->x, at->y);
         runner.frames(3);
-        taps.push_back(*at);
+        taps.push_back({at->x, at->y});
     }
     return taps;
 }

@@ -23,12 +23,10 @@ std::unique_ptr<headless::Runner> new_app() {
 }
 
 void tap(headless::Runner& runner, std::string_view kind) {
-    const Element* e = runner.scene().first(kind);
-    ASSERT_TRUE(e) << "no live " << kind;
-    const media::Box box = *runner.scene().press_area(*e);
-    const double x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
-    runner.frame({{{PointerEvent::Type::down, x, y}}});
-    runner.frame({{{PointerEvent::Type::up, x, y}}});
+    const std::optional<Point> at = runner.scene().press_centre(kind);
+    ASSERT_TRUE(at) << "no live " << kind;
+    runner.frame({{{PointerEvent::Type::down, at->x, at->y}}});
+    runner.frame({{{PointerEvent::Type::up, at->x, at->y}}});
 }
 
 // A short visit: prayer 2's page, its narration for a second, and the exit room's share button.

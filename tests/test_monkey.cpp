@@ -110,12 +110,10 @@ std::string walk(const std::function<void(std::vector<Kind>&)>& breakage, const 
     monkey::Checker checker;
     checker.begin(*runner);
     for (const std::string& tap : taps) {
-        const Element* e = runner->scene().first(tap);
-        if (!e || !runner->scene().press_area(*e)) return "no live " + tap + " to tap";
-        const media::Box box = *runner->scene().press_area(*e);
-        const double x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+        const std::optional<Point> at = runner->scene().press_centre(tap);
+        if (!at) return "no live " + tap + " to tap";
         for (PointerEvent::Type type : {PointerEvent::Type::down, PointerEvent::Type::up}) {
-            runner->frame({{{type, x, y}}});
+            runner->frame({{{type, at->x, at->y}}});
             if (std::string wrong = checker.check(*runner); !wrong.empty()) return wrong;
         }
     }
@@ -150,10 +148,9 @@ TEST(MonkeyInvariants, CatchALoopedSongWithoutAVoice) {
         }
     };
     for (const char* name : {"osolawat", "j3sol"}) {
-        const Element* e = runner->scene().first(name);
-        ASSERT_TRUE(e) << name;
-        const media::Box box = *runner->scene().press_area(*e);
-        tap((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        const std::optional<Point> at = runner->scene().press_centre(name);
+        ASSERT_TRUE(at) << name;
+        tap(at->x, at->y);
     }
     const Element* player = runner->scene().first("oPlayer_Minimalist3sol");
     ASSERT_TRUE(player);

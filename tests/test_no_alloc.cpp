@@ -135,13 +135,10 @@ std::unique_ptr<headless::Runner> real_app() {
 }
 
 void tap(headless::Runner& runner, std::string_view kind) {
-    const Element* element = runner.scene().first(kind);
-    ASSERT_NE(element, nullptr) << "no live " << kind;
-    auto area = runner.scene().press_area(*element);
-    ASSERT_TRUE(area) << kind << " has no press area";
-    const double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-    runner.frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});
-    runner.frame(FrameInput{{{PointerEvent::Type::up, x, y}}, false});
+    auto centre = runner.scene().press_centre(kind);
+    ASSERT_TRUE(centre) << "no live " << kind << " with a press area";
+    runner.frame(FrameInput{{{PointerEvent::Type::down, centre->x, centre->y}}, false});
+    runner.frame(FrameInput{{{PointerEvent::Type::up, centre->x, centre->y}}, false});
 }
 
 // A steady state: reached by taps, settled for two seconds (the engine's rings, the draw list's
@@ -183,16 +180,35 @@ TEST(NoAlloc, SettledScreensRunTheirFramesWithoutTheHeap) {
     for (const Settled& c : cases) expect_no_allocation(c);
 }
 
-// Not yet run: the song player asks the engine is_playing() and is_paused() every frame, and
-// each of those builds a std::vector of the slots it acts on (Engine::State::targets in
-// engine/audio/engine.cpp), three allocations a frame on a playing song page. Enable once the
-// queries walk the slots without a list.
+// The song player asks the engine is_playing() and is_paused() every frame: those walk the
+// voice pool in place.
 TEST(NoAlloc, PlayingSongPageRunsItsFramesWithoutTheHeap) {
     const Settled cases[] = {
         {"song 1 page, playing", {"osolawat", "j1sol"}, true},
         {"song 19 page, playing", {"osolawat", "j19sol"}, true},
     };
     for (const Settled& c : cases) expect_no_allocation(c);
+}
+
+// Handlers look kinds up by name all the time (create, destroy_all, first, count): a name of
+// more than a short string's room, found or not, costs no allocation.
+TEST(NoAlloc, LookingUpAKindByNameUsesNoHeap) {
+    auto runner = real_app();
+    ASSERT_TRUE(runner);
+    const Scene& scene = runner->scene();
+    const std::string_view names[] = {"oPlayer_Minimalist19sol", "oPlayer_Minimalist20sol", "odoa"};
+    const Kind* found[3] = {};
+    long counted = 0;
+    {
+        Counting counting;
+        for (int i = 0; i < 3; ++i) found[i] = scene.find_kind(names[i]);
+        counted = counting.count();
+    }
+    EXPECT_EQ(counted, 0);
+    ASSERT_NE(found[0], nullptr);
+    EXPECT_EQ(found[0]->name, names[0]);
+    EXPECT_EQ(found[1], nullptr);
+    ASSERT_NE(found[2], nullptr);
 }
 
 // The mixer alone, as the audio device's thread calls it: a song and a narration playing,

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "test_player_fixture.hpp"
@@ -687,25 +689,112 @@ TEST(PlayerTimeLabel, MinutesAndSecondsEachAtLeastTwoDigits) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The simulator shows every field of a live player.
+// The simulator's inspect shows the fields of a live player as the user works it.
 
-TEST(PlayerInspect, ListsEveryField) {
+// Every `inspect` line of the script's run, as field name -> text.
+std::vector<std::map<std::string, std::string>> inspections(const std::string& script) {
     std::ostringstream out, err;
     sim::Options options;
     options.media_dir = BRISAMO_MEDIA_DIR;
     options.quiet = true;
-    int code = sim::run_script("start rm_main\ntap j7sol\ninspect oPlayer_Minimalist7sol\n",
-                               "inspect.sim", options, out, err);
-    ASSERT_EQ(code, 0) << err.str();
-    const std::string line = out.str();
-    for (const char* field :
-         {"current", "sound", "snd", "length", "position", "x_bar", "y_bar", "size_bar_x",
-          "size_bar_y", "btn", "play", "loop", "a0", "mouse_xprevious", "mouse_hspeed", "p",
-          "x_btn_play", "y_btn_play", "x_btn_loop", "y_btn_loop", "spr_button", "spr_play",
-          "spr_loop", "img_play", "img_loop", "colli_area0", "colli_btn_play", "colli_btn_loop"})
-        EXPECT_NE(line.find("\"" + std::string(field) + "\":"), std::string::npos) << field;
-    EXPECT_NE(line.find("\"current\":\"6\""), std::string::npos) << line;
-    EXPECT_NE(line.find("\"x_bar\":\"149\""), std::string::npos) << line;
+    EXPECT_EQ(sim::run_script(script, "inspect.sim", options, out, err), 0) << err.str();
+    std::vector<std::map<std::string, std::string>> shots;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        std::map<std::string, std::string> fields;
+        // Inside "fields":{...}, the player's own values are all texts: "name":"value".
+        std::size_t at = line.find("\"fields\":{");
+        for (std::size_t colon; at != std::string::npos &&
+                                (colon = line.find("\":\"", at)) != std::string::npos;) {
+            std::size_t key = line.rfind('"', colon - 1);
+            std::size_t end = line.find('"', colon + 3);
+            fields[line.substr(key + 1, colon - key - 1)] = line.substr(colon + 3, end - colon - 3);
+            at = end;
+        }
+        shots.push_back(std::move(fields));
+    }
+    return shots;
+}
+
+double num(const std::map<std::string, std::string>& shot, const std::string& field) {
+    auto it = shot.find(field);
+    if (it == shot.end()) {
+        ADD_FAILURE() << "no field " << field;
+        return NAN;
+    }
+    return std::stod(it->second);
+}
+
+TEST(PlayerInspect, EveryFieldFollowsWhatTheUserDoes) {
+    const auto shots = inspections(
+        "display 720 1280 320\nstart rm_main\ntap j7sol\nseconds 2\n"
+        "move 300 300\nframe\nmove 310 300\nframe\ninspect oPlayer_Minimalist7sol\n"  // 0
+        "down 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 1 play
+        "up 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                          // 2
+        "seconds 1\ninspect oPlayer_Minimalist7sol\n"                                   // 3
+        "down 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                         // 4 loop
+        "up 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                           // 5
+        "down 239 533\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 6 bar
+        "move 259 533\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 7 drag
+        "up 259 533\nframe\ninspect oPlayer_Minimalist7sol\n");                        // 8
+    ASSERT_EQ(shots.size(), 9u);
+    using Shot = std::map<std::string, std::string>;
+    auto expect = [](const Shot& shot, std::initializer_list<std::pair<const char*, const char*>> want) {
+        for (auto [field, text] : want) {
+            auto it = shot.find(field);
+            ASSERT_NE(it, shot.end()) << "no field " << field;
+            EXPECT_EQ(it->second, text) << field;
+        }
+    };
+
+    // Two seconds into song 7 (index 6) on a short phone, the pointer moved 10 units.
+    const Shot& playing = shots[0];
+    std::string songs;
+    for (int n = 1; n <= 19; ++n) songs += (n > 1 ? " lagu" : "lagu") + std::to_string(n);
+    expect(playing, {{"current", "6"}, {"sound", songs.c_str()}, {"play", "1"}, {"loop", "0"},
+                     {"a0", "0"}, {"img_play", "1"}, {"img_loop", "0"}, {"x_bar", "149"},
+                     {"y_bar", "533"}, {"size_bar_x", "180"}, {"size_bar_y", "0.25"},
+                     {"x_btn_play", "435"}, {"y_btn_play", "568"}, {"x_btn_loop", "45"},
+                     {"y_btn_loop", "569"}, {"mouse_xprevious", "310"}, {"mouse_hspeed", "10"},
+                     {"colli_area0", "0"}, {"colli_btn_play", "0"}, {"colli_btn_loop", "0"}});
+    EXPECT_EQ(playing.at("snd").rfind("voice ", 0), 0u) << playing.at("snd");
+    const double length = num(playing, "length"), at_two = num(playing, "position");
+    EXPECT_GT(length, 60);
+    EXPECT_NEAR(at_two, 2.05, 0.02);
+    EXPECT_NEAR(num(playing, "btn"), 149 + 180 * at_two / length, 1e-9) << "the knob where the song is";
+    EXPECT_NEAR(num(playing, "p"), at_two / length, 1e-3) << "as of the frame before";
+    const std::set<double> images = {num(playing, "spr_button"), num(playing, "spr_play"),
+                                     num(playing, "spr_loop")};
+    EXPECT_EQ(images.size(), 3u);
+    EXPECT_GE(*images.begin(), 0) << "every image found";
+
+    // A press on the play button: the flag turns at once, its image one frame later; the song
+    // then stands still, the paused voice kept.
+    expect(shots[1], {{"play", "0"}, {"img_play", "1"}, {"colli_btn_play", "1"}, {"mouse_hspeed", "125"}});
+    expect(shots[2], {{"play", "0"}, {"img_play", "0"}, {"mouse_hspeed", "0"}});
+    EXPECT_EQ(shots[3].at("position"), shots[2].at("position")) << "a second paused";
+    EXPECT_EQ(shots[3].at("btn"), shots[2].at("btn"));
+    EXPECT_EQ(shots[3].at("snd"), playing.at("snd"));
+
+    // The loop button, the same way.
+    expect(shots[4], {{"loop", "1"}, {"img_loop", "0"}, {"colli_btn_loop", "1"}, {"colli_btn_play", "0"}});
+    expect(shots[5], {{"loop", "1"}, {"img_loop", "1"}});
+
+    // A press halfway along the bar jumps the knob there and starts drag mode; dragging 20 units
+    // seeks the song to where the knob stood a frame earlier; lifting ends the drag and the knob
+    // follows the song again.
+    expect(shots[6], {{"btn", "239"}, {"p", "0.5"}, {"a0", "1"}, {"colli_area0", "1"}});
+    expect(shots[7], {{"btn", "259"}, {"p", "0.5"}, {"a0", "1"}, {"mouse_hspeed", "20"}});
+    EXPECT_NEAR(num(shots[7], "position"), length / 2, 1e-9);
+    expect(shots[8], {{"a0", "0"}, {"mouse_hspeed", "0"}});
+    EXPECT_NEAR(num(shots[8], "p"), 110.0 / 180, 1e-12);
+    EXPECT_NEAR(num(shots[8], "btn"), 239, 1e-9);
+
+    // On a tall phone the bar and the buttons stand higher.
+    const auto tall = inspections(
+        "display 1080 2400 420\nstart rm_main\ntap j7sol\ninspect oPlayer_Minimalist7sol\n");
+    ASSERT_EQ(tall.size(), 1u);
+    expect(tall[0], {{"y_bar", "496"}, {"y_btn_play", "530"}, {"y_btn_loop", "531"}, {"x_bar", "149"}});
 }
 
 // The documented example: song 4 played 10 s, paused 2 s, moved to 60 s, resumed 5 s. Its WAV

@@ -139,13 +139,10 @@ public:
         frame({{{PointerEvent::Type::down, x, y}, {PointerEvent::Type::up, x, y}}});
     }
 
-    // The centre of the first live element of `kind`.
+    // The centre of the first live element of `kind`; (-1000, -1000) where there is none.
     std::pair<double, double> centre(std::string_view kind) {
-        const Element* e = scene().first(kind);
-        if (!e) return {-1000, -1000};
-        auto area = scene().press_area(*e);
-        if (!area) return {-1000, -1000};
-        return {(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+        auto point = scene().press_centre(kind);
+        return point ? std::pair{point->x, point->y} : std::pair{-1000.0, -1000.0};
     }
     // Opens song n's page from the song list with a press on its title button (and, with
     // `release`, an up in the same frame).

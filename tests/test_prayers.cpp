@@ -44,13 +44,11 @@ struct PrayersRun : AppRun {
     // The pointer goes down and up in one frame at the centre of the first live `kind`: the
     // press and everything it causes happen in that frame.
     void press(std::string_view kind) {
-        const Element* element = scene().first(kind);
-        ASSERT_NE(element, nullptr) << "no live " << kind;
-        auto area = scene().press_area(*element);
-        ASSERT_TRUE(area) << kind << " has no press area";
-        double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-        runner->frame(
-            FrameInput{{{PointerEvent::Type::down, x, y}, {PointerEvent::Type::up, x, y}}, false});
+        auto centre = scene().press_centre(kind);
+        ASSERT_TRUE(centre) << "no live " << kind << " with a press area";
+        runner->frame(FrameInput{{{PointerEvent::Type::down, centre->x, centre->y},
+                                  {PointerEvent::Type::up, centre->x, centre->y}},
+                                 false});
     }
 
     std::vector<audio::VoiceInfo> voices_of(const std::string& sound) {
@@ -256,21 +254,19 @@ std::vector<std::string> steps_since(const AppRun& app, std::size_t from) {
     return out;
 }
 
-std::vector<std::string> only(const std::vector<std::string>& steps, std::string_view prefix) {
-    std::vector<std::string> out;
-    for (const std::string& s : steps)
-        if (s.rfind(prefix, 0) == 0 || s == "stop_all") out.push_back(s);
-    return out;
-}
-
 TEST(Prayers, BuildersRunTheirStepsInOrder) {
     PrayersRun app;
     std::size_t from = app.trace.size();
     app.press(title_kind(5));
     std::vector<std::string> page = steps_since(app, from);
-    EXPECT_EQ(only(page, "create:"),
-              (std::vector<std::string>{"create:oputih", "create:od5", "create:object394",
-                                        "create:obunga", "create:oulangd5"}));
+    // What the press's own frame shows, bottom to top: the list's backdrop, the page's backdrop,
+    // the page art, the flower, then the back-to-list and replay buttons; the narration has begun.
+    const char* bottom_up[] = {"obdoa", "oputih", "od5", "obunga"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(app.draw_index(bottom_up[i]), i) << bottom_up[i];
+    EXPECT_GT(app.draw_index("object394"), 3);
+    EXPECT_GT(app.draw_index("oulangd"), 3);
+    EXPECT_EQ(app.drawn().size(), 6u);
+    EXPECT_EQ(app.voices_of(narration(5)).size(), 1u);
     EXPECT_EQ(std::count(page.begin(), page.end(), "destroy:obdoa"), 0);  // the backdrop stays
     EXPECT_EQ(std::count(page.begin(), page.end(), "destroy:exitawal"), 1);
     // Every destroy (the clear) comes before the first create.
@@ -284,11 +280,25 @@ TEST(Prayers, BuildersRunTheirStepsInOrder) {
     from = app.trace.size();
     app.press("object394");
     std::vector<std::string> list = steps_since(app, from);
-    std::vector<std::string> expected = {"stop_all", "create:obdoa", "create:ojd1", "stop_all"};
-    for (int n = 2; n <= shell::prayer_count; ++n) expected.push_back("create:" + title_kind(n));
-    expected.push_back("create:exitawal");
-    std::vector<std::string> creates_and_stops = only(list, "create:");
-    EXPECT_EQ(creates_and_stops, expected);
+    // The narration is silenced before anything of the list appears; in the press's frame the
+    // list shows whole, its backdrop under the title buttons (at their grid spots) and the home
+    // button.
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), "stop_all");
+    EXPECT_EQ(app.voices(), 0);
+    app.expect_list();
+    EXPECT_EQ(app.draw_index("obdoa"), 0);
+    for (const prayers::GridSpot& spot : prayers::grid) {
+        auto title = app.drawn(title_kind(spot.n));
+        ASSERT_TRUE(title) << title_kind(spot.n);
+        EXPECT_EQ(title->x, spot.x);
+        EXPECT_EQ(title->y, spot.y);
+    }
+    auto home = app.drawn("exitawal");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->x, 442);
+    EXPECT_EQ(home->y, -1);
+    EXPECT_EQ(app.drawn().size(), 14u);
     auto at = [&](const std::string& s) {
         return std::find(list.begin(), list.end(), s) - list.begin();
     };

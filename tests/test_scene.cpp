@@ -215,7 +215,111 @@ TEST(SceneValidation, NamesTheFault) {
     Kind missing = counting_kind("b");
     missing.image = "nope";
     EXPECT_NE(Scene::validate({missing}, {}, images).find("image `nope`"), std::string::npos);
+    EXPECT_EQ(Scene::validate({counting_kind("")}, {}, images), "an element kind has no name");
+    EXPECT_EQ(Scene::validate(world(), {{"empty", Rgb{}, nullptr}}, images),
+              "room `empty` has no starting layout");
     EXPECT_EQ(Scene::validate(world(), two_rooms(), images), "");
+}
+
+// A starting layout is evaluated when its room starts; a kind it names that the scene does not
+// have is reported then, and the rest of the layout still stands.
+TEST(SceneValidation, AStartingLayoutsUnknownKindIsReportedWhenTheRoomStarts) {
+    layout_one = {{"plain", 0, 0}, {"nobody", 0, 0}, {"deep", 0, 0}};
+    auto runner = make_runner(world(), two_rooms());
+    std::vector<std::string> trace;
+    runner->set_trace([&](const std::string& line) { trace.push_back(line); });
+    runner->start("one");
+    EXPECT_EQ(runner->scene().live().size(), 2u);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(),
+                         "{\"frame\":0,\"event\":\"error\",\"message\":\"no element kind `nobody`\"}"),
+              1);
+}
+
+// Clearing by marks: every element of every marked kind, kind by kind in the order the kinds
+// were registered, each kind's elements oldest first; a member made by an on_destroy is taken
+// when its kind's turn is still to come.
+void spawner_destroy(Scene& scene, Element& self) {
+    note("destroy", log().destroys, self);
+    scene.create("early", 0, 0);
+    scene.create("late", 0, 0);
+}
+
+TEST(SceneGroups, MarkedKindsGoInTheOrderOfRegistration) {
+    constexpr ClearGroups one = 1, two = 2;
+    std::vector<Kind> kinds;
+    for (auto [name, groups] : {std::pair{"early", one}, std::pair{"a", one}, std::pair{"b", two},
+                                std::pair{"both", one | two}, std::pair{"none", ClearGroups{0}},
+                                std::pair{"spawner", one}, std::pair{"late", one}}) {
+        kinds.push_back(counting_kind(name));
+        kinds.back().groups = groups;
+    }
+    kinds[5].on_destroy = spawner_destroy;
+    layout_one = {{"spawner", 0, 0}, {"both", 0, 0}, {"a", 1, 0}, {"b", 0, 0},
+                  {"none", 0, 0},    {"a", 2, 0}};
+    auto runner = make_runner(kinds, two_rooms());
+    runner->start("one");
+    Scene& scene = runner->scene();
+    log().order.clear();
+    scene.destroy_marked(one);
+    EXPECT_EQ(log().order, (std::vector<std::string>{"destroy:a", "destroy:a", "destroy:both",
+                                                     "destroy:spawner", "create:early",
+                                                     "create:late", "destroy:late"}));
+    EXPECT_EQ(scene.count("early"), 1) << "its turn had passed";
+    EXPECT_EQ(scene.count("b"), 1);
+    EXPECT_EQ(scene.count("none"), 1);
+    scene.destroy_marked(one | two);
+    EXPECT_EQ(scene.count("early"), 0);
+    EXPECT_EQ(scene.count("b"), 0);
+    EXPECT_EQ(scene.count("none"), 1);
+}
+
+// By name, a kind the scene does not have is an error line, never a silent nothing; a kind
+// without elements is passed over without one.
+TEST(SceneNames, UnknownKindsAreReportedAndNothingChanges) {
+    layout_one = {{"plain", 0, 0}};
+    auto runner = make_runner(world(), two_rooms());
+    std::vector<std::string> errors;
+    runner->set_trace([&](const std::string& line) {
+        if (line.find("\"event\":\"error\"") != std::string::npos) errors.push_back(line);
+    });
+    runner->start("one");
+    Scene& scene = runner->scene();
+    EXPECT_EQ(scene.create("nobody", 0, 0), nullptr);
+    scene.destroy_all("nobdy");
+    scene.destroy_all("victim");  // registered, no elements
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("no element kind `nobody`"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("no element kind `nobdy`"), std::string::npos) << errors[1];
+    EXPECT_EQ(scene.live().size(), 1u);
+    EXPECT_EQ(scene.find_kind("nobody"), nullptr);
+    ASSERT_NE(scene.find_kind("plain"), nullptr);
+    EXPECT_EQ(scene.find_kind("plain")->name, "plain");
+}
+
+// Press areas belong to the scene's own elements: an element whose kind another scene (or
+// nobody) owns has none.
+TEST(SceneNames, PressAreaAndCentreOfTheScenesOwnElementsOnly) {
+    layout_one = {{"invisible", 0, 0}, {"plain", 20, 40}, {"plain", 300, 300}};
+    auto runner = make_runner(world(), two_rooms());
+    runner->start("one");
+    const Scene& scene = runner->scene();
+    auto centre = scene.press_centre("plain");
+    ASSERT_TRUE(centre);
+    EXPECT_EQ(centre->x, 70);  // the first one: box 20..120 x 40..140
+    EXPECT_EQ(centre->y, 90);
+    EXPECT_FALSE(scene.press_centre("invisible")) << "no image, no area";
+    EXPECT_FALSE(scene.press_centre("victim")) << "no element";
+
+    auto other = make_runner(world(), two_rooms());
+    other->start("one");
+    const Element* stranger = other->scene().first("plain");
+    ASSERT_NE(stranger, nullptr);
+    EXPECT_FALSE(scene.press_area(*stranger));
+    Kind loose = counting_kind("plain");
+    Element orphan;
+    orphan.kind = &loose;
+    EXPECT_FALSE(scene.press_area(orphan));
+    ASSERT_TRUE(other->scene().press_area(*stranger));
 }
 
 TEST(ScenePointer, StateOfTheCurrentFrame) {

@@ -172,20 +172,45 @@ TEST(Songs, TitlePressLeavesTheStopToTheListButton) {
     EXPECT_TRUE(app.has_voice_of(song_sound(7)));
 }
 
-// The page is built in the order of its steps: list button (with its decorations), player,
-// next button, back button, page art.
-TEST(Songs, PageIsBuiltInTheOrderOfItsSteps) {
+// What a press on a title shows in its own frame: the page art beneath everything though it is
+// made last, the leaf, cat and star over it, the buttons over them and the player on top; of
+// the audio only the new song, which has sounded for that one frame.
+TEST(Songs, ATitlePressShowsTheWholePageInItsFrame) {
     SongsRun app;
-    std::size_t before = app.trace.size();
-    app.tap(title_kind(4));
-    const std::string order[] = {"object7sol",   "odaun",      "ucing",      "bintang",
-                                 player_kind(4), next_kind(4), back_kind(4), page_art_kind(4)};
-    int last = -1;
-    for (const std::string& kind : order) {
-        int at = app.find({create_of(kind)}, before);
-        EXPECT_GT(at, last) << kind;
-        last = at;
+    shell::play_once(app.scene(), "soundd2");
+    app.runner->frame();
+    auto title = app.scene().press_centre(title_kind(4));
+    ASSERT_TRUE(title);
+    app.runner->frame(FrameInput{{{PointerEvent::Type::down, title->x, title->y}}, false});
+    expect_one_page(app, 4);
+
+    const int art = app.draw_index("o_4sol");
+    EXPECT_EQ(art, 0) << "the page art is drawn first, under everything";
+    const int decorations[] = {app.draw_index("odaun"), app.draw_index("ucing"), app.draw_index("bintang")};
+    const int buttons[] = {app.draw_index("object7sol"), app.draw_index("backsol"), app.draw_index("nextsol")};
+    const int player[] = {app.draw_index("spr_button"), app.draw_index("spr_play"), app.draw_index("spr_loop")};
+    for (int d : decorations) {
+        EXPECT_GT(d, art);
+        for (int b : buttons) EXPECT_LT(d, b) << "a decoration over a button";
     }
+    for (int b : buttons) {
+        EXPECT_GT(b, 0) << "a button not drawn";
+        for (int p : player) EXPECT_LT(b, p) << "a button over the player";
+    }
+    // The player's bar and times come after every image but its own three.
+    const DrawList& list = app.scene().draw_list();
+    auto first_own = std::find_if(list.begin(), list.end(), [](const DrawCmd& cmd) {
+        return std::holds_alternative<DrawRect>(cmd) || std::holds_alternative<DrawText>(cmd);
+    });
+    ASSERT_NE(first_own, list.end());
+    EXPECT_EQ(std::count_if(first_own, list.end(),
+                            [](const DrawCmd& cmd) { return std::holds_alternative<DrawImage>(cmd); }),
+              3);
+
+    auto voices = app.audio().voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].sound, song_sound(4));
+    EXPECT_NEAR(voices[0].position, 1.0 / 60, 1e-6);
 }
 
 // From a page to the list: the list button stops all audio and clears the page, the cat
@@ -305,10 +330,9 @@ TEST(Songs, RoomLeavingControlsStopAllAudioInTheirFrame) {
         shell::play_once(app.scene(), "soundd4");
         app.runner->frame();
         std::size_t before = app.trace.size();
-        auto area = *app.scene().press_area(*app.scene().first(c.control));
-        app.runner->frame(FrameInput{{{PointerEvent::Type::down, (area.left + area.right) / 2,
-                                       (area.top + area.bottom) / 2}},
-                                     false});
+        auto centre = app.scene().press_centre(c.control);
+        ASSERT_TRUE(centre);
+        app.runner->frame(FrameInput{{{PointerEvent::Type::down, centre->x, centre->y}}, false});
         EXPECT_EQ(app.voices(), 0);
         EXPECT_EQ(app.scene().room(), c.room);
         int stop = app.find({stop_all}, before);

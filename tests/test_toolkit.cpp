@@ -4,8 +4,10 @@
 #include <limits>
 #include <set>
 
+#include "app/app.hpp"
 #include "engine/audio/engine.hpp"
 #include "shell/toolkit.hpp"
+#include "tests/app_fixture.hpp"
 #include "tests/scene_fixture.hpp"
 
 namespace brisamo::testing {
@@ -41,54 +43,156 @@ TEST(LayoutClass, ByDpHeight) {
             << c.height << " px at " << c.vdpi << " dpi";
 }
 
-TEST(LayoutClass, TableOfPositions) {
-    struct Case {
-        LayoutValue value;
-        double short_y, tall_y;
+// Every position that depends on the layout class, where the screens draw it: the bottom row
+// (home, prayer page, song page), the song player's bar, knob, play and loop buttons, the cat
+// and the star. The two columns do not differ by one constant.
+TEST(LayoutClass, EveryClassDependentPositionIsWhereTheScreensDrawIt) {
+    struct Column {
+        DisplayMetrics display;
+        double bottom_row, player, play_button, loop_button, cat, star;
     };
-    const Case cases[] = {{LayoutValue::bottom_row_y, 545, 507}, {LayoutValue::player_y, 533, 496},
-                          {LayoutValue::play_button_y, 568, 530}, {LayoutValue::loop_button_y, 569, 531},
-                          {LayoutValue::cat_y, 438, 401},          {LayoutValue::star_y, 496, 460}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(shell::layout_y(c.value, LayoutClass::short_screen), c.short_y);
-        EXPECT_EQ(shell::layout_y(c.value, LayoutClass::tall_screen), c.tall_y);
+    const Column columns[] = {{short_phone, 545, 533, 568, 569, 438, 496},
+                              {tall_phone, 507, 496, 530, 531, 401, 460}};
+    for (const Column& c : columns) {
+        SCOPED_TRACE(std::string(shell::layout_class_name(shell::layout_class(c.display))));
+        struct Spot {
+            const char* image;
+            double x, y;
+        };
+        auto expect_drawn = [](AppRun& app, std::initializer_list<Spot> spots) {
+            for (const Spot& s : spots) {
+                auto d = app.drawn(s.image);
+                ASSERT_TRUE(d) << s.image << " not drawn";
+                EXPECT_EQ(d->x, s.x) << s.image;
+                EXPECT_EQ(d->y, s.y) << s.image;
+            }
+        };
+
+        AppRun home(c.display);
+        home.runner->frame();
+        expect_drawn(home, {{"exitpromo", 217, c.bottom_row}});
+
+        AppRun prayer(c.display);
+        prayer.tap("odoa");
+        prayer.tap("ojd3");
+        expect_drawn(prayer, {{"object394", 217, c.bottom_row}, {"oulangd", 20, c.bottom_row}});
+
+        AppRun song(c.display);
+        song.tap("osolawat");
+        song.tap("j5sol");
+        expect_drawn(song, {{"object7sol", 217, c.bottom_row},
+                            {"backsol", 120, c.bottom_row},
+                            {"nextsol", 310, c.bottom_row},
+                            {"spr_play", 435, c.play_button},
+                            {"spr_loop", 45, c.loop_button},
+                            {"ucing", -60, c.cat},
+                            {"bintang", 407, c.star}});
+        auto knob = song.drawn("spr_button");
+        ASSERT_TRUE(knob);
+        EXPECT_EQ(knob->y, c.player);
+        int bars = 0;  // the bar and its elapsed part, 0.25 above and below the player's y
+        for (const DrawCmd& cmd : song.scene().draw_list())
+            if (const auto* rect = std::get_if<DrawRect>(&cmd); rect && rect->space == Space::room) {
+                ++bars;
+                EXPECT_EQ(rect->y1, c.player - 0.25);
+                EXPECT_EQ(rect->y2, c.player + 0.25);
+            }
+        EXPECT_EQ(bars, 2);
     }
 }
 
-TEST(ClearGroups, MemberLists) {
-    const auto& objek = shell::clear_group_members(shell::ClearGroup::hapus_objek);
-    EXPECT_EQ(objek.size(), 147u);
-    auto has = [&](const std::vector<std::string>& group, std::string_view kind) {
-        return std::find(group.begin(), group.end(), kind) != group.end();
+// The three clear groups as the app's design lists them, written out once: the numbered
+// families (N = 1 ... 19 for songs, 1 ... 12 for prayers) and the named kinds.
+std::vector<std::string> design_members(shell::ClearGroup group) {
+    std::vector<std::string> out;
+    auto family = [&](std::string_view pattern, int count) {
+        for (int n = 1; n <= count; ++n)
+            out.push_back(n == 10 && pattern == "o_#sol" ? "o_10sol1" : shell::family_name(pattern, n));
     };
-    for (const char* kind : {"j1sol", "j19sol", "o_1sol", "o_10sol1", "o_19sol",
-                             "oPlayer_Minimalist1sol", "oPlayer_Minimalist19sol", "back1sol",
-                             "next19sol", "ojd1", "ojd12", "od1", "od12", "oulangd7", "odoa",
-                             "exitawal", "object394", "o_mainsol", "love", "tang", "o_share",
-                             "exitgame"})
-        EXPECT_TRUE(has(objek, kind)) << kind;
-    for (const char* kind : {"o_10sol", "obcover", "obdoa", "ucing", "object101", "o_biru",
-                             "oedukasi", "object254", "object763", "object355", "ads_tolven",
-                             "o_iklan"})
-        EXPECT_FALSE(has(objek, kind)) << kind;
-    EXPECT_EQ(std::set<std::string>(objek.begin(), objek.end()).size(), 147u);
+    auto named = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) out.emplace_back(name);
+    };
+    switch (group) {
+        case shell::ClearGroup::hapus_objek:
+            for (const char* pattern : {"j#sol", "o_#sol", "oPlayer_Minimalist#sol", "back#sol", "next#sol"})
+                family(pattern, 19);  // song 10's page art is o_10sol1
+            for (const char* pattern : {"ojd#", "od#", "oulangd#"}) family(pattern, 12);
+            named({"odoa", "osolawat", "exitpromo",         // home screen
+                   "exitawal", "oputih", "object394",       // prayer screens
+                   "object7sol", "object34sol", "o_mainsol",  // song screens
+                   "obunga", "odaun", "bintang", "love",    // decorations
+                   "tang", "o_share", "exitgame"});         // others
+            break;
+        case shell::ClearGroup::hapus:
+            named({"o_biru", "o_hejo", "o_merah", "o_ungu", "o_oreny", "obcover", "obdoa",
+                   "object394", "exitawal"});
+            break;
+        case shell::ClearGroup::daun:
+            named({"obunga", "odaun", "bintang", "love", "ucing"});
+            break;
+    }
+    return out;
+}
 
-    const auto& hapus = shell::clear_group_members(shell::ClearGroup::hapus);
-    EXPECT_EQ(hapus.size(), 9u);
-    for (const char* kind : {"o_biru", "o_oreny", "obcover", "obdoa", "object394", "exitawal"})
-        EXPECT_TRUE(has(hapus, kind)) << kind;
-    const auto& daun = shell::clear_group_members(shell::ClearGroup::daun);
-    EXPECT_EQ(daun, (std::vector<std::string>{"obunga", "odaun", "bintang", "love", "ucing"}));
+struct GroupCase {
+    shell::ClearGroup group;
+    const char* name;
+    std::size_t size;
+};
+constexpr GroupCase group_cases[] = {{shell::ClearGroup::hapus_objek, "hapus_objek", 147},
+                                     {shell::ClearGroup::hapus, "hapus", 9},
+                                     {shell::ClearGroup::daun, "daun", 5}};
+
+// The groups as the subsystems' marks make them, from every kind the app registers.
+TEST(ClearGroups, TheKindsMarksMakeTheDesignsGroups) {
+    const std::vector<Kind> kinds = app::kinds();
+    for (const GroupCase& c : group_cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> design = design_members(c.group);
+        const std::vector<std::string> marked = shell::clear_group_members(kinds, c.group);
+        ASSERT_EQ(design.size(), c.size) << "the list above";
+        const std::set<std::string> want(design.begin(), design.end());
+        const std::set<std::string> have(marked.begin(), marked.end());
+        EXPECT_EQ(want.size(), design.size()) << "a name twice in the list above";
+        for (const std::string& kind : want)
+            EXPECT_TRUE(have.count(kind)) << kind << " is not marked";
+        for (const std::string& kind : have)
+            EXPECT_TRUE(want.count(kind)) << kind << " is marked but no member";
+        EXPECT_EQ(marked.size(), c.size);
+    }
+    // The kinds that outlive hapus_objek, as the design names them.
+    const std::vector<std::string> objek =
+        shell::clear_group_members(kinds, shell::ClearGroup::hapus_objek);
+    for (const char* kind : {"obcover", "obdoa", "ucing", "o_biru", "o_hejo", "o_merah", "o_ungu",
+                             "o_oreny", "object101", "oedukasi", "object254", "object763",
+                             "object355", "ads_tolven", "o_iklan"})
+        EXPECT_EQ(std::count(objek.begin(), objek.end(), kind), 0) << kind;
+}
+
+// A member renamed in its subsystem and not here, or a kind gone, fails here by name: the clear
+// would otherwise go on without it.
+TEST(ClearGroups, EveryMemberTheDesignNamesIsRegistered) {
+    const std::vector<Kind> kinds = app::kinds();
+    for (const GroupCase& c : group_cases)
+        for (const std::string& name : design_members(c.group))
+            EXPECT_TRUE(std::any_of(kinds.begin(), kinds.end(),
+                                    [&](const Kind& k) { return k.name == name; }))
+                << c.name << " names `" << name << "`, which no subsystem registers";
 }
 
 std::vector<Placement> many_layout;
 std::vector<Placement> many_room(Scene&) { return many_layout; }
 
+// Counting kinds with the app's names and the app's marks.
 TEST(ClearGroups, ClearingRemovesMembersOnlyAndDaunStopsAudioFirst) {
+    const std::vector<Kind> app_kinds = app::kinds();
     std::vector<Kind> kinds;
     for (const char* name : {"odoa", "ucing", "obcover", "o_biru", "object101", "oedukasi",
-                             "ads_tolven", "obunga"})
+                             "ads_tolven", "obunga"}) {
         kinds.push_back(counting_kind(name));
+        for (const Kind& k : app_kinds)
+            if (k.name == name) kinds.back().groups = k.groups;
+    }
     many_layout = {{"odoa", 0, 0},      {"ucing", 0, 0},    {"obcover", 0, 0},
                    {"o_biru", 0, 0},    {"object101", 0, 0}, {"oedukasi", 0, 0},
                    {"ads_tolven", 0, 0}, {"obunga", 0, 0}};

@@ -1,8 +1,12 @@
 #include "backends/headless/headless.hpp"
 
-#include "backends/headless/json.hpp"
+#include "engine/text/json.hpp"
 
 namespace brisamo::headless {
+
+using text::json_number;
+using text::json_quote;
+using text::JsonObject;
 
 namespace {
 
@@ -24,7 +28,7 @@ std::string reply_json(const ReplyRecord& reply) {
 // ---- ScriptedAds ----------------------------------------------------------------------------
 
 void ScriptedAds::record(std::string line) {
-    if (trace && *trace) (*trace)(JsonLine().add("event", "ads").add("call", line).str());
+    if (trace && *trace) (*trace)(JsonObject().add("event", "ads").add("call", line).str());
     StandIn::record(std::move(line));
 }
 
@@ -32,7 +36,7 @@ std::vector<ReplyRecord> ScriptedAds::take_replies() {
     std::vector<ReplyRecord> out = StandIn::take_replies();
     for (const ReplyRecord& reply : out)
         if (trace && *trace)
-            (*trace)(JsonLine().add("event", "ads_reply").raw("record", reply_json(reply)).str());
+            (*trace)(JsonObject().add("event", "ads_reply").raw("record", reply_json(reply)).str());
     return out;
 }
 
@@ -54,22 +58,22 @@ void HeadlessServices::reset() {
 void HeadlessServices::keep_awake() {
     ++keep_awake_calls;
     // Asked every frame by several kinds: traced once, when it first happens.
-    if (keep_awake_calls == 1 && trace) trace(JsonLine().add("event", "keep_awake").str());
+    if (keep_awake_calls == 1 && trace) trace(JsonObject().add("event", "keep_awake").str());
 }
 
 void HeadlessServices::open_url(std::string_view url) {
     opened_urls.emplace_back(url);
-    if (trace) trace(JsonLine().add("event", "open_url").add("url", url).str());
+    if (trace) trace(JsonObject().add("event", "open_url").add("url", url).str());
 }
 
 void HeadlessServices::share_text(std::string_view text) {
     shared_texts.emplace_back(text);
-    if (trace) trace(JsonLine().add("event", "share").add("text", text).str());
+    if (trace) trace(JsonObject().add("event", "share").add("text", text).str());
 }
 
 void HeadlessServices::log(std::string_view line) {
     log_lines.emplace_back(line);
-    if (trace) trace(JsonLine().add("event", "log").add("line", line).str());
+    if (trace) trace(JsonObject().add("event", "log").add("line", line).str());
 }
 
 // ---- Runner ---------------------------------------------------------------------------------
@@ -107,7 +111,7 @@ void Runner::set_trace(TraceSink sink) {
     trace_ = std::move(sink);
     services_.trace = [this](const std::string& line) { emit(line); };
     audio_->set_listener([this](const audio::Event& event) {
-        JsonLine line;
+        JsonObject line;
         line.add("event", "audio").add("op", event.what);
         if (!event.sound.empty()) line.add("sound", event.sound);
         if (event.voice >= 0) line.add("voice", event.voice);
@@ -151,15 +155,15 @@ double Runner::seconds() const {
 }
 
 void Runner::room_started(const Scene&, const std::string& room) {
-    emit(JsonLine().add("event", "room_start").add("room", room).str());
+    emit(JsonObject().add("event", "room_start").add("room", room).str());
 }
 
 void Runner::room_ended(const Scene&, const std::string& room) {
-    emit(JsonLine().add("event", "room_end").add("room", room).str());
+    emit(JsonObject().add("event", "room_end").add("room", room).str());
 }
 
-static JsonLine element_line(std::string_view event, const Element& element) {
-    JsonLine line;
+static JsonObject element_line(std::string_view event, const Element& element) {
+    JsonObject line;
     line.add("event", event)
         .add("kind", element.kind->name)
         .add("id", static_cast<double>(element.id))
@@ -177,10 +181,10 @@ void Runner::element_destroyed(const Scene&, const Element& element) {
     emit(element_line("destroy", element).str());
 }
 
-void Runner::app_ended(const Scene&) { emit(JsonLine().add("event", "app_end").str()); }
+void Runner::app_ended(const Scene&) { emit(JsonObject().add("event", "app_end").str()); }
 
 void Runner::error(const Scene&, const std::string& line) {
-    emit(JsonLine().add("event", "error").add("message", line).str());
+    emit(JsonObject().add("event", "error").add("message", line).str());
 }
 
 }  // namespace brisamo::headless

@@ -1,6 +1,6 @@
 #include "backends/sdl/options.hpp"
 
-#include <charconv>
+#include "engine/text/number.hpp"
 
 namespace brisamo::sdl {
 
@@ -10,8 +10,7 @@ namespace {
 template <class T>
 std::optional<T> number(std::string_view text) {
     T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (!brisamo::text::parse_number(text, value)) return std::nullopt;
     return value;
 }
 

@@ -2,7 +2,6 @@
 // into blank-separated words with `#` comments dropped, and numbers that must fill their word.
 #pragma once
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,14 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/number.hpp"
+
 namespace brisamo::media {
 
-template <class Number>
-bool parse_number(std::string_view word, Number& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc{} && ptr == end;
-}
+using text::parse_number;  // a number must fill its word
 
 inline std::vector<std::string> manifest_words(std::string line) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);

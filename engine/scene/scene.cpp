@@ -1,6 +1,7 @@
 #include "engine/scene/scene.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/fit.hpp"
 
@@ -51,8 +52,16 @@ void Scene::start(std::string_view room) {
 }
 
 const Kind* Scene::find_kind(std::string_view name) const {
-    auto it = kind_index_.find(std::string(name));
+    auto it = kind_index_.find(name);
     return it == kind_index_.end() ? nullptr : &kinds_[it->second];
+}
+
+int Scene::kind_image(const Kind* kind) const {
+    // std::less orders any two pointers, so a kind of another scene is told apart safely.
+    std::less<const Kind*> before;
+    if (kinds_.empty() || before(kind, kinds_.data()) || !before(kind, kinds_.data() + kinds_.size()))
+        return -1;
+    return kind_images_[static_cast<std::size_t>(kind - kinds_.data())];
 }
 
 const Room* Scene::current_room() const {
@@ -86,14 +95,26 @@ Element* Scene::create(const Kind& kind, double x, double y, std::optional<int> 
 
 void Scene::destroy_all(std::string_view kind) {
     const Kind* found = find_kind(kind);
-    if (!found) return;
+    if (!found) {
+        if (observer_) observer_->error(*this, "no element kind `" + std::string(kind) + "`");
+        return;
+    }
+    destroy_elements_of(*found);
+}
+
+void Scene::destroy_marked(ClearGroups groups) {
+    for (const Kind& kind : kinds_)
+        if (kind.groups & groups) destroy_elements_of(kind);
+}
+
+void Scene::destroy_elements_of(const Kind& kind) {
     // Index loop: an on_destroy may create elements, which appends to the list.
     for (std::size_t i = 0; i < elements_.size(); ++i) {
         Element& element = *elements_[i];
-        if (!element.alive || element.kind != found) continue;
+        if (!element.alive || element.kind != &kind) continue;
         element.alive = false;
         if (observer_) observer_->element_destroyed(*this, element);
-        if (found->on_destroy) call(found->on_destroy, element);
+        if (kind.on_destroy) call(kind.on_destroy, element);
     }
 }
 
@@ -118,9 +139,18 @@ Element* Scene::first(std::string_view kind) const {
 }
 
 std::optional<media::Box> Scene::press_area(const Element& element) const {
-    int image = kind_images_[static_cast<std::size_t>(element.kind - kinds_.data())];
+    int image = kind_image(element.kind);
     if (image < 0) return std::nullopt;
     return images_.area(image, element.x, element.y);
+}
+
+std::optional<Point> Scene::press_centre(std::string_view kind) const {
+    for (const auto& element : elements_) {
+        if (!element->alive || element->kind->name != kind) continue;
+        if (auto area = press_area(*element))
+            return Point{(area->left + area->right) / 2, (area->top + area->bottom) / 2};
+    }
+    return std::nullopt;
 }
 
 void Scene::go_to_room(std::string_view room) {
@@ -237,7 +267,7 @@ void Scene::draw_phase() {
         if (element->kind->on_draw) {
             call(element->kind->on_draw, *element);
         } else {
-            int image = kind_images_[static_cast<std::size_t>(element->kind - kinds_.data())];
+            int image = kind_image(element->kind);
             if (image >= 0) draw_list_.push_back(DrawImage{image, 0, element->x, element->y});
         }
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,11 +47,16 @@ struct Fields {
     virtual std::vector<std::pair<std::string, std::string>> inspect() const { return {}; }
 };
 
+// The clear groups a kind belongs to, one bit for each group (the app's groups are named in
+// shell/toolkit.hpp). Each subsystem marks its own kinds; clearing a group acts on the marks.
+using ClearGroups = unsigned;
+
 struct Kind {
     std::string name;
     std::string image;  // image of the media set; empty: not drawn as an image, no press area
     int depth = 0;      // default depth
     int n = 0;          // the member's number in a numbered family; 0 outside families
+    ClearGroups groups = 0;
     Handler on_create = nullptr;
     Handler on_step = nullptr;
     Handler on_press = nullptr;
@@ -124,11 +130,18 @@ struct SceneObserver {
     virtual void error(const Scene&, const std::string& /*line*/) {}
 };
 
+// A point in room units.
+struct Point {
+    double x = 0, y = 0;
+};
+
 class Scene {
 public:
-    // Checks that kinds, rooms and images fit together: no kind twice, every kind's image in the
-    // set, every starting layout's kind registered. Returns one line naming the first fault, or
-    // an empty string.
+    // Checks that kinds, rooms and images fit together: every kind named and registered once,
+    // every kind's image in the set, every room with a starting layout. Returns one line naming
+    // the first fault, or an empty string. The kinds a starting layout places are known only
+    // when the room starts (a layout depends on the display): one the scene does not have is
+    // reported then, as the observer's error, like every create of an unknown kind.
     static std::string validate(const std::vector<Kind>& kinds, const std::vector<Room>& rooms,
                                 const media::ImageSet& images);
 
@@ -139,18 +152,25 @@ public:
     void start(std::string_view room);
     void frame(const FrameInput& input);
 
-    // Elements.
+    // Elements. Only kinds of this scene have elements: creating or destroying by a name that no
+    // kind has does nothing but report the observer's error.
     Element* create(std::string_view kind, double x, double y,
                     std::optional<int> depth = std::nullopt);
-    Element* create(const Kind& kind, double x, double y, std::optional<int> depth = std::nullopt);
     void destroy_all(std::string_view kind);
-    const Kind* find_kind(std::string_view name) const;
+    // Every element of every kind marked with one of `groups`, kind by kind in the order the
+    // kinds were registered, each kind's elements in the order they were created.
+    void destroy_marked(ClearGroups groups);
+    const Kind* find_kind(std::string_view name) const;  // looks up without allocating
     const std::vector<Kind>& kinds() const { return kinds_; }
     std::vector<const Element*> live() const;  // in order of creation
     int count(std::string_view kind) const;
     Element* first(std::string_view kind) const;
     // Where an element can be pressed: its kind's image placed with its origin on the element.
+    // Nothing for a kind without an image, or an element of another scene.
     std::optional<media::Box> press_area(const Element& element) const;
+    // The centre of the press area of the first live element of `kind` that has one, or
+    // nothing: where tests and tools tap an element.
+    std::optional<Point> press_centre(std::string_view kind) const;
 
     // Rooms.
     void go_to_room(std::string_view room);
@@ -185,6 +205,9 @@ public:
     void set_observer(SceneObserver* observer) { observer_ = observer; }
 
 private:
+    Element* create(const Kind& kind, double x, double y, std::optional<int> depth);
+    void destroy_elements_of(const Kind& kind);
+    int kind_image(const Kind* kind) const;  // -1 for a kind without an image or not this scene's
     void call(Handler handler, Element& element);
     void settle();  // applies room requests once no handler is running
     void change_room(const std::string& target);
@@ -199,7 +222,14 @@ private:
     const media::ImageSet& images_;
     std::vector<Kind> kinds_;
     std::vector<int> kind_images_;  // image index of each kind, -1 where none
-    std::unordered_map<std::string, std::size_t> kind_index_;
+    // By name, looked up with a string_view as it is (no std::string made for the lookup).
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> kind_index_;
     std::vector<Room> rooms_;
 
     std::vector<std::unique_ptr<Element>> elements_;  // creation order; dead ones until purge

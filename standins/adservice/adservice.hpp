@@ -11,11 +11,11 @@
 // Every ad request is tagged for a child audience (`child_safe`) and the facility never collects
 // or records anything that identifies the device. docs/ads.md maps it onto the real SDKs.
 //
-// Header-only so that any backend can use it without a link dependency of its own.
+// Header-only, so that any backend can use it with no library of its own (it needs only
+// engine/text for its numbers).
 #pragma once
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -24,24 +24,21 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ads_protocol.hpp"
 #include "engine/draw.hpp"
 #include "engine/services.hpp"
+#include "engine/text/number.hpp"
 
 namespace brisamo::adservice {
 
-// The ids of the service's reply records.
-inline constexpr double reply_id = 9817;
-inline constexpr std::string_view reply_type_interstitial_load = "interstitial_load";
-
-// The status texts. Only `status_ready` means something to the app.
+// The status texts. Only ads_protocol::status_ready means something to the app.
 inline constexpr std::string_view status_none = "None";
 inline constexpr std::string_view status_loading = "Loading";
-inline constexpr std::string_view status_ready = "Ready";
+inline constexpr std::string_view status_ready = ads_protocol::status_ready;
 inline constexpr std::string_view status_failed = "Failed";
 inline constexpr std::string_view status_showing = "Showing";
 
-// The size kind of the adaptive-height banner; every other kind is a 320 x 50 dp banner.
-inline constexpr int adaptive_banner = 6;
+using ads_protocol::adaptive_banner;
 
 inline constexpr double default_load_delay = 1.5;  // seconds
 inline constexpr double default_close_after = 5;   // seconds until the close control shows
@@ -178,7 +175,7 @@ class StandIn : public AdsService {
     double banner_height() override { return height ? *height : next_banner_size().height; }
 
     void move_banner(double x, double y) override {
-        record("move_banner " + number_text(x) + " " + number_text(y));
+        record("move_banner " + text::fixed_text(x) + " " + text::fixed_text(y));
         if (!banner_) return;  // nothing to move yet; add_banner places it
         banner_->x = x;
         banner_->y = y;
@@ -186,7 +183,7 @@ class StandIn : public AdsService {
 
     void add_banner(std::string_view unit_id, int size_kind, double x, double y) override {
         record("add_banner " + std::string(unit_id) + " " + std::to_string(size_kind) + " " +
-               number_text(x) + " " + number_text(y));
+               text::fixed_text(x) + " " + text::fixed_text(y));
         requests.push_back({Format::banner, std::string(unit_id), child_safe});
         Size size = banner_size(size_kind, display_());
         if (width) size.width = *width;
@@ -203,9 +200,11 @@ class StandIn : public AdsService {
         load_left_ -= seconds;
         if (load_left_ > 1e-9) return;  // tolerance: 90 frames of 1/60 s make 1.5 s
         slot_ = load_fails_ ? Slot::failed : Slot::ready;
-        pending_replies.push_back({{"id", reply_id},
-                                   {"type", std::string(reply_type_interstitial_load)},
-                                   {"loaded", load_fails_ ? 0.0 : 1.0}});
+        namespace protocol = ads_protocol;
+        pending_replies.push_back(
+            {{std::string(protocol::key_id), protocol::reply_id},
+             {std::string(protocol::key_type), std::string(protocol::type_interstitial_load)},
+             {std::string(protocol::key_loaded), load_fails_ ? 0.0 : 1.0}});
     }
 
     std::vector<ReplyRecord> take_replies() override {
@@ -288,14 +287,6 @@ class StandIn : public AdsService {
         cmd.space = Space::display;
         return cmd;
     }
-    // Whole numbers without a decimal point, others as the shortest text that reads back.
-    static std::string number_text(double value) {
-        char buffer[400];  // room for the longest fixed-point double
-        auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-        return std::string(buffer, result.ptr);
-    }
-
     Size next_banner_size() const { return banner_size(adaptive_banner, display_()); }
 
     DisplaySource display_;

@@ -1,6 +1,7 @@
-// The web build's floating-point <charconv> (backends/sdl/web/charconv_compat.hpp) against the
-// system C++ library's: charconv_check.cpp built natively and with em++, run, and compared line
-// by line. Every number text the app shows or traces goes through these functions.
+// The text module's numbers on the web build (engine/text/number.cpp on the C library, since this
+// emscripten's C++ library has no floating-point <charconv>) against the system C++ library's:
+// charconv_check.cpp built natively and with em++, run, and compared line by line. Every number
+// text the app shows or traces, and every number it reads, goes through these functions.
 'use strict';
 
 const { it } = require('node:test');
@@ -15,12 +16,13 @@ const root = path.resolve(__dirname, '../..');
 it('gives the same texts and numbers as the system C++ library', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-charconv-'));
   try {
-    const source = path.join(__dirname, 'charconv_check.cpp');
+    const sources = [path.join(__dirname, 'charconv_check.cpp'),
+                     path.join(root, 'engine/text/number.cpp')];
     const env = { ...process.env, NODE_PATH: '/usr/share/nodejs' };
-    execFileSync('g++', ['-std=c++20', '-O1', '-o', path.join(dir, 'native'), source]);
-    execFileSync('em++', ['-std=c++20', '-O1', '-include',
-                          path.join(root, 'backends/sdl/web/charconv_compat.hpp'),
-                          '-o', path.join(dir, 'wasm.js'), source], { env });
+    execFileSync('g++', ['-std=c++20', '-O1', '-I', root, '-o', path.join(dir, 'native'),
+                         ...sources]);
+    execFileSync('em++', ['-std=c++20', '-O1', '-I', root, '-o', path.join(dir, 'wasm.js'),
+                          ...sources], { env });
     const expected = execFileSync(path.join(dir, 'native'), { encoding: 'utf8' }).split('\n');
     const actual = execFileSync(process.execPath, ['--no-experimental-fetch',
                                                    path.join(dir, 'wasm.js')],

@@ -1,7 +1,7 @@
-// Prints what <charconv> makes of a table of numbers and texts, one result a line. Built twice
-// by charconv.test.js: natively against the system's C++ library (the reference) and with
-// em++ and backends/sdl/web/charconv_compat.hpp; the two outputs must be identical.
-#include <charconv>
+// Prints what the text module (engine/text/number.hpp) makes of a table of numbers and texts,
+// one result a line. Built twice by charconv.test.js with engine/text/number.cpp: natively,
+// where the module is the system C++ library's <charconv> (the reference), and with em++,
+// where it is the module's own functions on the C library; the two outputs must be identical.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/text/number.hpp"
+
 namespace {
+
+using brisamo::text::Notation;
+using brisamo::text::read_number;
+using brisamo::text::write_number;
 
 // The numbers' bits and the error's name: printf's %a and errno's values differ between C
 // libraries, and only <charconv>'s own results are compared.
@@ -27,32 +33,32 @@ const char* ec_name(std::errc ec) {
     return "other";
 }
 
-const char* format_name(std::chars_format f) {
-    return f == std::chars_format::fixed ? "fixed" : f == std::chars_format::scientific ? "sci" : "general";
+const char* format_name(Notation n) {
+    return n == Notation::fixed ? "fixed" : n == Notation::scientific ? "sci" : "general";
 }
 
 void write(double v) {
     char buf[2000];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    auto r = write_number(buf, buf + sizeof buf, v);
     std::printf("to_chars(%016llx) = %.*s\n", bits(v), static_cast<int>(r.ptr - buf), buf);
-    for (auto f : {std::chars_format::fixed, std::chars_format::scientific}) {
-        r = std::to_chars(buf, buf + sizeof buf, v, f);
+    for (auto f : {Notation::fixed, Notation::scientific}) {
+        r = write_number(buf, buf + sizeof buf, v, f);
         std::printf("to_chars(%016llx, %s) = %.*s\n", bits(v), format_name(f),
                     static_cast<int>(r.ptr - buf), buf);
     }
     // Too small a buffer: the standard's value_too_large, with ptr == last.
     char tiny[3];
-    r = std::to_chars(tiny, tiny + sizeof tiny, v, std::chars_format::fixed);
+    r = write_number(tiny, tiny + sizeof tiny, v, Notation::fixed);
     std::printf("  tiny: %s %d\n", ec_name(r.ec), static_cast<int>(r.ptr - tiny));
 }
 
 void read(const std::string& text) {
     double d = -7.25;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+    auto r = read_number(text.data(), text.data() + text.size(), d);
     std::printf("from_chars(\"%s\") = %016llx used %d %s\n", text.c_str(), bits(d),
                 static_cast<int>(r.ptr - text.data()), ec_name(r.ec));
     float f = -7.25f;
-    auto rf = std::from_chars(text.data(), text.data() + text.size(), f);
+    auto rf = read_number(text.data(), text.data() + text.size(), f);
     std::printf("  float: %016llx used %d %s\n", bits(static_cast<double>(f)),
                 static_cast<int>(rf.ptr - text.data()), ec_name(rf.ec));
 }

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "app/app.hpp"
@@ -114,6 +117,23 @@ std::string joined(const std::vector<std::string>& items) {
     for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
     return out.empty() ? "nothing" : out;
 }
+
+// 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes.
+struct Fingerprint {
+    std::uint64_t value = 14695981039346656037u;
+    void byte(unsigned char b) { value = (value ^ b) * 1099511628211u; }
+    void text(std::string_view line) {
+        for (char c : line) byte(static_cast<unsigned char>(c));
+        byte('\n');
+    }
+    void samples(const std::vector<float>& mixed) {
+        for (float sample : mixed) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int shift = 0; shift < 32; shift += 8) byte(static_cast<unsigned char>(bits >> shift));
+        }
+    }
+};
 
 }  // namespace
 
@@ -311,6 +331,7 @@ Result run(const Options& options) {
     Result result;
     Dice dice(options.seed);
     const std::vector<ReplyRecord> reply_table = replies();
+    Fingerprint trace_print, audio_print;
 
     auto make_runner = [&]() {
         headless::RunnerOptions runner_options;
@@ -319,6 +340,8 @@ Result run(const Options& options) {
         auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
         if (runner) error = app::check_media(runner->images(), runner->audio());
         if (!error.empty()) runner.reset();
+        if (runner && options.digest)
+            runner->set_trace([&trace_print](const std::string& line) { trace_print.text(line); });
         if (runner) runner->start(app::first_room);
         return std::pair{std::move(runner), error};
     };
@@ -339,10 +362,22 @@ Result run(const Options& options) {
     result.screens_shown[screen]++;
     Checker checker;
     checker.begin(*runner);
+    // One frame of the app, its mixed audio fingerprinted where asked.
+    auto run_frame = [&](headless::Runner& app, const FrameInput& input) {
+        app.frame(input);
+        if (options.digest) audio_print.samples(app.last_frame_audio());
+    };
+    auto finish = [&]() {
+        if (options.digest) {
+            result.trace_digest = trace_print.value;
+            result.audio_digest = audio_print.value;
+        }
+        return result;
+    };
     auto violation = [&](long frame, const std::string& wrong) {
         result.ok = false;
         result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
-        return result;
+        return finish();
     };
 
     for (long frame = 1; frame <= options.frames; ++frame) {
@@ -418,12 +453,13 @@ Result run(const Options& options) {
                     add(PointerEvent::Type::up, x, y);
                 }
             } else if (r < 0.91) {
-                runner->frames(static_cast<int>(dice.below(600)));  // a child who listens
+                // A child who listens.
+                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
                 if (std::string wrong = checker.check(*runner); !wrong.empty()) return violation(frame, wrong);
             }
         }
 
-        runner->frame(input);
+        run_frame(*runner, input);
         ++result.frames_run;
         if (runner->scene().room() != room) {
             room = runner->scene().room();
@@ -449,7 +485,7 @@ Result run(const Options& options) {
         if (frame == options.frames / 10) result.heap_after_warmup = heap_in_use();
     }
     result.heap_at_end = heap_in_use();
-    return result;
+    return finish();
 }
 
 }  // namespace brisamo::monkey

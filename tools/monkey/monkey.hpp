@@ -23,6 +23,9 @@ struct Options {
     long frames = 10000;
     std::filesystem::path media_dir;
     bool restart_when_ended = true;  // a run that ends the app starts it again
+    // Fingerprints the run (Result::trace_digest and audio_digest), for comparing two runs of
+    // one seed, on one machine or on two. Off by default: tracing costs time.
+    bool digest = false;
 };
 
 struct Result {
@@ -37,6 +40,9 @@ struct Result {
     // Bytes of heap in use a tenth into the run and at its end: glibc's count, or under a
     // sanitizer (whose allocator glibc's count does not see) the sanitizer's own.
     std::size_t heap_after_warmup = 0, heap_at_end = 0;
+    // With Options::digest: 64-bit FNV-1a of every trace line (each with its newline) and of the
+    // bits of every mixed sample (little-endian), across restarts; 0 without.
+    std::uint64_t trace_digest = 0, audio_digest = 0;
 };
 
 Result run(const Options& options);

@@ -1,6 +1,5 @@
 #include "tools/sim/sim.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -8,16 +7,16 @@
 
 #include "app/app.hpp"
 #include "backends/headless/headless.hpp"
-#include "backends/headless/json.hpp"
 #include "engine/audio/wav.hpp"
+#include "engine/text/json.hpp"
+#include "engine/text/number.hpp"
 
 namespace brisamo::sim {
 
 namespace {
 
-using headless::JsonLine;
-using headless::json_number;
-using headless::json_quote;
+using text::JsonArray;
+using text::JsonObject;
 
 struct ScriptError {
     std::string message;
@@ -56,10 +55,7 @@ std::vector<std::string> split_words(std::string_view line) {
 }
 
 bool to_number(std::string_view word, double& out) {
-    if (word.empty()) return false;
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc{} && ptr == end && std::isfinite(out);
+    return text::parse_number(word, out) && std::isfinite(out);
 }
 
 double number(const std::string& word, std::string_view what) {
@@ -74,14 +70,11 @@ void expect_words(const std::vector<std::string>& words, std::size_t count, std:
 }
 
 std::string draw_json(const Scene& scene, const DrawCmd& cmd) {
-    auto color_json = [](Rgb c) {
-        return "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "]";
-    };
+    auto color_json = [](Rgb c) { return JsonArray().add(c.r).add(c.g).add(c.b).str(); };
     auto space_name = [](Space s) { return s == Space::room ? "room" : "display"; };
     if (const auto* rect = std::get_if<DrawRect>(&cmd))
-        return JsonLine()
-            .raw("rect", "[" + json_number(rect->x1) + "," + json_number(rect->y1) + "," +
-                             json_number(rect->x2) + "," + json_number(rect->y2) + "]")
+        return JsonObject()
+            .raw("rect", JsonArray().add(rect->x1).add(rect->y1).add(rect->x2).add(rect->y2).str())
             .raw("color", color_json(rect->color))
             .add("space", space_name(rect->space))
             .str();
@@ -89,7 +82,7 @@ std::string draw_json(const Scene& scene, const DrawCmd& cmd) {
         const char* valign = text->valign == VAlign::top      ? "top"
                              : text->valign == VAlign::middle ? "middle"
                                                               : "bottom";
-        return JsonLine()
+        return JsonObject()
             .add("text", text->text)
             .add("x", text->x)
             .add("y", text->y)
@@ -100,7 +93,7 @@ std::string draw_json(const Scene& scene, const DrawCmd& cmd) {
             .str();
     }
     const auto& image = std::get<DrawImage>(cmd);
-    return JsonLine()
+    return JsonObject()
         .add("image", scene.images().at(image.image).name)
         .add("frame", image.frame)
         .add("x", image.x)
@@ -179,18 +172,12 @@ void Interpreter::tap(const std::string& kind) {
     ensure_started();
     const Scene& scene = runner_->scene();
     if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
-    for (const Element* element : scene.live()) {
-        if (element->kind->name != kind) continue;
-        auto area = scene.press_area(*element);
-        if (!area) continue;
-        double x = (area->left + area->right) / 2, y = (area->top + area->bottom) / 2;
-        pending_.pointer.push_back({PointerEvent::Type::down, x, y});
-        run_frames(1);
-        pending_.pointer.push_back({PointerEvent::Type::up, x, y});
-        run_frames(1);
-        return;
-    }
-    throw ScriptError{"no live element of kind `" + kind + "` to tap"};
+    auto centre = scene.press_centre(kind);
+    if (!centre) throw ScriptError{"no live element of kind `" + kind + "` to tap"};
+    pending_.pointer.push_back({PointerEvent::Type::down, centre->x, centre->y});
+    run_frames(1);
+    pending_.pointer.push_back({PointerEvent::Type::up, centre->x, centre->y});
+    run_frames(1);
 }
 
 void Interpreter::ads_command(const std::vector<std::string>& words) {
@@ -245,22 +232,20 @@ void Interpreter::ads_command(const std::vector<std::string>& words) {
 void Interpreter::list() {
     ensure_started();
     const Scene& scene = runner_->scene();
-    std::string items = "[";
+    JsonArray items;
     for (const Element* element : scene.live()) {
-        if (items.size() > 1) items += ",";
-        JsonLine item;
+        JsonObject item;
         item.add("kind", element->kind->name)
             .add("id", static_cast<double>(element->id))
             .add("x", element->x)
             .add("y", element->y)
             .add("depth", element->depth);
         if (auto area = scene.press_area(*element))
-            item.raw("area", "[" + json_number(area->left) + "," + json_number(area->top) + "," +
-                                 json_number(area->right) + "," + json_number(area->bottom) + "]");
-        items += item.str();
+            item.raw("area",
+                     JsonArray().add(area->left).add(area->top).add(area->right).add(area->bottom).str());
+        items.raw(item.str());
     }
-    items += "]";
-    print(stamp(JsonLine().add("event", "list").add("room", scene.room()).raw("elements", items).str()));
+    print(stamp(JsonObject().add("event", "list").add("room", scene.room()).raw("elements", items.str()).str()));
 }
 
 void Interpreter::inspect(const std::string& kind) {
@@ -269,14 +254,14 @@ void Interpreter::inspect(const std::string& kind) {
     if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
     const Element* element = scene.first(kind);
     if (!element) {
-        print(stamp(JsonLine().add("event", "inspect").add("kind", kind).add("live", false).str()));
+        print(stamp(JsonObject().add("event", "inspect").add("kind", kind).add("live", false).str()));
         return;
     }
-    JsonLine fields;
+    JsonObject fields;
     fields.add("x", element->x).add("y", element->y).add("depth", element->depth);
     if (element->fields)
         for (const auto& [name, value] : element->fields->inspect()) fields.add(name, value);
-    print(stamp(JsonLine()
+    print(stamp(JsonObject()
                     .add("event", "inspect")
                     .add("kind", kind)
                     .add("id", static_cast<double>(element->id))
@@ -286,28 +271,23 @@ void Interpreter::inspect(const std::string& kind) {
 
 void Interpreter::draws() {
     ensure_started();
-    std::string items = "[";
-    for (const DrawCmd& cmd : runner_->scene().draw_list()) {
-        if (items.size() > 1) items += ",";
-        items += draw_json(runner_->scene(), cmd);
-    }
-    print(stamp(JsonLine().add("event", "draws").raw("commands", items + "]").str()));
+    JsonArray items;
+    for (const DrawCmd& cmd : runner_->scene().draw_list()) items.raw(draw_json(runner_->scene(), cmd));
+    print(stamp(JsonObject().add("event", "draws").raw("commands", items.str()).str()));
 }
 
 void Interpreter::voices() {
     ensure_started();
-    std::string items = "[";
-    for (const audio::VoiceInfo& voice : runner_->audio().voices()) {
-        if (items.size() > 1) items += ",";
-        items += JsonLine()
-                     .add("sound", voice.sound)
-                     .add("priority", voice.priority)
-                     .add("looped", voice.looped)
-                     .add("paused", voice.paused)
-                     .add("position", voice.position)
-                     .str();
-    }
-    print(stamp(JsonLine().add("event", "voices").raw("voices", items + "]").str()));
+    JsonArray items;
+    for (const audio::VoiceInfo& voice : runner_->audio().voices())
+        items.raw(JsonObject()
+                      .add("sound", voice.sound)
+                      .add("priority", voice.priority)
+                      .add("looped", voice.looped)
+                      .add("paused", voice.paused)
+                      .add("position", voice.position)
+                      .str());
+    print(stamp(JsonObject().add("event", "voices").raw("voices", items.str()).str()));
 }
 
 void Interpreter::run_line(std::string_view raw) {

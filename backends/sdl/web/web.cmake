@@ -18,8 +18,6 @@ set(ENV{PKG_CONFIG_PATH} "")
 # pkg-config's -L folder lies outside emscripten's sysroot, where CMake's library search looks
 # for a cross build, so the libraries are linked by name from this folder.
 add_link_options(-L${BRISAMO_WEB_DEPS}/lib)
-# Floating-point <charconv>, which this emscripten's C++ library lacks (charconv_compat.hpp).
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/charconv_compat.hpp>")
 # (A deferred call's arguments are read when it runs, hence the variable.)
 set(brisamo_web_targets ${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL include ${brisamo_web_targets})

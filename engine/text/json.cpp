@@ -1,19 +1,30 @@
-#include "backends/headless/json.hpp"
+#include "engine/text/json.hpp"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
-namespace brisamo::headless {
+namespace brisamo::text {
 
 std::string json_quote(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -27,7 +38,6 @@ std::string json_quote(std::string_view text) {
     return out + "\"";
 }
 
-// Shortest text that reads back as the same double; whole numbers without a decimal point.
 std::string json_number(double value) {
     if (!std::isfinite(value)) return "null";
     char buf[40];
@@ -42,34 +52,56 @@ std::string json_number(double value) {
     return buf;
 }
 
-void JsonLine::key(std::string_view key) {
+void JsonObject::key(std::string_view key) {
     if (text_.size() > 1) text_ += ",";
     text_ += json_quote(key);
     text_ += ":";
 }
 
-JsonLine& JsonLine::add(std::string_view k, std::string_view value) {
+JsonObject& JsonObject::add(std::string_view k, std::string_view value) {
     key(k);
     text_ += json_quote(value);
     return *this;
 }
 
-JsonLine& JsonLine::add(std::string_view k, double value) {
+JsonObject& JsonObject::add(std::string_view k, double value) {
     key(k);
     text_ += json_number(value);
     return *this;
 }
 
-JsonLine& JsonLine::add(std::string_view k, bool value) {
+JsonObject& JsonObject::add(std::string_view k, bool value) {
     key(k);
     text_ += value ? "true" : "false";
     return *this;
 }
 
-JsonLine& JsonLine::raw(std::string_view k, std::string_view json) {
+JsonObject& JsonObject::raw(std::string_view k, std::string_view json) {
     key(k);
     text_ += json;
     return *this;
 }
 
-}  // namespace brisamo::headless
+void JsonArray::next() {
+    if (text_.size() > 1) text_ += ",";
+}
+
+JsonArray& JsonArray::add(std::string_view value) {
+    next();
+    text_ += json_quote(value);
+    return *this;
+}
+
+JsonArray& JsonArray::add(double value) {
+    next();
+    text_ += json_number(value);
+    return *this;
+}
+
+JsonArray& JsonArray::raw(std::string_view json) {
+    next();
+    text_ += json;
+    return *this;
+}
+
+}  // namespace brisamo::text
