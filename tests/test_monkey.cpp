@@ -24,7 +24,8 @@ TEST_P(Monkey, KeepsEveryInvariant) {
     EXPECT_EQ(result.frames_run, options.frames);
     // It reached every room and every kind of screen, and pressed most kinds.
     EXPECT_EQ(result.rooms_entered.size(), 3u);
-    for (const char* screen : {"home screen", "prayer list", "song list", "exit room", "interstitial"})
+    for (const char* screen :
+         {"home screen", "prayer list", "song list", "exit room", "interstitial"})
         EXPECT_TRUE(result.screens_shown.contains(screen)) << screen;
     EXPECT_GT(result.screens_shown.size(), 20u) << "few prayer and song pages";
     EXPECT_GT(result.kinds_pressed.size(), 40u);
@@ -74,31 +75,44 @@ Handler press_of(std::string_view name) {
 }
 
 const BrokenApp broken_apps[] = {
-    {"page_without_narration", [](auto& kinds) { kind(kinds, "od2").on_step = nullptr; }, {"odoa", "ojd2"},
+    {"page_without_narration",
+     [](auto& kinds) { kind(kinds, "od2").on_step = nullptr; },
+     {"odoa", "ojd2"},
      "od2 opened, but soundd2 did not start playing from its beginning"},
-    {"replay_of_another_prayer", [](auto& kinds) { kind(kinds, "oulangd5").n = 6; }, {"odoa", "ojd5", "oulangd5"},
+    {"replay_of_another_prayer",
+     [](auto& kinds) { kind(kinds, "oulangd5").n = 6; },
+     {"odoa", "ojd5", "oulangd5"},
      "od5 shows while soundd6 sounds"},
-    {"player_of_another_song", [](auto& kinds) { kind(kinds, "oPlayer_Minimalist3sol").n = 4; }, {"osolawat", "j3sol"},
+    {"player_of_another_song",
+     [](auto& kinds) { kind(kinds, "oPlayer_Minimalist3sol").n = 4; },
+     {"osolawat", "j3sol"},
      "oPlayer_Minimalist3sol plays lagu4 on the page of o_3sol"},
-    {"store_button_opening_another_address", [](auto& kinds) { kind(kinds, "object254").on_press = press_of("object355"); },
+    {"store_button_opening_another_address",
+     [](auto& kinds) { kind(kinds, "object254").on_press = press_of("object355"); },
      {"exitpromo", "object254"},
-     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim; the store buttons "
-     "under its press open https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim"},
-    {"store_button_opening_nothing", [](auto& kinds) { kind(kinds, "object763").on_press = press_of("tang"); },
+     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim; "
+     "the store buttons under its press open "
+     "https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim"},
+    {"store_button_opening_nothing",
+     [](auto& kinds) { kind(kinds, "object763").on_press = press_of("tang"); },
      {"exitpromo", "object763"},
      "the frame opened nothing; the store buttons under its press open "
      "https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca"},
-    {"share_button_opening_an_address", [](auto& kinds) { kind(kinds, "o_share").on_press = press_of("oedukasi"); },
+    {"share_button_opening_an_address",
+     [](auto& kinds) { kind(kinds, "o_share").on_press = press_of("oedukasi"); },
      {"o_share"},
-     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca; the store buttons "
-     "under its press open nothing"},
+     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca; "
+     "the store buttons under its press open nothing"},
 };
 
-void PrintTo(const BrokenApp& b, std::ostream* out) { *out << b.name; }
+void PrintTo(const BrokenApp& b, std::ostream* out) {
+    *out << b.name;
+}
 
 // Makes the app with `breakage` (none when empty), taps `taps` with the checker after every
 // frame, and returns the first violation, or "".
-std::string walk(const std::function<void(std::vector<Kind>&)>& breakage, const std::vector<std::string>& taps) {
+std::string walk(const std::function<void(std::vector<Kind>&)>& breakage,
+                 const std::vector<std::string>& taps) {
     std::vector<Kind> kinds = app::kinds();
     if (breakage) breakage(kinds);
     headless::RunnerOptions options;
@@ -160,7 +174,8 @@ TEST(MonkeyInvariants, CatchALoopedSongWithoutAVoice) {
     ASSERT_EQ(f.loop, 1);
     ASSERT_EQ(checker.check(*runner), "");
     runner->audio().stop_all();
-    EXPECT_EQ(checker.check(*runner), "oPlayer_Minimalist3sol plays with loop on, but lagu3 has no voice");
+    EXPECT_EQ(checker.check(*runner),
+              "oPlayer_Minimalist3sol plays with loop on, but lagu3 has no voice");
 }
 
 }  // namespace

@@ -415,9 +415,10 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         return parse_options(args, error);
     };
     std::string error;
-    auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
-                      "--screenshot", "a.png", "--tap", "270,320.5@3", "--timing", "--screens", "s.txt"},
-                     error);
+    auto all =
+        parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90", "--screenshot",
+               "a.png", "--tap", "270,320.5@3", "--timing", "--screens", "s.txt"},
+              error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
     EXPECT_EQ(all->media_dir, "/m");
@@ -428,11 +429,21 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     EXPECT_EQ(all->screens, "s.txt");
 
     const std::vector<std::string_view> faulty[] = {
-        {"--device", "1080x2400"},      {"--device", "1080x2400@"}, {"--device", "x2400@420"},
-        {"--device", "10x2400@420"},    {"--device", "1080x2400@0"}, {"--device", "1080X2400@420"},
-        {"--frames", "0"},              {"--frames", "ten"},        {"--frames"},
-        {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
-        {"--fullscreen"},               {"--media", ""},            {"--screens", ""},
+        {"--device", "1080x2400"},
+        {"--device", "1080x2400@"},
+        {"--device", "x2400@420"},
+        {"--device", "10x2400@420"},
+        {"--device", "1080x2400@0"},
+        {"--device", "1080X2400@420"},
+        {"--frames", "0"},
+        {"--frames", "ten"},
+        {"--frames"},
+        {"--tap", "1,2"},
+        {"--tap", "1@2,3"},
+        {"--tap", "1,2@0"},
+        {"--fullscreen"},
+        {"--media", ""},
+        {"--screens", ""},
     };
     for (const auto& args : faulty) {
         error.clear();

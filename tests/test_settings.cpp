@@ -32,13 +32,15 @@ struct Outcome {
 };
 
 Outcome run_settings(const std::string& text, const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()) + "-" + name);
+    const fs::path dir =
+        fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()) + "-" + name);
     fs::create_directories(dir);
     std::ofstream(dir / "settings.txt", std::ios::binary) << text;
     const std::string command = std::string("'") + BRISAMO_CMAKE + "' -DBRISAMO_SETTINGS_FILE='" +
                                 (dir / "settings.txt").string() + "' -DBRISAMO_SETTINGS_HEADER='" +
                                 (dir / "settings.hpp").string() + "' -P '" + BRISAMO_SOURCE_DIR +
-                                "/app/settings.cmake' >/dev/null 2>'" + (dir / "stderr").string() + "'";
+                                "/app/settings.cmake' >/dev/null 2>'" + (dir / "stderr").string() +
+                                "'";
     const int status = std::system(command.c_str());
     Outcome out;
     out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -55,22 +57,26 @@ const std::string other_store = "https://play.google.com/store/apps/details?id=c
 std::string replace_line(const std::string& start, const std::string& with) {
     std::istringstream in(real_settings);
     std::string out;
-    for (std::string line; std::getline(in, line);) out += (line.rfind(start, 0) == 0 ? with : line) + "\n";
+    for (std::string line; std::getline(in, line);)
+        out += (line.rfind(start, 0) == 0 ? with : line) + "\n";
     return out;
 }
 
 TEST(Settings, TheRealFileGivesTheHeaderOfThisBuild) {
     const Outcome out = run_settings(real_settings, "real");
     ASSERT_EQ(out.code, 0) << out.messages;
-    EXPECT_EQ(out.header, read_file(std::string(BRISAMO_BINARY_DIR) + "/generated/brisamo_settings.hpp"));
+    EXPECT_EQ(out.header,
+              read_file(std::string(BRISAMO_BINARY_DIR) + "/generated/brisamo_settings.hpp"));
 }
 
 TEST(Settings, ABracketInACommentJoinsNoLines) {
     // CMake's lists would read everything from `[` to the next `]` as one line, hiding what
     // lies between; each line must be read on its own.
-    const Outcome out = run_settings("# ads [test values; see \\\n" + real_settings + "# ] done\n", "bracket");
+    const Outcome out =
+        run_settings("# ads [test values; see \\\n" + real_settings + "# ] done\n", "bracket");
     ASSERT_EQ(out.code, 0) << out.messages;
-    EXPECT_NE(out.header.find("share_url = \"https://play.google.com/store/apps/details?id="), std::string::npos);
+    EXPECT_NE(out.header.find("share_url = \"https://play.google.com/store/apps/details?id="),
+              std::string::npos);
 }
 
 struct Fault {
@@ -84,19 +90,24 @@ const Fault faults[] = {
      "app/settings.txt:14: `share_url` is set a second time (first on line 13)"},
     {"unknown_name", [] { return real_settings + "shareurl = " + other_store + "\n"; },
      "app/settings.txt:14: there is no setting `shareurl`"},
-    {"name_in_other_case", [] { return replace_line("BANNER_ID", "banner_id = ca-app-pub-3940256099942544/6300978111"); },
+    {"name_in_other_case",
+     [] { return replace_line("BANNER_ID", "banner_id = ca-app-pub-3940256099942544/6300978111"); },
      "app/settings.txt:8: there is no setting `banner_id`"},
-    {"bad_line_after_a_bracket_in_a_comment", [] { return "# the [first] and [second\n" + real_settings + "share_url\n"; },
+    {"bad_line_after_a_bracket_in_a_comment",
+     [] { return "# the [first] and [second\n" + real_settings + "share_url\n"; },
      "app/settings.txt:15: `share_url` is not `name = value`"},
     {"missing", [] { return replace_line("songs_app_url_alt", "# songs_app_url_alt [left out]"); },
      "app/settings.txt: the setting `songs_app_url_alt` is missing"},
     {"wrong_form", [] { return replace_line("app_id_ios", "app_id_ios = ca-app-pub-1/2"); },
      "app/settings.txt:5: `app_id_ios` = `ca-app-pub-1/2` is not of the form"},
-    {"one_ad_unit_twice", [] { return replace_line("BANNER_ID", "BANNER_ID = ca-app-pub-3940256099942544/1033173712"); },
+    {"one_ad_unit_twice",
+     [] { return replace_line("BANNER_ID", "BANNER_ID = ca-app-pub-3940256099942544/1033173712"); },
      "app/settings.txt: `interstitial_id` and `BANNER_ID` must be two different ad units"},
 };
 
-void PrintTo(const Fault& f, std::ostream* out) { *out << f.name; }
+void PrintTo(const Fault& f, std::ostream* out) {
+    *out << f.name;
+}
 
 class SettingsFault : public ::testing::TestWithParam<Fault> {};
 
@@ -105,7 +116,8 @@ TEST_P(SettingsFault, StopsTheBuildWithOneMessageNamingIt) {
     const Outcome out = run_settings(f.text(), f.name);
     EXPECT_NE(out.code, 0);
     EXPECT_NE(out.messages.find(f.message), std::string::npos) << out.messages;
-    EXPECT_EQ(out.messages.find("CMake Error", out.messages.find("CMake Error") + 1), std::string::npos)
+    EXPECT_EQ(out.messages.find("CMake Error", out.messages.find("CMake Error") + 1),
+              std::string::npos)
         << "more than one message: " << out.messages;
     EXPECT_EQ(out.header, "") << "a header was written";
 }

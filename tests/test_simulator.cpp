@@ -75,8 +75,9 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         std::string script, error;
         bool audio_out = false;  // run with --audio-out
     };
-    const std::string too_long = "test.sim:2: the run's audio would be more than the 4 GiB a WAV file holds "
-                                 "(1342177 frames at most); run it shorter or without --audio-out\n";
+    const std::string too_long =
+        "test.sim:2: the run's audio would be more than the 4 GiB a WAV file holds "
+        "(1342177 frames at most); run it shorter or without --audio-out\n";
     const Case cases[] = {
         {"frames 1\nfly away\n", "test.sim:2: unknown command `fly`\n"},
         {"frames x\n", "test.sim:1: frame count must be a number, not `x`\n"},
@@ -93,12 +94,14 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"down 1\n", "test.sim:1: usage: down X Y\n"},
         {"ads status \"Ready\n", "test.sim:1: unterminated quote\n"},
         {"ads reply =1\n", "test.sim:1: reply field `=1` is not KEY=VALUE\n"},
-        {"ads\n", "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
+        {"ads\n",
+         "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
         // Refused before the frames run, not written with a size that wraps.
         {"frames 1\nseconds 22370\n", too_long, true},
         {"frames 1\nframes 1342177\n", too_long, true},
     };
-    const std::filesystem::path wav = std::filesystem::temp_directory_path() / "brisamo-sim-test-refused.wav";
+    const std::filesystem::path wav =
+        std::filesystem::temp_directory_path() / "brisamo-sim-test-refused.wav";
     for (const Case& c : cases) {
         std::filesystem::remove(wav);
         SimRun r = run(c.script, false, c.audio_out ? wav : std::filesystem::path());

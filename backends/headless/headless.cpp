@@ -42,7 +42,9 @@ std::vector<ReplyRecord> ScriptedAds::take_replies() {
 
 // ---- HeadlessServices -----------------------------------------------------------------------
 
-HeadlessServices::HeadlessServices() { reset(); }
+HeadlessServices::HeadlessServices() {
+    reset();
+}
 
 void HeadlessServices::reset() {
     metrics = {};
@@ -132,7 +134,8 @@ void Runner::start(std::string_view room) { scene_->start(room); }
 void Runner::restart() {
     scene_.reset();  // its elements go first: nothing of the old app runs after this
     audio_->stop_all();
-    for (const std::string& name : audio_->sound_names()) audio_->set_position(audio_->sound(name), 0);
+    for (const std::string& name : audio_->sound_names())
+        audio_->set_position(audio_->sound(name), 0);
     services_.reset();
     mixed_.clear();
     scene_ = std::make_unique<Scene>(services_, *audio_, images_, kinds_, rooms_);

@@ -54,7 +54,9 @@ const DisplayMetrics start_displays[] = {
     {}, {720, 1280, 320}, {1080, 2400, 420}, {2400, 1080, 420}, {600, 960, 0}, {1, 1, 1}, {0, 0, 0},
 };
 
-[[noreturn]] void fail(const std::string& what) { fuzz::fail("fuzz_app", what); }
+[[noreturn]] void fail(const std::string& what) {
+    fuzz::fail("fuzz_app", what);
+}
 
 struct Media {
     media::ImageSet images;
@@ -74,15 +76,18 @@ Media make_media() {
     for (double seconds : {1.5, 2.25, 3.5}) {
         std::vector<float> tone(static_cast<std::size_t>(seconds * audio::Engine::sample_rate));
         for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) /
-                                                         audio::Engine::sample_rate));
+            tone[i] = static_cast<float>(
+                0.2 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) /
+                               audio::Engine::sample_rate));
         recordings.push_back(audio::encode_vorbis(tone, 1, audio::Engine::sample_rate, 0.0f));
         if (recordings.back().empty()) fail("cannot encode a recording");
     }
     std::size_t next = 0;
-    for (const auto& [family, count] : {std::pair{"soundd#", shell::prayer_count}, {"lagu#", shell::song_count}})
+    for (const auto& [family, count] :
+         {std::pair{"soundd#", shell::prayer_count}, {"lagu#", shell::song_count}})
         for (int n = 1; n <= count; ++n)
-            out.sounds.emplace_back(shell::family_name(family, n), recordings[next++ % recordings.size()]);
+            out.sounds.emplace_back(shell::family_name(family, n),
+                                    recordings[next++ % recordings.size()]);
     return out;
 }
 
@@ -110,8 +115,10 @@ ReplyRecord reply(Bytes& in) {
     }
     for (int n = in.byte() % 4; n > 0; --n) {
         std::string key(in.pick(reply_keys));
-        if (in.byte() % 2 == 0) record[key] = in.pick(reply_numbers);
-        else record[key] = std::string(in.pick(reply_texts));
+        if (in.byte() % 2 == 0)
+            record[key] = in.pick(reply_numbers);
+        else
+            record[key] = std::string(in.pick(reply_texts));
     }
     return record;
 }
@@ -150,68 +157,81 @@ int run_one(const std::uint8_t* data, std::size_t size) {
     while (!in.empty() && frames < max_frames && !runner->scene().ended()) {
         Scene& scene = runner->scene();
         FrameInput input;
-        auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
+        auto add = [&](PointerEvent::Type type, double x, double y) {
+            input.pointer.push_back({type, x, y});
+        };
         switch (in.byte() % 11) {
-        case 0:  // nothing happens
-            break;
-        case 1:  // touches anywhere, on and off the room
-            for (int n = 1 + in.byte() % 4; n > 0; --n)
-                add(static_cast<PointerEvent::Type>(in.byte() % 3), in.between(-200, 740), in.between(-200, 840));
-            break;
-        case 2: {  // a tap or a press on a live pressable element
-            std::vector<media::Box> areas;
-            for (const Element* e : scene.live())
-                if (e->kind->on_press)
-                    if (auto area = scene.press_area(*e)) areas.push_back(*area);
-            if (areas.empty()) break;
-            const media::Box& box = areas[in.byte() % areas.size()];
-            double x = box.left + (box.right - box.left) * in.byte() / 256.0;
-            double y = box.top + (box.bottom - box.top) * in.byte() / 256.0;
-            add(PointerEvent::Type::down, x, y);
-            if (in.byte() % 2) add(PointerEvent::Type::up, x, y);
-            break;
-        }
-        case 3: {  // a finger on the seek bar's row, moving
-            double y = shell::layout_y(scene, shell::LayoutValue::player_y) + in.between(-15, 15);
-            add(PointerEvent::Type(in.byte() % 3), in.between(100, 380), y);
-            break;
-        }
-        case 4:
-            input.back_key = true;
-            break;
-        case 5:
-            services.metrics = display(in);
-            break;
-        case 6:
-            if (auto* ads = services.scripted_ads()) ads->pending_replies.push_back(reply(in));
-            break;
-        case 7:
-            if (auto* ads = services.scripted_ads()) {
-                std::uint8_t what = in.byte();
-                if (what % 5 == 0) ads->status.reset();
-                else if (what % 5 == 1) ads->status = in.pick(statuses);
-                else if (what % 5 == 2) ads->load_delay = in.pick(load_delays);
-                else if (what % 5 == 3) ads->close_after = in.pick(close_afters);
-                else ads->fail_loads = !ads->fail_loads;
-                if (ads->close_control_shown() && in.byte() % 2) {  // close the interstitial
-                    const adservice::Box box = adservice::close_control(services.metrics);
-                    const Fit fit = fit_room(services.metrics.width_px, services.metrics.height_px);
-                    add(PointerEvent::Type::down, fit.to_room_x(box.left + 1), fit.to_room_y(box.top + 1));
+            case 0:  // nothing happens
+                break;
+            case 1:  // touches anywhere, on and off the room
+                for (int n = 1 + in.byte() % 4; n > 0; --n)
+                    add(static_cast<PointerEvent::Type>(in.byte() % 3), in.between(-200, 740),
+                        in.between(-200, 840));
+                break;
+            case 2: {  // a tap or a press on a live pressable element
+                std::vector<media::Box> areas;
+                for (const Element* e : scene.live())
+                    if (e->kind->on_press)
+                        if (auto area = scene.press_area(*e)) areas.push_back(*area);
+                if (areas.empty()) break;
+                const media::Box& box = areas[in.byte() % areas.size()];
+                double x = box.left + (box.right - box.left) * in.byte() / 256.0;
+                double y = box.top + (box.bottom - box.top) * in.byte() / 256.0;
+                add(PointerEvent::Type::down, x, y);
+                if (in.byte() % 2) add(PointerEvent::Type::up, x, y);
+                break;
+            }
+            case 3: {  // a finger on the seek bar's row, moving
+                double y =
+                    shell::layout_y(scene, shell::LayoutValue::player_y) + in.between(-15, 15);
+                add(PointerEvent::Type(in.byte() % 3), in.between(100, 380), y);
+                break;
+            }
+            case 4:
+                input.back_key = true;
+                break;
+            case 5:
+                services.metrics = display(in);
+                break;
+            case 6:
+                if (auto* ads = services.scripted_ads()) ads->pending_replies.push_back(reply(in));
+                break;
+            case 7:
+                if (auto* ads = services.scripted_ads()) {
+                    std::uint8_t what = in.byte();
+                    if (what % 5 == 0)
+                        ads->status.reset();
+                    else if (what % 5 == 1)
+                        ads->status = in.pick(statuses);
+                    else if (what % 5 == 2)
+                        ads->load_delay = in.pick(load_delays);
+                    else if (what % 5 == 3)
+                        ads->close_after = in.pick(close_afters);
+                    else
+                        ads->fail_loads = !ads->fail_loads;
+                    if (ads->close_control_shown() && in.byte() % 2) {  // close the interstitial
+                        const adservice::Box box = adservice::close_control(services.metrics);
+                        const Fit fit =
+                            fit_room(services.metrics.width_px, services.metrics.height_px);
+                        add(PointerEvent::Type::down, fit.to_room_x(box.left + 1),
+                            fit.to_room_y(box.top + 1));
+                    }
                 }
-            }
-            break;
-        case 8:  // the OS kind, which the app reads when its ads initialise
-            services.os = in.pick(os_kinds);
-            break;
-        case 9:  // the banner size the ads service reports
-            if (auto* ads = services.scripted_ads()) {
-                ads->width = banner_side(in);
-                ads->height = banner_side(in);
-            }
-            break;
-        default:  // the child listens for a while
-            for (int n = in.byte() % 61; n > 0 && frames < max_frames && !runner->scene().ended(); --n) step({});
-            break;
+                break;
+            case 8:  // the OS kind, which the app reads when its ads initialise
+                services.os = in.pick(os_kinds);
+                break;
+            case 9:  // the banner size the ads service reports
+                if (auto* ads = services.scripted_ads()) {
+                    ads->width = banner_side(in);
+                    ads->height = banner_side(in);
+                }
+                break;
+            default:  // the child listens for a while
+                for (int n = in.byte() % 61;
+                     n > 0 && frames < max_frames && !runner->scene().ended(); --n)
+                    step({});
+                break;
         }
         if (!runner->scene().ended()) step(input);
     }

@@ -12,7 +12,9 @@
 namespace brisamo::fuzz {
 namespace {
 
-void fail(const std::string& what) { fuzz::fail("fuzz_font", what); }
+void fail(const std::string& what) {
+    fuzz::fail("fuzz_font", what);
+}
 
 const int scales[] = {2, 3, 1, 0, -1, 1 << 30};
 
@@ -28,13 +30,15 @@ int run_one(const std::uint8_t* data, std::size_t size) {
     if (font->atlas_width() <= 0 || font->atlas_height() <= 0) fail("an atlas with no area");
     for (const media::Glyph& g : font->glyphs()) {
         const std::int64_t right = std::int64_t{g.x} + g.w, bottom = std::int64_t{g.y} + g.h;
-        if (g.x < 0 || g.y < 0 || g.w < 0 || g.h < 0 || right > font->atlas_width() || bottom > font->atlas_height())
+        if (g.x < 0 || g.y < 0 || g.w < 0 || g.h < 0 || right > font->atlas_width() ||
+            bottom > font->atlas_height())
             fail("glyph " + std::to_string(g.codepoint) + " lies outside the atlas");
     }
     for (char32_t c = 32; c <= 126; ++c)
         if (!font->glyph(c)) fail("no glyph for ASCII " + std::to_string(c));
     // The player's time labels, text with a code point the font lacks, and the input itself.
-    for (std::string_view text : {std::string_view("00:00"), std::string_view("12:34 \xE2\x80\xA6"), in.rest()})
+    for (std::string_view text :
+         {std::string_view("00:00"), std::string_view("12:34 \xE2\x80\xA6"), in.rest()})
         (void)font->width(text);
     return 0;
 }

@@ -11,7 +11,9 @@
 namespace brisamo::fuzz {
 namespace {
 
-void fail(const std::string& what) { fuzz::fail("fuzz_images", what); }
+void fail(const std::string& what) {
+    fuzz::fail("fuzz_images", what);
+}
 
 int run_one(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
@@ -23,8 +25,10 @@ int run_one(const std::uint8_t* data, std::size_t size) {
     }
     for (std::size_t i = 0; i < set->all().size(); ++i) {
         const media::Image& image = set->all()[i];
-        if (set->find(image.name) != static_cast<int>(i)) fail("image `" + image.name + "` is not found at its place");
-        if (image.frames < 1) fail("image `" + image.name + "` has " + std::to_string(image.frames) + " frames");
+        if (set->find(image.name) != static_cast<int>(i))
+            fail("image `" + image.name + "` is not found at its place");
+        if (image.frames < 1)
+            fail("image `" + image.name + "` has " + std::to_string(image.frames) + " frames");
         // The area where the element is drawn at a few places of the room, its corners included.
         for (double at : {0.0, 270.0, -1.0, 640.0}) {
             const media::Box box = set->area(static_cast<int>(i), at, at);

@@ -20,12 +20,17 @@
 namespace brisamo::fuzz {
 namespace {
 
-void fail(const std::string& what) { fuzz::fail("fuzz_input", what); }
+void fail(const std::string& what) {
+    fuzz::fail("fuzz_input", what);
+}
 
-const std::int32_t keycodes[] = {sdl::back_keycode_desktop, sdl::back_keycode_phone, 'a', 13, 27, 0, -8};
+const std::int32_t keycodes[] = {
+    sdl::back_keycode_desktop, sdl::back_keycode_phone, 'a', 13, 27, 0, -8};
 const double window_sides[] = {540, 640, 1080, 2400, 1, 0, -5, 1e9};
 
-bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool same(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 int run_one(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
@@ -53,11 +58,14 @@ int run_one(const std::uint8_t* data, std::size_t size) {
             const bool was_held = pointer.held();
             const bool holds = holder && holder->source == raw.source && holder->id == raw.id;
             const std::optional<PointerEvent> out = pointer.feed(raw, fit);
-            if (was_held != holder.has_value()) fail(at + "held() disagrees with the events that passed");
+            if (was_held != holder.has_value())
+                fail(at + "held() disagrees with the events that passed");
             if (!out) {
                 if (raw.synthetic) continue;
-                if (raw.type == PointerEvent::Type::down && !holder) fail(at + "a down with no pointer held was dropped");
-                if (raw.type != PointerEvent::Type::down && holds) fail(at + "the holder's move or up was dropped");
+                if (raw.type == PointerEvent::Type::down && !holder)
+                    fail(at + "a down with no pointer held was dropped");
+                if (raw.type != PointerEvent::Type::down && holds)
+                    fail(at + "the holder's move or up was dropped");
                 continue;
             }
             if (raw.synthetic) fail(at + "a synthetic event passed");
@@ -71,13 +79,17 @@ int run_one(const std::uint8_t* data, std::size_t size) {
                 if (!holds) fail(at + "a move or up of a pointer that does not hold passed");
                 if (raw.type == PointerEvent::Type::up) holder.reset();
             }
-            if (pointer.held() != holder.has_value()) fail(at + "held() disagrees with the events that passed");
+            if (pointer.held() != holder.has_value())
+                fail(at + "held() disagrees with the events that passed");
         } else if (what % 8 == 5) {
             sdl::RawKey key{in.pick(keycodes), in.byte() % 2 == 0, in.byte() % 4 == 0};
-            const bool back = key.keycode == sdl::back_keycode_desktop || key.keycode == sdl::back_keycode_phone;
+            const bool back =
+                key.keycode == sdl::back_keycode_desktop || key.keycode == sdl::back_keycode_phone;
             const bool passed = keys.feed(key);
             const bool due = back && key.down && !key.repeat && !back_down;
-            if (passed != due) fail(at + (passed ? "a key passed that is no new back key press" : "a back key press was dropped"));
+            if (passed != due)
+                fail(at + (passed ? "a key passed that is no new back key press"
+                                  : "a back key press was dropped"));
             if (back) back_down = key.down && (back_down || !key.repeat);
         } else if (what % 8 == 6) {  // the window lost focus
             pointer.reset();

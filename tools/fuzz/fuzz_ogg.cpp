@@ -32,7 +32,9 @@ constexpr int frames_per_tick = audio::Engine::sample_rate / 60;
 constexpr int ticks = 12;
 constexpr std::size_t control_bytes = 2;
 
-void fail(const std::string& what) { fuzz::fail("fuzz_ogg", what); }
+void fail(const std::string& what) {
+    fuzz::fail("fuzz_ogg", what);
+}
 
 // ---- Ogg pages --------------------------------------------------------------------------------
 
@@ -79,8 +81,10 @@ std::vector<Page> pages(const std::uint8_t* data, std::size_t size, std::size_t 
 void write_crc(std::uint8_t* data, const Page& page) {
     std::memset(data + page.start + crc_at, 0, 4);
     std::uint32_t crc = 0;
-    for (std::size_t i = page.start; i < page.end; ++i) crc = (crc << 8) ^ crc_table[((crc >> 24) ^ data[i]) & 0xff];
-    for (int i = 0; i < 4; ++i) data[page.start + crc_at + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    for (std::size_t i = page.start; i < page.end; ++i)
+        crc = (crc << 8) ^ crc_table[((crc >> 24) ^ data[i]) & 0xff];
+    for (int i = 0; i < 4; ++i)
+        data[page.start + crc_at + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
 // ---- the target -------------------------------------------------------------------------------
@@ -100,7 +104,8 @@ int run_one(const std::uint8_t* data, std::size_t size) {
         return 0;
     }
     const double length = engine.length(sound);
-    if (!(length > 0) || !std::isfinite(length)) fail("a loaded sound of length " + std::to_string(length));
+    if (!(length > 0) || !std::isfinite(length))
+        fail("a loaded sound of length " + std::to_string(length));
 
     const audio::Handle voice = engine.start(sound, 5, (how & 1) != 0);
     std::vector<float> out(static_cast<std::size_t>(frames_per_tick * audio::Engine::channels));
@@ -115,7 +120,8 @@ int run_one(const std::uint8_t* data, std::size_t size) {
         if (engine.is_playing(voice)) {
             const double at = engine.position(voice);
             if (!(at >= 0 && at < length))
-                fail("position " + std::to_string(at) + " outside [0, " + std::to_string(length) + ")");
+                fail("position " + std::to_string(at) + " outside [0, " + std::to_string(length) +
+                     ")");
         }
     }
     engine.stop_all();
@@ -128,7 +134,8 @@ std::size_t mutate(std::uint8_t* data, std::size_t size, std::size_t max_size, u
     if (!found.empty() && dice() % 2 == 0) {
         // Inside one page only: its segment table and length stay, its body changes.
         const Page& page = found[dice() % found.size()];
-        if (page.end > page.body) LLVMFuzzerMutate(data + page.body, page.end - page.body, page.end - page.body);
+        if (page.end > page.body)
+            LLVMFuzzerMutate(data + page.body, page.end - page.body, page.end - page.body);
     } else {
         size = LLVMFuzzerMutate(data, size, max_size);
     }
@@ -144,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return brisamo::fuzz::run_one(data, size);
 }
 
-extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
-                                               unsigned int seed) {
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
     return brisamo::fuzz::mutate(data, size, max_size, seed);
 }

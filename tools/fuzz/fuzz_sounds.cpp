@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void fail(const std::string& what) { fuzz::fail("fuzz_sounds", what); }
+void fail(const std::string& what) {
+    fuzz::fail("fuzz_sounds", what);
+}
 
 void write_file(const fs::path& path, const void* bytes, std::size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -36,14 +38,21 @@ const fs::path& media_dir() {
         if (!::mkdtemp(pattern.data())) fail("cannot make a media folder");
         const fs::path made = pattern;
         fs::create_directory(made / "snd");
-        for (auto [name, seconds, channels] : {std::tuple{"tone.ogg", 1.0, 1}, {"stereo.ogg", 0.5, 2}}) {
-            std::vector<float> samples(static_cast<std::size_t>(seconds * audio::Engine::sample_rate) * channels);
-            for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(0.1 * std::sin(0.05 * i));
-            const auto ogg = audio::encode_vorbis(samples, channels, audio::Engine::sample_rate, 0.0f);
+        for (auto [name, seconds, channels] :
+             {std::tuple{"tone.ogg", 1.0, 1}, {"stereo.ogg", 0.5, 2}}) {
+            std::vector<float> samples(
+                static_cast<std::size_t>(seconds * audio::Engine::sample_rate) * channels);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<float>(0.1 * std::sin(0.05 * i));
+            const auto ogg =
+                audio::encode_vorbis(samples, channels, audio::Engine::sample_rate, 0.0f);
             if (ogg.empty()) fail("cannot encode a recording");
             write_file(made / "snd" / name, ogg.data(), ogg.size());
         }
-        std::atexit([] { std::error_code ec; fs::remove_all(media_dir(), ec); });
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(media_dir(), ec);
+        });
         return made;
     }();
     return dir;

@@ -100,8 +100,10 @@ struct OutreachRow {
     std::string_view address;  // empty: the share button
 };
 const OutreachRow outreach_table[] = {
-    {"oedukasi", settings::education_app_url}, {"object763", settings::education_app_url},
-    {"object254", settings::songs_app_url},    {"object355", settings::songs_app_url_alt},
+    {"oedukasi", settings::education_app_url},
+    {"object763", settings::education_app_url},
+    {"object254", settings::songs_app_url},
+    {"object355", settings::songs_app_url_alt},
     {"o_share", {}},
 };
 
@@ -168,8 +170,11 @@ std::string check_invariants(headless::Runner& runner) {
             if (f->length > 0 && (f->position < 0 || f->position >= f->length))
                 return name + ": position " + std::to_string(f->position) + " outside [0, " +
                        std::to_string(f->length) + ")";
-            const std::pair<const char*, int> flags[] = {
-                {"play", f->play}, {"loop", f->loop}, {"a0", f->a0}, {"img_play", f->img_play}, {"img_loop", f->img_loop}};
+            const std::pair<const char*, int> flags[] = {{"play", f->play},
+                                                         {"loop", f->loop},
+                                                         {"a0", f->a0},
+                                                         {"img_play", f->img_play},
+                                                         {"img_loop", f->img_loop}};
             for (const auto& [flag, v] : flags)
                 if (v != 0 && v != 1) return name + ": " + flag + " is " + std::to_string(v);
         }
@@ -234,10 +239,12 @@ std::string Checker::check(headless::Runner& runner) {
         for (const audio::VoiceInfo& v : voices)
             if (v.sound.rfind("soundd", 0) == 0 && v.sound != own)
                 return e->kind->name + " shows while " + v.sound + " sounds";
-        if (std::find(pages_.begin(), pages_.end(), e->id) != pages_.end() || scene.ended()) continue;
+        if (std::find(pages_.begin(), pages_.end(), e->id) != pages_.end() || scene.ended())
+            continue;
         const audio::VoiceInfo* voice = sounding(own);
         if (!voice || voice->paused || voice->position > 1.5 / headless::Runner::frames_per_second)
-            return e->kind->name + " opened, but " + own + " did not start playing from its beginning";
+            return e->kind->name + " opened, but " + own +
+                   " did not start playing from its beginning";
     }
     pages_ = std::move(pages);
 
@@ -256,8 +263,8 @@ std::string Checker::check(headless::Runner& runner) {
         if (f->snd.kind == audio::Handle::Kind::voice && audio.is_playing(f->snd) &&
             audio.sound_name(f->snd) != own)
             return e->kind->name + " holds a voice of " + audio.sound_name(f->snd);
-        if (f->play == 1 && f->img_play == 1 && f->loop == 1 && f->img_loop == 1 && !scene.ended() &&
-            !sounding(own))
+        if (f->play == 1 && f->img_play == 1 && f->loop == 1 && f->img_loop == 1 &&
+            !scene.ended() && !sounding(own))
             return e->kind->name + " plays with loop on, but " + own + " has no voice";
     }
 
@@ -269,7 +276,8 @@ std::string Checker::check(headless::Runner& runner) {
         for (const Button& b : buttons_) {
             if (!b.area.contains(pointer.x, pointer.y)) continue;
             const OutreachRow& row = outreach_table[b.outreach];
-            const std::string what = row.address.empty() ? outreach::share_text() : std::string(row.address);
+            const std::string what =
+                row.address.empty() ? outreach::share_text() : std::string(row.address);
             auto& may = row.address.empty() ? may_share : may_open;
             auto& must = row.address.empty() ? must_share : must_open;
             may.push_back(what);
@@ -277,14 +285,20 @@ std::string Checker::check(headless::Runner& runner) {
                 if (e->id == b.id) must.push_back(what);
         }
     const headless::HeadlessServices& services = runner.services();
-    const std::vector<std::string> opened(services.opened_urls.begin() + static_cast<long>(std::min(urls_, services.opened_urls.size())),
-                                          services.opened_urls.end());
-    const std::vector<std::string> shared(services.shared_texts.begin() + static_cast<long>(std::min(shares_, services.shared_texts.size())),
-                                          services.shared_texts.end());
+    const std::vector<std::string> opened(
+        services.opened_urls.begin() +
+            static_cast<long>(std::min(urls_, services.opened_urls.size())),
+        services.opened_urls.end());
+    const std::vector<std::string> shared(
+        services.shared_texts.begin() +
+            static_cast<long>(std::min(shares_, services.shared_texts.size())),
+        services.shared_texts.end());
     if (!within(opened, may_open) || !within(must_open, opened))
-        return "the frame opened " + joined(opened) + "; the store buttons under its press open " + joined(may_open);
+        return "the frame opened " + joined(opened) + "; the store buttons under its press open " +
+               joined(may_open);
     if (!within(shared, may_share) || !within(must_share, shared))
-        return "the frame shared " + joined(shared) + "; the share buttons under its press share " + joined(may_share);
+        return "the frame shared " + joined(shared) + "; the share buttons under its press share " +
+               joined(may_share);
 
     look(runner);
     return {};
@@ -376,7 +390,8 @@ Result run(const Options& options) {
     };
     auto violation = [&](long frame, const std::string& wrong) {
         result.ok = false;
-        result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
+        result.violation = "seed " + std::to_string(options.seed) + " frame " +
+                           std::to_string(frame) + ": " + wrong;
         return finish();
     };
 
@@ -455,7 +470,8 @@ Result run(const Options& options) {
             } else if (r < 0.91) {
                 // A child who listens.
                 for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
-                if (std::string wrong = checker.check(*runner); !wrong.empty()) return violation(frame, wrong);
+                if (std::string wrong = checker.check(*runner); !wrong.empty())
+                    return violation(frame, wrong);
             }
         }
 
@@ -469,13 +485,17 @@ Result run(const Options& options) {
             screen = now;
             result.screens_shown[screen]++;
         }
-        result.max_elements = std::max<long>(result.max_elements, static_cast<long>(runner->scene().live().size()));
-        if (std::string wrong = checker.check(*runner); !wrong.empty()) return violation(frame, wrong);
+        result.max_elements =
+            std::max<long>(result.max_elements, static_cast<long>(runner->scene().live().size()));
+        if (std::string wrong = checker.check(*runner); !wrong.empty())
+            return violation(frame, wrong);
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
             ++result.restarts;
             auto [next, restart_error] = make_runner();
-            if (!next) return violation(frame, "cannot restart the app: " + restart_error);  // the media changed under the run, say
+            if (!next)
+                return violation(frame, "cannot restart the app: " +
+                                            restart_error);  // the media changed under the run, say
             runner = std::move(next);
             checker.begin(*runner);
             drag = {};

@@ -64,11 +64,11 @@ std::size_t heap_in_use();
 // anew (or its services' records cleared), then check() after every frame with input; after
 // frames without input it may be called once at their end.
 class Checker {
-public:
+  public:
     void begin(headless::Runner& runner);
     std::string check(headless::Runner& runner);
 
-private:
+  private:
     void look(headless::Runner& runner);  // notes the buttons and records as the next frame begins
 
     struct Button {
@@ -76,8 +76,8 @@ private:
         media::Box area;
         std::size_t outreach;  // row of the outreach table (monkey.cpp)
     };
-    std::vector<std::uint64_t> pages_;  // the prayer pages' art elements seen so far
-    std::vector<Button> buttons_;       // the outreach buttons as the frame began
+    std::vector<std::uint64_t> pages_;   // the prayer pages' art elements seen so far
+    std::vector<Button> buttons_;        // the outreach buttons as the frame began
     std::size_t urls_ = 0, shares_ = 0;  // opened addresses and shared texts already checked
 };
 
