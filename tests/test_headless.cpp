@@ -29,10 +29,9 @@ void tap(headless::Runner& runner, std::string_view kind) {
     runner.frame({{{PointerEvent::Type::up, at->x, at->y}}});
 }
 
-// A short visit: prayer 2's page, its narration for a second, and the exit room's share button.
-std::vector<std::string> visit(headless::Runner& runner) {
-    std::vector<std::string> trace;
-    runner.set_trace([&trace](const std::string& line) { trace.push_back(line); });
+// A short visit: prayer 2's page, its narration for a second, and the exit room's share button;
+// the trace lines it adds to `trace`, what sounds after a second, and the services' records.
+std::vector<std::string> visit(headless::Runner& runner, std::vector<std::string>& trace) {
     runner.start(app::first_room);
     for (const char* kind : {"odoa", "ojd2"}) tap(runner, kind);
     runner.frames(60);
@@ -46,19 +45,22 @@ std::vector<std::string> visit(headless::Runner& runner) {
                     std::to_string(runner.services().shared_texts.size()) + " shared, " +
                     std::to_string(runner.services().keep_awake_calls) + " keep-awake calls, " +
                     std::to_string(runner.scene().frame_number()) + " frames");
-    runner.set_trace({});
     return trace;
 }
 
 TEST(Headless, ARestartedAppIsANewApp) {
+    std::vector<std::string> trace;
+    auto record = [&trace](const std::string& line) { trace.push_back(line); };
     auto fresh = new_app();
     ASSERT_TRUE(fresh);
-    const std::vector<std::string> expected = visit(*fresh);
+    fresh->set_trace(record);
+    const std::vector<std::string> expected = visit(*fresh, trace);
 
     // An app that leaves everything behind: a song sounding, a narration's start offset moved,
     // addresses opened, a strange display and OS kind, the ads stand-in slowed and failing.
     auto used = new_app();
     ASSERT_TRUE(used);
+    used->set_trace(record);
     used->start(app::first_room);
     for (const char* kind : {"osolawat", "j3sol"}) tap(*used, kind);
     used->frames(30);
@@ -70,9 +72,11 @@ TEST(Headless, ARestartedAppIsANewApp) {
     used->services().scripted_ads()->fail_loads = true;
     ASSERT_FALSE(used->audio().voices().empty());
 
+    // Traced from here on, the restart itself included: the same lines as the new app's.
+    trace.clear();
     used->restart();
     EXPECT_TRUE(used->audio().voices().empty());
-    EXPECT_EQ(visit(*used), expected);
+    EXPECT_EQ(visit(*used, trace), expected);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ void Runner::start(std::string_view room) { scene_->start(room); }
 
 void Runner::restart() {
     scene_.reset();  // its elements go first: nothing of the old app runs after this
+    TraceSink sink = std::move(trace_);  // the clearing up is no part of the new app's trace
+    trace_ = nullptr;
     audio_->stop_all();
     for (const std::string& name : audio_->sound_names())
         audio_->set_position(audio_->sound(name), 0);
@@ -140,6 +142,7 @@ void Runner::restart() {
     mixed_.clear();
     scene_ = std::make_unique<Scene>(services_, *audio_, images_, kinds_, rooms_);
     scene_->set_observer(this);
+    trace_ = std::move(sink);
 }
 
 void Runner::frame(const FrameInput& input) {

@@ -492,11 +492,9 @@ Result run(const Options& options) {
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
             ++result.restarts;
-            auto [next, restart_error] = make_runner();
-            if (!next)
-                return violation(frame, "cannot restart the app: " +
-                                            restart_error);  // the media changed under the run, say
-            runner = std::move(next);
+            // The app made anew over the media already loaded, as a new runner would make it.
+            runner->restart();
+            runner->start(app::first_room);
             checker.begin(*runner);
             drag = {};
             room = runner->scene().room();
