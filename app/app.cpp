@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include "ads/ads.hpp"
+#include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
@@ -48,6 +49,10 @@ std::string screen_name(const Scene& scene) {
     if (scene.room() == "rm_awal") return "home screen";
     if (scene.room() == "rm_awal1") return "exit room";
     return scene.room();
+}
+
+AppDefinition definition() {
+    return {kinds(), rooms(), std::string(first_room), check_media, settings::store_urls, screen_name};
 }
 
 }  // namespace brisamo::app

@@ -1,11 +1,13 @@
 // The app as one whole: every element kind of every subsystem and the three rooms, and the room
-// it starts in. Both backends and the simulator run exactly this.
+// it starts in; definition() hands all of it to a backend. Every backend and the simulator run
+// exactly this.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/app_definition.hpp"
 #include "engine/media/images.hpp"
 #include "engine/scene/scene.hpp"
 
@@ -29,5 +31,9 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
 // screen", "prayer list", "prayer page N", "song list", "song page N", "exit room", or
 // "interstitial" while an ad covers the app.
 std::string screen_name(const Scene& scene);
+
+// The kinds, rooms, first room and media check above, and the store addresses of the app's
+// settings as the only addresses it may open, and screen_name.
+AppDefinition definition();
 
 }  // namespace brisamo::app

@@ -1,12 +1,12 @@
-// The desktop program: parses the development flags (options.hpp) and runs the app.
-#include <SDL.h>
-
+// The desktop program: parses the development flags (backends/sdl/options.hpp) and runs the
+// app on the SDL backend.
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "backends/sdl/backend.hpp"
+#include "app/app.hpp"
+#include "backends/sdl/desktop.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brisamo: %s\n", error.c_str());
         return 1;
     }
-    return brisamo::sdl::run_app(*options);
+    return brisamo::sdl::run_desktop(brisamo::app::definition(), *options);
 }

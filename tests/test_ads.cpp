@@ -301,7 +301,7 @@ TEST(AdsBanner, ComingBackHomeReplacesTheBanner) {
                             [](const std::string& c) { return c.rfind("add_banner", 0) == 0; }),
               2);
     int labels = 0;
-    for (const DrawCmd& cmd : app.scene().draw_list())
+    for (const DrawCmd& cmd : app.runner->draw_list())
         if (const auto* text = std::get_if<DrawText>(&cmd); text && text->text == "Iklan") {
             ++labels;
             EXPECT_EQ(text->space, Space::display);

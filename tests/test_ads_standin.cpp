@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "standins/adservice/adservice.hpp"
+#include "engine/clock.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -18,7 +19,7 @@ struct Facility {
     StandIn ads{[this] { return display; }};
 
     void frames(int count) {
-        for (int i = 0; i < count; ++i) ads.advance(1.0 / 60.0);
+        for (int i = 0; i < count; ++i) ads.advance(frame_seconds);
     }
     DrawList drawn() const {
         DrawList out;

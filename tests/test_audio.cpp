@@ -2,6 +2,7 @@
 // in the test (a sweep, whose every stretch is distinct, so the test can tell which frame of
 // the recording is heard) and driven on the virtual clock: pump() then render(800) per frame.
 #include "tests/test_audio_fixtures.hpp"
+#include "engine/clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@ namespace brisamo::audio::testing {
 namespace {
 
 constexpr double song_seconds = 2.0;
-constexpr double frame_seconds = 1.0 / 60;
 
 bool heard(const std::vector<float>& out) { return rms(out) > 0.1; }
 bool silent(const std::vector<float>& out) {

@@ -6,8 +6,9 @@
 // The damaged installs are copies of the real media folder in a temporary folder (links to the
 // real files, the damaged one written anew), started through headless::Runner::create and
 // app::check_media as both backends do, and through the desktop program where this build has it.
+// (The desktop program without an audio device is in test_sdl_picture.cpp, which reads its
+// screenshots.)
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "desktop_fixture.hpp"
 #include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "tools/monkey/monkey.hpp"
@@ -165,46 +167,6 @@ TEST_P(DamagedMedia, HeadlessStartUpNamesTheFileInOneLine) {
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
 }
 
-// The desktop program of this build, or nothing when SDL is not built.
-fs::path desktop_program() {
-    const fs::path program = fs::path(BRISAMO_BINARY_DIR) / "bin/brisamo";
-    return fs::exists(program) ? program : fs::path();
-}
-
-struct Exit {
-    int code = -1;
-    std::vector<std::string> stderr_lines;
-};
-
-// Runs the desktop program without a display server (SDL's off-screen video) and with the
-// given audio driver; every argument is a plain word. In a sanitizer build the leak check is
-// off for the program: the system's video and D-Bus libraries keep allocations to the end of
-// the process (the app's own code is leak-checked in every other test).
-Exit run_desktop(const std::vector<std::string>& args, const std::string& audio_driver) {
-    const fs::path err = fs::temp_directory_path() / ("brisamo-faults-" + std::to_string(::getpid()) + ".stderr");
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " +
-                          "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver + " timeout 60 " +
-                          desktop_program().string();
-    for (const std::string& arg : args) command += " '" + arg + "'";
-    command += " >/dev/null 2>" + err.string();
-    const int status = std::system(command.c_str());
-    Exit result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    for (std::string line; std::getline(in, line);) result.stderr_lines.push_back(line);
-    fs::remove(err);
-    return result;
-}
-
-// stderr without SDL's debug log (the banner line, the audio notice), which is expected.
-std::vector<std::string> error_lines(const Exit& exit) {
-    std::vector<std::string> out;
-    for (const std::string& line : exit.stderr_lines)
-        if (line.rfind("INFO: ", 0) != 0) out.push_back(line);
-    return out;
-}
-
 TEST_P(DamagedMedia, DesktopProgramExitsWithOneLineNamingTheFile) {
     if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
     const DamagedInstall& c = GetParam();
@@ -280,24 +242,6 @@ double field(const Element& e, std::string_view name) {
         if (key == name) return std::stod(value);
     ADD_FAILURE() << "no field " << name;
     return 0;
-}
-
-TEST(DesktopFaults, NoAudioDeviceTheAppRunsSilentlyThroughASong) {
-    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
-    // Where the headless app finds the songs button and song 3's title button: the same room
-    // positions in the desktop program.
-    auto runner = start_app();
-    ASSERT_TRUE(runner);
-    auto taps = open_song_page(*runner, 3);
-    ASSERT_EQ(taps.size(), 2u);
-    ASSERT_TRUE(player(runner->scene())) << "the song page did not open headless";
-    auto tap_arg = [](std::pair<double, double> at, int frame) {
-        return std::to_string(at.first) + "," + std::to_string(at.second) + "@" + std::to_string(frame);
-    };
-    const Exit exit = run_desktop({"--frames", "240", "--tap", tap_arg(taps[0], 10), "--tap", tap_arg(taps[1], 20)},
-                                  "no-such-driver");
-    EXPECT_EQ(exit.code, 0);
-    EXPECT_TRUE(error_lines(exit).empty()) << ::testing::PrintToString(exit.stderr_lines);
 }
 
 // The finger stays on the knob while the display turns and resizes under it, every few frames,

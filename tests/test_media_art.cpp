@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "engine/media/font.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/margins.hpp"
 #include "engine/media/press_check.hpp"
 
 namespace brisamo::testing {
@@ -188,6 +190,109 @@ TEST(ScreenPressAreas, NoOverlapAndNothingOutsideTheRoom) {
     }
 }
 
+// ---- decorations clear of the art -------------------------------------------------------------
+
+TEST(DecorationCheck, FindsWhatStandsOnTheArtOrOnAnotherStandingThing) {
+    using media::Drawing;
+    struct Case {
+        const char* what;
+        std::vector<Drawing> drawings;
+        std::vector<std::string> findings;
+    };
+    const Case cases[] = {
+        {"apart", {{"page", {{0, 0, 100, 50}}, true}, {"leaf", {{0, 60, 10, 70}}}}, {}},
+        {"sharing an edge", {{"page", {{0, 0, 100, 50}}, true}, {"leaf", {{0, 50, 10, 70}}}}, {}},
+        {"on the art, where the second box meets",
+         {{"page", {{0, 0, 10, 10}, {50, 50, 60, 60}}, true}, {"star", {{20, 20, 30, 30}, {55, 58, 70, 70}}}},
+         {"star draws on page at 55..60 x 58..60"}},
+        {"the art's own pieces overlap freely",
+         {{"sky", {{0, 0, 100, 100}}, true}, {"page", {{0, 0, 100, 100}}, true}}, {}},
+        {"two standing things, either order against the art",
+         {{"cat", {{0, 0, 20, 20}}}, {"page", {{100, 100, 110, 110}}, true}, {"loop", {{19, 19, 40, 40}}}},
+         {"cat draws on loop at 19..20 x 19..20"}},
+        {"nothing drawn meets nothing", {{"page", {}, true}, {"empty", {}}}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(media::check_decorations(c.drawings), c.findings) << c.what;
+}
+
+// media/src/art/drawn.txt: where each image's features draw, in its own units from its top-left.
+const std::map<std::string, std::vector<Box>>& drawn_boxes() {
+    static const std::map<std::string, std::vector<Box>> boxes = [] {
+        std::map<std::string, std::vector<Box>> out;
+        const auto path = std::filesystem::path(BRISAMO_MEDIA_DIR) / "src" / "art" / "drawn.txt";
+        std::ifstream in(path);
+        EXPECT_TRUE(in) << path << ": cannot be read";
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            std::string name;
+            Box b;
+            std::string extra;
+            if (!(fields >> name >> b.left >> b.top >> b.right >> b.bottom) || (fields >> extra))
+                ADD_FAILURE() << path << ":" << number << ": expected `name left top right bottom`";
+            else
+                out[name].push_back(b);
+        }
+        return out;
+    }();
+    return boxes;
+}
+
+// What `image` draws with its origin on (x, y), in room units.
+media::Drawing drawing(const std::string& image, double x, double y, bool page_art = false,
+                       const std::string& label = "") {
+    std::ostringstream name;
+    name << (label.empty() ? image : label) << " at (" << x << ", " << y << ")";
+    media::Drawing d{name.str(), {}, page_art};
+    int index = manifest().find(image);
+    EXPECT_GE(index, 0) << image << " is not in images.txt";
+    if (index < 0) return d;
+    const media::Image& meta = manifest().at(index);
+    auto it = drawn_boxes().find(image);
+    EXPECT_NE(it, drawn_boxes().end()) << image << " is not in drawn.txt";
+    if (it == drawn_boxes().end()) return d;
+    for (const Box& b : it->second)
+        d.boxes.push_back({x - meta.origin_x + b.left, y - meta.origin_y + b.top,
+                           x - meta.origin_x + b.right, y - meta.origin_y + b.bottom});
+    return d;
+}
+
+TEST(ScreenDecorations, PagesLeaveRoomForWhatStandsOnThemOnBothLayouts) {
+    struct Decorations {
+        double cat, star;
+    };
+    for (Layout layout : {Layout::short_screen, Layout::tall_screen}) {
+        const char* name = layout == Layout::short_screen ? "short" : "tall";
+        const LayoutValues v = values(layout);
+        const Decorations d = layout == Layout::short_screen ? Decorations{438, 496} : Decorations{401, 460};
+        std::vector<std::pair<std::string, std::vector<media::Drawing>>> screens;
+        screens.push_back({"home screen",
+                           {drawing("obcover", 0, 0, true), drawing("odoa", 15, 18),
+                            drawing("osolawat", 15, 256), drawing("exitpromo", 217, v.bottom_row),
+                            drawing("o_share", 420, 400)}});
+        for (int n = 1; n <= 12; ++n) {
+            std::string page = "od" + std::to_string(n);
+            screens.push_back({"prayer page " + std::to_string(n),
+                               {drawing("oputih", 0, 0, true), drawing(page, 0, 0, true),
+                                drawing("obunga", 40, 350), drawing("oulangd", 20, v.bottom_row),
+                                drawing("object394", 217, v.bottom_row)}});
+        }
+        for (int n = 1; n <= 19; ++n) {
+            std::string page = n == 10 ? "o_10sol1" : "o_" + std::to_string(n) + "sol";
+            screens.push_back({"song page " + std::to_string(n),
+                               {drawing(page, 0, 0, true), drawing("odaun", 40, 300),
+                                drawing("ucing", -60, d.cat), drawing("bintang", 407, d.star),
+                                drawing("backsol", 120, v.bottom_row), drawing("object7sol", 217, v.bottom_row),
+                                drawing("nextsol", 310, v.bottom_row), drawing("spr_play", 435, v.play),
+                                drawing("spr_loop", 45, v.loop)}});
+        }
+        for (const auto& [screen, drawings] : screens)
+            for (const std::string& finding : media::check_decorations(drawings))
+                ADD_FAILURE() << name << " layout, " << screen << ": " << finding;
+    }
+}
+
 // ---- the images ----------------------------------------------------------------------------
 
 // The images the app's element kinds draw, with the sizes and origins their positions rely on
@@ -300,6 +405,81 @@ TEST(ArtImages, EveryImageHasBothScalesAtExactlyItsSize) {
             EXPECT_EQ(png.width, image.width * scale * image.frames) << path;
             EXPECT_EQ(png.height, image.height * scale) << path;
         }
+    }
+}
+
+// ---- continuations in the margins -----------------------------------------------------------
+
+TEST(Margins, ManifestNamesWholeRoomBackdropsOnce) {
+    ImageSet images;
+    images.add({"page", 540, 640, 0, 0, 1});
+    images.add({"button", 90, 90, 0, 0, 1});
+    images.add({"home", 96, 80, 0, -1, 1});
+    std::string error;
+    auto margins = media::parse_margins("# c\npage 320 100  # comment\n\n", "m.txt", images, error);
+    ASSERT_TRUE(margins) << error;
+    ASSERT_EQ(margins->size(), 3u);
+    EXPECT_EQ((*margins)[0].above, 320);
+    EXPECT_EQ((*margins)[0].below, 100);
+    EXPECT_FALSE((*margins)[1].any());
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"page 320\n", "m.txt:1: expected `name above below`"},
+        {"page 320 x\n", "m.txt:1: expected `name above below`"},
+        {"page -1 10\n", "m.txt:1: expected `name above below`"},
+        {"\nsky 10 10\n", "m.txt:2: image `sky` is not in images.txt"},
+        {"button 10 10\n", "m.txt:1: image `button` is no whole-room backdrop"},
+        {"page 10 10\npage 10 10\n", "m.txt:2: image `page` is listed twice"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(media::parse_margins(c.text, "m.txt", images, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_FALSE(media::load_margins("/nonexistent-media", images, error));
+    EXPECT_EQ(error, "/nonexistent-media/margins.txt: cannot be read");
+}
+
+TEST(Margins, EveryBackdropGoesOnAboveAndBelowAtBothScales) {
+    std::string error;
+    auto margins = media::load_margins(BRISAMO_MEDIA_DIR, manifest(), error);
+    ASSERT_TRUE(margins) << error;
+    std::vector<std::string> backdrops = {"obcover", "tang", "obdoa", "oputih", "o_10sol1"};
+    for (int n = 1; n <= 19; ++n)
+        if (n != 10) backdrops.push_back("o_" + std::to_string(n) + "sol");
+    for (const std::string& name : backdrops) {
+        int index = manifest().find(name);
+        ASSERT_GE(index, 0) << name;
+        const media::Continuation& c = (*margins)[static_cast<std::size_t>(index)];
+        // a 20:9 phone shows 280 units above and below the room
+        EXPECT_GE(c.above, 280) << name;
+        EXPECT_GE(c.below, 280) << name;
+        for (int scale : {2, 3})
+            for (auto [side, height] : {std::pair{"above", c.above}, std::pair{"below", c.below}}) {
+                PngHeader png = read_png_header(media::margin_path(BRISAMO_MEDIA_DIR, scale, name, side));
+                EXPECT_TRUE(png.ok) << name << " " << side << " " << scale;
+                EXPECT_EQ(png.width, 540u * scale);
+                EXPECT_EQ(png.height, static_cast<std::uint32_t>(height * scale));
+            }
+    }
+}
+
+TEST(Font0, LargerAtlasesMeasureAsTheRoomsDo) {
+    std::string error;
+    auto room = Font::load(BRISAMO_MEDIA_DIR, 2, error);
+    ASSERT_TRUE(room) << error;
+    for (int scale : {4, 6}) {
+        auto font = Font::load(BRISAMO_MEDIA_DIR, scale, error);
+        ASSERT_TRUE(font) << error;
+        PngHeader atlas = read_png_header(font->atlas_path());
+        ASSERT_TRUE(atlas.ok) << font->atlas_path();
+        EXPECT_EQ(atlas.width, static_cast<std::uint32_t>(font->atlas_width()));
+        // hinted advances differ by a pixel here and there: within 3 % over a line
+        for (const char* text : {"Iklan", "00:00", "Aplikasi kembali lagi"})
+            EXPECT_NEAR(font->width(text), room->width(text), 0.5 + 0.03 * room->width(text))
+                << scale << " " << text;
+        EXPECT_NEAR(font->line_height(), room->line_height(), 0.5) << scale;
     }
 }
 

@@ -16,12 +16,12 @@
 #include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
+#include "engine/clock.hpp"
 
 namespace brisamo::testing {
 
 inline constexpr DisplayMetrics short_display{720, 1280, 320};  // 640 dp high
 inline constexpr DisplayMetrics tall_display{1080, 2400, 420};  // 914 dp high
-inline constexpr double frame_seconds = 1.0 / 60;
 inline constexpr double one_sample = 1.0 / audio::Engine::sample_rate;
 
 // A stand-in for a page builder, for opening presses where no title button lies: pressed

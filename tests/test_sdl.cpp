@@ -136,6 +136,50 @@ TEST(SdlView, ArtScaleIsTheSmallestThatIsNotScaledUp) {
     for (auto [scale, art] : cases) EXPECT_EQ(art_scale(scale), art) << scale;
 }
 
+TEST(SdlView, ThinRectanglesAreDrawnAtLeastTheirThicknessAcrossOnly) {
+    struct Case {
+        PixelRect in;
+        double min_px;
+        PixelRect out;
+    };
+    const Case cases[] = {
+        {{20, 100, 360, 1}, 8, {20, 97, 360, 8}},  // the song bar: thicker about its line
+        {{20, 100, 360, 1}, 7.9, {20, 97, 360, 8}},
+        {{20, 100, 1, 1}, 8, {20, 97, 1, 8}},      // the elapsed part at 0 s: no longer
+        {{50, 10, 2, 300}, 6, {48, 10, 6, 300}},   // an upright one grows sideways
+        {{0, 0, 1080, 1280}, 8, {0, 0, 1080, 1280}},  // the background stays as it is
+        {{5, 5, 40, 10}, 8, {5, 5, 40, 10}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at_least(c.in, c.min_px), c.out);
+    // 3 dp on the phones of both layout classes, and on an emulated phone in a smaller window.
+    EXPECT_NEAR(3 * px_per_dp(make_view(720, 1280, 320, std::nullopt)), 6, 1e-9);
+    EXPECT_NEAR(3 * px_per_dp(make_view(1080, 2400, 420, std::nullopt)), 7.875, 1e-9);
+    View small = make_view(540, 1200, 96, DeviceSpec{1080, 2400, 420});
+    EXPECT_NEAR(3 * px_per_dp(small), 7.875 / 2, 1e-9);
+}
+
+TEST(SdlView, DisplayTextUsesTheFirstAtlasThatIsNotScaledUp) {
+    DrawText room_text, display_text;
+    display_text.space = Space::display;
+    struct Case {
+        const DrawText* text;
+        double px_per_unit;
+        int room_atlas, atlas;
+    };
+    const Case cases[] = {
+        {&room_text, 7.0, 1, 1},  // room text keeps the art's atlas, whatever its size
+        {&room_text, 1.3, 0, 0},
+        {&display_text, 1.3, 1, 0},
+        {&display_text, 2.0, 1, 0},
+        {&display_text, 2.5, 0, 1},
+        {&display_text, 3.9, 0, 2},   // "Iklan" of a 90 dp banner at 420 dpi
+        {&display_text, 5.2, 0, 3},
+        {&display_text, 9.0, 0, 3},   // past the finest: the finest
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(atlas_for(*c.text, c.px_per_unit, c.room_atlas), c.atlas) << c.px_per_unit;
+}
+
 TEST(SdlView, WindowPointsToPixelsOnAHighDensityDisplay) {
     EXPECT_DOUBLE_EQ(points_to_pixels(100, 405, 810), 200);
     EXPECT_DOUBLE_EQ(points_to_pixels(100, 405, 405), 100);
@@ -207,21 +251,26 @@ TEST(SdlPointer, OnePrimaryPointerAndNoDoubleTaps) {
     }
 }
 
-// Touch events as the backend gathers them for one frame, delivered to a real scene.
-TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+// A room with one 100 x 100 button at its origin, started.
+std::unique_ptr<headless::Runner> one_button_room() {
     auto runner = testing::make_runner({testing::counting_kind("button")},
                                        {{"room", {}, [](Scene&) {
                                              return std::vector<Placement>{{"button", 0, 0}};
                                          }}});
+    if (runner) runner->start("room");
+    return runner;
+}
+
+// Touch events as the front end gathers them for one frame (InputQueue), delivered to a real
+// scene.
+TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
+    auto runner = one_button_room();
     ASSERT_TRUE(runner);
-    runner->start("room");
     Fit room = make_view(405, 720, 160, std::nullopt).room;  // room starts at y 120 px
+    InputQueue queue;
     auto frame_of = [&](std::vector<RawPointer> events) {
-        PointerFilter filter;
-        FrameInput input;
-        for (RawPointer event : events)
-            if (auto e = filter.feed(event, room)) input.pointer.push_back(*e);
-        return input;
+        for (RawPointer event : events) queue.pointer(event, room);
+        return queue.take();
     };
     // A quick tap on the button (room 20, 20 is pixel 15, 135), with SDL's synthetic mouse copy.
     RawPointer down{Source::touch, Type::down, 5, false, 15, 135};
@@ -233,11 +282,30 @@ TEST(SdlPointer, DownAndUpInOneFramePressOnceAndAreBothSeen) {
     EXPECT_TRUE(runner->scene().pointer().went_down);
     EXPECT_TRUE(runner->scene().pointer().went_up);
     EXPECT_FALSE(runner->scene().pointer().held);
+    EXPECT_TRUE(queue.pending().pointer.empty()) << "taken for the frame";
 
     // The same tap in the margin just above the room, over the button's column, presses nothing.
     down.y_px = up.y_px = 110;
     runner->frame(frame_of({down, up}));
     EXPECT_EQ(testing::log().presses["button"], 1);
+}
+
+// A finger goes down, the window loses the focus and the finger lifts elsewhere, so its "up"
+// never comes. The next tap presses the button: the lost focus freed the pointer. (Without the
+// reset, the first finger would own the pointer for ever and every later tap be ignored.)
+TEST(SdlPointer, AFingerLostWithTheFocusDoesNotSwallowTheNextTap) {
+    auto runner = one_button_room();
+    ASSERT_TRUE(runner);
+    Fit room = make_view(405, 720, 160, std::nullopt).room;
+    InputQueue queue;
+    queue.pointer({Source::touch, Type::down, 5, false, 15, 135}, room);
+    runner->frame(queue.take());
+    EXPECT_EQ(testing::log().presses["button"], 1);
+    queue.focus_lost();
+    for (Type type : {Type::down, Type::up}) queue.pointer({Source::touch, type, 6, false, 20, 140}, room);
+    runner->frame(queue.take());
+    EXPECT_EQ(testing::log().presses["button"], 2) << "the tap after the lost focus was swallowed";
+    EXPECT_FALSE(runner->scene().pointer().held);
 }
 
 // ---- the back key ----------------------------------------------------------------------------
@@ -409,6 +477,33 @@ TEST(SdlArt, MissingDamagedOrMissizedFilesAreNamed) {
 }
 
 // ---- the command line ------------------------------------------------------------------------
+
+TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
+    auto dir = std::filesystem::path(BRISAMO_BINARY_DIR) / "test_sdl_margins";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "img" / "2x" / "margin");
+    auto write = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir / "img" / "2x" / "margin" / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    media::ImageSet images;
+    images.add({"button", 90, 90, 0, 0, 1});
+    images.add({"page", 540, 640, 0, 0, 1});
+    std::string error;
+    auto margins = media::parse_margins("page 100 50\n", "m.txt", images, error);
+    ASSERT_TRUE(margins) << error;
+    write("page-above.png", png_file(1080, 200));
+    write("page-below.png", png_file(1080, 100));
+    EXPECT_EQ(check_margins(*margins, images, dir, 2), "");
+    write("page-below.png", png_file(1080, 200));
+    EXPECT_NE(check_margins(*margins, images, dir, 2).find("page-below.png: 1080x200 pixels, but "
+                                                            "margins.txt needs about 1080x100"),
+              std::string::npos);
+    std::filesystem::remove(dir / "img" / "2x" / "margin" / "page-above.png");
+    EXPECT_NE(check_margins(*margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
 
 TEST(SdlOptions, FlagsAndTheirFaults) {
     auto parse = [](std::vector<std::string_view> args, std::string& error) {

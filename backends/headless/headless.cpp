@@ -32,14 +32,6 @@ void ScriptedAds::record(std::string line) {
     StandIn::record(std::move(line));
 }
 
-std::vector<ReplyRecord> ScriptedAds::take_replies() {
-    std::vector<ReplyRecord> out = StandIn::take_replies();
-    for (const ReplyRecord& reply : out)
-        if (trace && *trace)
-            (*trace)(JsonObject().add("event", "ads_reply").raw("record", reply_json(reply)).str());
-    return out;
-}
-
 // ---- HeadlessServices -----------------------------------------------------------------------
 
 HeadlessServices::HeadlessServices() {
@@ -103,7 +95,7 @@ std::unique_ptr<Runner> Runner::create(std::vector<Kind> kinds, std::vector<Room
     runner->scene_ = std::make_unique<Scene>(runner->services_, *runner->audio_, runner->images_,
                                              runner->kinds_, runner->rooms_);
     runner->scene_->set_observer(runner.get());
-    runner->frame_audio_.resize(static_cast<std::size_t>(samples_per_frame * audio::Engine::channels));
+    runner->front_end_ = std::make_unique<FrontEnd>(*runner->scene_);
     return runner;
 }
 
@@ -132,6 +124,7 @@ void Runner::emit(const std::string& line) {
 void Runner::start(std::string_view room) { scene_->start(room); }
 
 void Runner::restart() {
+    front_end_.reset();
     scene_.reset();  // its elements go first: nothing of the old app runs after this
     TraceSink sink = std::move(trace_);  // the clearing up is no part of the new app's trace
     trace_ = nullptr;
@@ -142,14 +135,14 @@ void Runner::restart() {
     mixed_.clear();
     scene_ = std::make_unique<Scene>(services_, *audio_, images_, kinds_, rooms_);
     scene_->set_observer(this);
+    front_end_ = std::make_unique<FrontEnd>(*scene_);
     trace_ = std::move(sink);
 }
 
 void Runner::frame(const FrameInput& input) {
-    scene_->frame(input);
-    audio_->pump();
-    audio_->render(frame_audio_.data(), samples_per_frame);
-    if (keep_audio_) mixed_.insert(mixed_.end(), frame_audio_.begin(), frame_audio_.end());
+    front_end_->frame(input);
+    const std::vector<float>& audio = front_end_->mix();
+    if (keep_audio_) mixed_.insert(mixed_.end(), audio.begin(), audio.end());
 }
 
 void Runner::frames(int count) {
@@ -188,6 +181,10 @@ void Runner::element_destroyed(const Scene&, const Element& element) {
 }
 
 void Runner::app_ended(const Scene&) { emit(JsonObject().add("event", "app_end").str()); }
+
+void Runner::reply_arrived(const Scene&, const ReplyRecord& reply) {
+    emit(JsonObject().add("event", "ads_reply").raw("record", reply_json(reply)).str());
+}
 
 void Runner::error(const Scene&, const std::string& line) {
     emit(JsonObject().add("event", "error").add("message", line).str());

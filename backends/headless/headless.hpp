@@ -1,5 +1,6 @@
 // The headless backend: the real scene, the real audio engine and the app's own logic, with no
-// window and no audio device. A virtual clock advances 1/60 s per frame; input comes from the
+// window and no audio device. A virtual clock advances one frame_seconds (engine/clock.hpp) per
+// frame, through the front end every backend shares (engine/front_end); input comes from the
 // caller (a test or the simulator's script); display metrics and OS kind are set by the caller;
 // drawing is kept as each frame's draw list; the mixed audio is kept in memory; every service
 // call is recorded and traced.
@@ -14,6 +15,8 @@
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
+#include "engine/front_end/front_end.hpp"
 #include "engine/media/images.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/services.hpp"
@@ -22,15 +25,13 @@ namespace brisamo::headless {
 
 using TraceSink = std::function<void(const std::string& json_line)>;
 
-// The ads facility: the stand-in (standins/adservice), its calls and delivered replies traced.
-// Scripts and tests control it through the stand-in's own controls (status, banner size,
-// queued replies, load delay, failing loads).
+// The ads facility: the stand-in (standins/adservice), its calls traced (the replies it hands
+// the app are traced as the scene delivers them). Scripts and tests control it through the
+// stand-in's own controls (status, banner size, queued replies, load delay, failing loads).
 class ScriptedAds : public adservice::StandIn {
 public:
     using StandIn::StandIn;
     TraceSink* trace = nullptr;
-
-    std::vector<ReplyRecord> take_replies() override;
 
 protected:
     void record(std::string line) override;
@@ -78,8 +79,8 @@ struct RunnerOptions {
 // A whole app on the headless backend.
 class Runner : private SceneObserver {
 public:
-    static constexpr int frames_per_second = 60;
-    static constexpr int samples_per_frame = audio::Engine::sample_rate / frames_per_second;
+    static constexpr int frames_per_second = brisamo::frames_per_second;
+    static constexpr int samples_per_frame = FrontEnd::samples_per_frame;
 
     // Loads media and checks kinds and rooms; on failure returns nullptr with one line in error.
     static std::unique_ptr<Runner> create(std::vector<Kind> kinds, std::vector<Room> rooms,
@@ -92,7 +93,7 @@ public:
     // fraction of the time (decoding no recording again): a new scene, every voice stopped,
     // every start offset at 0, the services reset, no audio kept. start() it next.
     void restart();
-    // Runs one frame: the scene's phases, then 1/60 s of audio on the virtual clock.
+    // Runs one frame through the front end, then one frame of audio on the virtual clock.
     void frame(const FrameInput& input = {});
     void frames(int count);
 
@@ -101,7 +102,9 @@ public:
     audio::Engine& audio() { return *audio_; }
     const media::ImageSet& images() const { return images_; }
     const std::vector<float>& mixed() const { return mixed_; }  // interleaved stereo
-    const std::vector<float>& last_frame_audio() const { return frame_audio_; }
+    const std::vector<float>& last_frame_audio() const { return front_end_->mixed(); }
+    // The last frame's picture: the app's draw list, then the ads facility's layer over it.
+    DrawList draw_list() const { return front_end_->draw_list(); }
     double seconds() const;  // virtual time
 
 private:
@@ -112,6 +115,7 @@ private:
     void element_created(const Scene&, const Element& element) override;
     void element_destroyed(const Scene&, const Element& element) override;
     void app_ended(const Scene&) override;
+    void reply_arrived(const Scene&, const ReplyRecord& reply) override;
     void error(const Scene&, const std::string& line) override;
 
     HeadlessServices services_;
@@ -120,9 +124,9 @@ private:
     std::vector<Kind> kinds_;  // what every new scene is made of
     std::vector<Room> rooms_;
     std::unique_ptr<Scene> scene_;
+    std::unique_ptr<FrontEnd> front_end_;
     bool keep_audio_ = false;
     std::vector<float> mixed_;
-    std::vector<float> frame_audio_;
     TraceSink trace_;
 };
 

@@ -1,6 +1,6 @@
 // What the screen shows for one frame, as one list of draw commands: the room's background, the
-// app's own commands (the ads facility's banner and overlay among them), and the sharing notice
-// over them. The desktop and the web build show the same.
+// app's own commands, the ads facility's banner and overlay over them, and the sharing notice
+// over everything. The desktop and the web build show the same.
 #pragma once
 
 #include "engine/draw.hpp"
@@ -10,6 +10,7 @@
 
 namespace brisamo::sdl {
 
-DrawList compose(const Scene& scene, const ClipboardShare& share, const TextPainter& text);
+DrawList compose(const Scene& scene, const DrawList& over_app, const ClipboardShare& share,
+                 const TextPainter& text);
 
 }  // namespace brisamo::sdl

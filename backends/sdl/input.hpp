@@ -9,10 +9,15 @@
 //
 // The back key: Backspace (code 8) or a phone's back key. A key held down counts in one frame
 // only: auto-repeat and a second "down" without an "up" in between are ignored.
+//
+// Focus: when the window (or the page) loses the focus, the pointer has no owner any more. A
+// finger lifted while another window had the focus sends no "up" here, and without the reset
+// the pointer would stay owned by it and ignore the next finger's tap.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "engine/fit.hpp"
 #include "engine/scene/scene.hpp"
@@ -62,6 +67,32 @@ public:
 
 private:
     bool back_held_ = false;
+};
+
+// The input gathered between two frames: every pointer event the filter lets through, in
+// order (so a down and an up within one frame are both seen), and the back key.
+class InputQueue {
+public:
+    void pointer(const RawPointer& event, const Fit& room_in_output) {
+        if (auto accepted = pointer_.feed(event, room_in_output)) input_.pointer.push_back(*accepted);
+    }
+    void key(const RawKey& key) {
+        if (keys_.feed(key)) input_.back_key = true;
+    }
+    // Input that needs no filter: the desktop's scripted taps, the page's back gesture.
+    void push(const PointerEvent& event) { input_.pointer.push_back(event); }
+    void back_key() { input_.back_key = true; }
+    void focus_lost() { pointer_.reset(); }
+
+    const FrameInput& pending() const { return input_; }
+    // The input for the next frame; the queue starts empty again.
+    FrameInput take() { return std::exchange(input_, {}); }
+    void drop() { input_ = {}; }
+
+private:
+    PointerFilter pointer_;
+    KeyFilter keys_;
+    FrameInput input_;
 };
 
 }  // namespace brisamo::sdl

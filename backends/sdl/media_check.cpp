@@ -67,23 +67,53 @@ std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale
     return media_dir / "img" / (std::to_string(scale) + "x") / (name + ".png");
 }
 
+namespace {
+
+// One PNG file: present, of about `want_w` x `want_h` pixels (within `slack_w` and a pixel), its
+// chunks intact; what is wrong, or nothing.
+std::string check_png(const std::filesystem::path& path, double want_w, double want_h,
+                      double slack_w, const char* source) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return path.string() + ": missing";
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    auto size = png_size(bytes);
+    if (!size) return path.string() + ": not a PNG image";
+    if (std::abs(size->width - want_w) > slack_w || std::abs(size->height - want_h) > 1)
+        return path.string() + ": " + std::to_string(size->width) + "x" +
+               std::to_string(size->height) + " pixels, but " + source + " needs about " +
+               std::to_string(std::lround(want_w)) + "x" + std::to_string(std::lround(want_h));
+    if (std::string fault = png_chunks_fault(bytes); !fault.empty())
+        return path.string() + ": " + fault;
+    return {};
+}
+
+}  // namespace
+
 std::string check_art(const media::ImageSet& images, const std::filesystem::path& media_dir,
                       int scale) {
-    for (const media::Image& image : images.all()) {
-        std::filesystem::path path = art_path(media_dir, scale, image.name);
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return path.string() + ": missing";
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        auto size = png_size(bytes);
-        if (!size) return path.string() + ": not a PNG image";
-        double want_w = image.width * scale * image.frames, want_h = image.height * scale;
-        if (std::abs(size->width - want_w) > image.frames || std::abs(size->height - want_h) > 1)
-            return path.string() + ": " + std::to_string(size->width) + "x" +
-                   std::to_string(size->height) + " pixels, but images.txt needs about " +
-                   std::to_string(std::lround(want_w)) + "x" + std::to_string(std::lround(want_h));
-        if (std::string fault = png_chunks_fault(bytes); !fault.empty())
-            return path.string() + ": " + fault;
+    for (const media::Image& image : images.all())
+        if (std::string fault = check_png(art_path(media_dir, scale, image.name),
+                                          image.width * scale * image.frames, image.height * scale,
+                                          image.frames, "images.txt");
+            !fault.empty())
+            return fault;
+    return {};
+}
+
+std::string check_margins(const media::Margins& margins, const media::ImageSet& images,
+                          const std::filesystem::path& media_dir, int scale) {
+    for (std::size_t i = 0; i < margins.size() && i < images.all().size(); ++i) {
+        const media::Continuation& c = margins[i];
+        const std::string& name = images.all()[i].name;
+        const std::pair<const char*, double> sides[] = {{"above", c.above}, {"below", c.below}};
+        for (const auto& [side, height] : sides) {
+            if (height <= 0) continue;
+            if (std::string fault = check_png(media::margin_path(media_dir, scale, name, side),
+                                              540.0 * scale, height * scale, 1, "margins.txt");
+                !fault.empty())
+                return fault;
+        }
     }
     return {};
 }

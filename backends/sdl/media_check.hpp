@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/media/images.hpp"
+#include "engine/media/margins.hpp"
 
 namespace brisamo::sdl {
 
@@ -38,5 +39,10 @@ std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale
 // line naming the first faulty file, or an empty string.
 std::string check_art(const media::ImageSet& images, const std::filesystem::path& media_dir,
                       int scale);
+
+// The same for every backdrop's continuations at `scale`: each file present, intact, the room's
+// width and its height in margins.txt at that scale.
+std::string check_margins(const media::Margins& margins, const media::ImageSet& images,
+                          const std::filesystem::path& media_dir, int scale);
 
 }  // namespace brisamo::sdl

@@ -18,8 +18,9 @@
 namespace brisamo::sdl {
 
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
-                   std::filesystem::path media_dir, TextPainter& text)
-    : renderer_(renderer), images_(images), media_dir_(std::move(media_dir)), text_(text),
+                   const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text)
+    : renderer_(renderer), images_(images), margins_(margins), media_dir_(std::move(media_dir)),
+      text_(text),
       textures_(images.all().size()) {
 #ifdef __GLIBC__
     // Decoded images and software textures are blocks of megabytes that a screen change frees.
@@ -38,6 +39,13 @@ void Renderer::drop_textures() {
         if (t.texture) SDL_DestroyTexture(t.texture);
         t = {};
     }
+    drop_margin_art();
+}
+
+void Renderer::drop_margin_art() {
+    for (SDL_Texture* t : {margin_art_.above, margin_art_.below})
+        if (t) SDL_DestroyTexture(t);
+    margin_art_ = {};
 }
 
 // Marks the textures `list` draws as used in this drawn frame, then releases the ones the
@@ -179,8 +187,59 @@ std::string Renderer::prefetch(const DrawList& list) {
     return first_error;
 }
 
-void Renderer::draw_margins(const DrawList& list, const View& view, Rgb background) {
+// Loads the continuations of `backdrop` (dropping another backdrop's), then draws them in the
+// margins above and below the room, each margin first filled with its far edge's colour.
+std::string Renderer::draw_continuations(int backdrop, const View& view) {
+    const media::Continuation& c = margins_[static_cast<std::size_t>(backdrop)];
+    if (margin_art_.image != backdrop) {
+        drop_margin_art();
+        const std::string& name = images_.at(backdrop).name;
+        const std::pair<const char*, double> sides[] = {{"above", c.above}, {"below", c.below}};
+        for (const auto& [side, height] : sides) {
+            if (height <= 0) continue;
+            std::filesystem::path path = media::margin_path(media_dir_, scale_, name, side);
+            Decoded decoded = decode(path, 1);
+            if (!decoded.surface) return decoded.error;
+            bool above = side == sides[0].first;
+            (above ? margin_art_.above_far : margin_art_.below_far) =
+                above ? decoded.top : decoded.bottom;
+            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, decoded.surface);
+            SDL_FreeSurface(decoded.surface);
+            if (!t) return path.string() + ": cannot be made a texture: " + SDL_GetError();
+            (above ? margin_art_.above : margin_art_.below) = t;
+        }
+        margin_art_.image = backdrop;
+    }
+    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    struct Side {
+        SDL_Rect margin;
+        SDL_Texture* texture;
+        Rgb far;
+        double top_units, height_units;  // where the continuation lies, in room units
+    };
+    const Side sides[] = {
+        {{0, 0, view.output_w, room.y}, margin_art_.above, margin_art_.above_far, -c.above, c.above},
+        {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h}, margin_art_.below,
+         margin_art_.below_far, room_height, c.below},
+    };
+    for (const Side& side : sides) {
+        if (side.margin.w <= 0 || side.margin.h <= 0 || !side.texture) continue;
+        SDL_SetRenderDrawColor(renderer_, side.far.r, side.far.g, side.far.b, 255);
+        SDL_RenderFillRect(renderer_, &side.margin);
+        PixelRect p = rect_pixels(0, side.top_units, room_width, side.top_units + side.height_units,
+                                  view.room);
+        SDL_Rect dst{p.x, p.y, p.w, p.h};
+        SDL_RenderSetClipRect(renderer_, &side.margin);
+        SDL_RenderCopy(renderer_, side.texture, nullptr, &dst);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    return {};
+}
+
+std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background) {
     Rgb top = background, bottom = background, left = background, right = background;
+    bool lowest_found = false;
+    int backdrop = -1;  // the topmost whole-room image with continuations
     for (const DrawCmd& cmd : list) {
         const auto* image = std::get_if<DrawImage>(&cmd);
         if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
@@ -189,10 +248,14 @@ void Renderer::draw_margins(const DrawList& list, const View& view, Rgb backgrou
         media::Box box = images_.area(image->image, image->x, image->y);
         if (box.left > 0 || box.top > 0 || box.right < room_width || box.bottom < room_height)
             continue;
+        if (static_cast<std::size_t>(image->image) < margins_.size() &&
+            margins_[static_cast<std::size_t>(image->image)].any() && image->x == 0 && image->y == 0)
+            backdrop = image->image;
+        if (lowest_found) continue;
         Texture* t = nullptr;
-        if (image->frame != 0 || meta.frames < 1 || !texture(image->image, t).empty()) break;
+        if (image->frame != 0 || meta.frames < 1 || !texture(image->image, t).empty()) continue;
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
-        break;  // the lowest covering image; whatever lies over it is the art itself
+        lowest_found = true;  // the lowest covering image; whatever lies over it is the art itself
     }
     PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
     const std::pair<SDL_Rect, Rgb> margins[] = {
@@ -206,6 +269,10 @@ void Renderer::draw_margins(const DrawList& list, const View& view, Rgb backgrou
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, 255);
         SDL_RenderFillRect(renderer_, &rect);
     }
+    // A frame without a backdrop to continue keeps the flat colours.
+    if (backdrop >= 0 && (room.y > 0 || room.y + room.h < view.output_h))
+        return draw_continuations(backdrop, view);
+    return {};
 }
 
 std::string Renderer::draw(const DrawList& list, const View& view, Rgb background) {
@@ -220,7 +287,7 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     if (std::string error = prefetch(list); !error.empty()) return error;
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
     SDL_RenderClear(renderer_);
-    draw_margins(list, view, background);
+    if (std::string error = draw_margins(list, view, background); !error.empty()) return error;
     // Nothing of the room spills into the margins: an element partly outside the room is cut
     // at its edge, as on a phone whose display has the room's proportions.
     PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
@@ -232,6 +299,9 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
             SDL_RenderSetClipRect(renderer_, display ? nullptr : &clip);
             PixelRect p = rect_pixels(rect->x1, rect->y1, rect->x2, rect->y2,
                                       display ? view.display : view.room);
+            // The room's thin rectangles (the song bar, half a unit) are drawn thick enough
+            // to be seen and followed by a child's eye.
+            if (!display) p = at_least(p, thin_rect_dp * px_per_dp(view));
             SDL_Rect r{p.x, p.y, p.w, p.h};
             SDL_SetRenderDrawColor(renderer_, rect->color.r, rect->color.g, rect->color.b, 255);
             SDL_RenderFillRect(renderer_, &r);

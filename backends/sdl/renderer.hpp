@@ -7,10 +7,13 @@
 // frames is released too. So the memory holds one screen's decoded art, not every image ever
 // shown. Text is drawn from the font's glyph atlas (text.hpp).
 //
-// The margins around the room continue the art: when the frame's lowest image covers the whole
-// room (a backdrop or page image), the margin above the room takes the colour of that image's
-// top edge, the one below its bottom edge, and the side margins its side edges; otherwise the
-// margins take the room's background colour.
+// The margins around the room continue the art. When the room is narrower than the display's
+// shape, the margins above and below it show the continuations (media/margins.txt) of the
+// topmost whole-room backdrop the frame draws that has them, the sky going on above and the
+// ground or the page's pattern below, and past their ends their far edges' colour. Otherwise,
+// and in the side margins, the margin takes the edge colour of the frame's lowest image that
+// covers the whole room (its top edge above, and so on), or the room's background colour.
+// Only the current backdrop's continuations are kept as textures.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@
 
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/margins.hpp"
 #include "backends/sdl/view.hpp"
 
 struct SDL_Renderer;
@@ -33,7 +37,7 @@ struct Decoded;
 
 class Renderer {
 public:
-    Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
+    Renderer(SDL_Renderer* renderer, const media::ImageSet& images, const media::Margins& margins,
              std::filesystem::path media_dir, TextPainter& text);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -47,6 +51,8 @@ public:
     int scale() const { return scale_; }
     // Drawn frames after which a texture that none of them used is released.
     static constexpr std::uint64_t idle_draws = 600;
+    // How thick, in dp, the room's rectangles are drawn at least (the song bar is half a unit).
+    static constexpr double thin_rect_dp = 3;
 
 private:
     struct Texture {
@@ -55,18 +61,29 @@ private:
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
     };
+    // The continuations of one backdrop, loaded.
+    struct MarginArt {
+        int image = -1;  // the backdrop they continue; -1: none loaded
+        SDL_Texture* above = nullptr;
+        SDL_Texture* below = nullptr;
+        Rgb above_far, below_far;  // the colours of their far edges
+    };
     void release_unused(const DrawList& list);
-    void draw_margins(const DrawList& list, const View& view, Rgb background);
+    std::string draw_margins(const DrawList& list, const View& view, Rgb background);
+    std::string draw_continuations(int backdrop, const View& view);
+    void drop_margin_art();
     std::string texture(int image, Texture*& out);
     std::string prefetch(const DrawList& list);
     std::string upload(int image, Decoded& decoded);
 
     SDL_Renderer* renderer_;
     const media::ImageSet& images_;
+    const media::Margins& margins_;
     std::filesystem::path media_dir_;
     TextPainter& text_;
     int scale_ = 2;
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
+    MarginArt margin_art_;
     std::uint64_t draws_ = 0;        // frames drawn so far
 };
 

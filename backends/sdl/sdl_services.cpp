@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "brisamo_settings.hpp"
 #include "backends/sdl/links.hpp"
 
 namespace brisamo::sdl {
@@ -22,8 +21,12 @@ OsKind os_kind_of_platform(std::string_view name) {
     return OsKind::other;
 }
 
-SdlServices::SdlServices(AdsService& ads, ShareSheet& share)
-    : ads_(ads), share_(share), os_(os_kind_of_platform(SDL_GetPlatform())) {}
+SdlServices::SdlServices(AdsService& ads, ShareSheet& share,
+                         std::span<const std::string_view> openable_urls)
+    : ads_(ads),
+      share_(share),
+      openable_urls_(openable_urls),
+      os_(os_kind_of_platform(SDL_GetPlatform())) {}
 
 void SdlServices::keep_awake() {
     // SDL would keep every desktop awake from start-up; the frame loop lets the screen saver run
@@ -35,7 +38,7 @@ void SdlServices::keep_awake() {
 
 void SdlServices::open_url(std::string_view url) {
     std::string text(url);
-    if (!url_allowed(url, settings::store_urls)) {
+    if (!url_allowed(url, openable_urls_)) {
         SDL_Log("open_url: refused `%s`: not one of the app's store addresses", text.c_str());
         return;
     }

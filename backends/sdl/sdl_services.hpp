@@ -1,11 +1,13 @@
 // The device services on SDL: the display as the current view tells it, the OS kind from SDL's
 // platform name, keep-awake through SDL's screen saver switch (phones only), opening an address
-// (the configured store addresses only), sharing a text and the debug log (SDL_Log, stderr on
+// (only the addresses the app may open), sharing a text and the debug log (SDL_Log, stderr on
 // the desktop).
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "backends/sdl/view.hpp"
 #include "engine/services.hpp"
@@ -38,7 +40,8 @@ OsKind os_kind_of_platform(std::string_view sdl_platform_name);
 
 class SdlServices : public Services {
 public:
-    SdlServices(AdsService& ads, ShareSheet& share);
+    // `openable_urls`: the only addresses open_url opens; they must outlive the services.
+    SdlServices(AdsService& ads, ShareSheet& share, std::span<const std::string_view> openable_urls);
 
     View view;  // set by the frame loop whenever the output changes
 
@@ -53,6 +56,7 @@ public:
 private:
     AdsService& ads_;
     ShareSheet& share_;
+    std::span<const std::string_view> openable_urls_;
     OsKind os_;
     bool awake_ = false;
 };

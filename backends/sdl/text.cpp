@@ -14,9 +14,9 @@ namespace brisamo::sdl {
 struct TextPainter::State {
     SDL_Renderer* renderer = nullptr;
     std::filesystem::path media_dir;
-    std::optional<media::Font> fonts[2];  // 2x and 3x
-    SDL_Texture* atlases[2] = {nullptr, nullptr};
-    int which = 0;  // 0: the 2x atlas, 1: the 3x atlas
+    std::optional<media::Font> fonts[std::size(atlas_scales)];
+    SDL_Texture* atlases[std::size(atlas_scales)] = {};
+    int which = 0;  // the room's atlas: 0 for 2x, 1 for 3x
 
     const media::Font& font() const { return *fonts[which]; }
 };
@@ -37,11 +37,22 @@ void TextPainter::set_scale(int scale) { state_->which = scale == 3 ? 1 : 0; }
 double TextPainter::width(std::string_view text) const { return state_->font().width(text); }
 
 void TextPainter::draw(const DrawText& text, const Fit& fit) {
-    const media::Font& font = state_->font();
-    SDL_Texture* atlas = state_->atlases[state_->which];
-    if (!atlas || !(font.line_height() > 0)) return;
+    const media::Font& own = state_->font();
+    if (!(own.line_height() > 0)) return;
     // The font's metrics are room units at its own size; a command may ask for another height.
-    double unit = text.size > 0 ? text.size / font.line_height() : 1;
+    double unit = text.size > 0 ? text.size / own.line_height() : 1;
+    // Text in display pixels (the ads facility's) is drawn from the finest atlas it needs, so
+    // that no glyph is scaled up on a dense display.
+    int which = atlas_for(text, unit * fit.scale, state_->which);
+    const media::Font& font = *state_->fonts[which];
+    SDL_Texture*& atlas = state_->atlases[which];
+    if (!atlas) {  // the larger atlases are loaded when first needed
+        std::string png = font.atlas_path().string();
+        atlas = IMG_LoadTexture(state_->renderer, png.c_str());
+        if (!atlas) return;
+        SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+    }
+    unit = text.size > 0 ? text.size / font.line_height() : 1;
     double height = font.line_height() * unit;
     double top = text.valign == VAlign::top      ? text.y
                  : text.valign == VAlign::middle ? text.y - height / 2
@@ -67,14 +78,16 @@ void TextPainter::draw(const DrawText& text, const Fit& fit) {
     }
 }
 
+// Loads every atlas's metrics, and the room's two atlases (2x, 3x) as textures.
 std::string TextPainter::reload() {
     drop_textures();
     State& s = *state_;
     std::string error;
-    for (int i = 0; i < 2; ++i) {
-        s.fonts[i] = media::Font::load(s.media_dir, i == 0 ? 2 : 3, error);
+    for (std::size_t i = 0; i < std::size(atlas_scales); ++i) {
+        s.fonts[i] = media::Font::load(s.media_dir, atlas_scales[i], error);
         if (!s.fonts[i]) return error;
         std::string png = s.fonts[i]->atlas_path().string();
+        if (atlas_scales[i] > 3) continue;
         s.atlases[i] = IMG_LoadTexture(s.renderer, png.c_str());
         if (!s.atlases[i]) return png + ": cannot be loaded: " + IMG_GetError();
         SDL_SetTextureBlendMode(s.atlases[i], SDL_BLENDMODE_BLEND);

@@ -1,6 +1,8 @@
-// Text from the font's glyph atlas: left-aligned from x, placed vertically on y by the command's
+// Text from the font's glyph atlases: left-aligned from x, placed vertically on y by the command's
 // alignment, in its colour (the atlas is white glyphs with alpha, tinted per command), scaled
-// from the atlas's pixels to the output so it stays crisp at the output's density.
+// from the atlas's pixels to the output so it stays crisp at the output's density. Room text
+// uses the atlas of the art's scale (2x or 3x); text in display pixels, which may be drawn much
+// larger, the smallest of the 2x, 3x, 4x and 6x atlases that it does not scale up.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "engine/draw.hpp"
 #include "engine/fit.hpp"
+#include "backends/sdl/view.hpp"
 
 struct SDL_Renderer;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace brisamo::sdl {
 
@@ -45,6 +46,30 @@ PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit
     out.w = std::max(1, static_cast<int>(std::lround(right)) - out.x);
     out.h = std::max(1, static_cast<int>(std::lround(bottom)) - out.y);
     return out;
+}
+
+PixelRect at_least(PixelRect p, double min_px) {
+    int want = static_cast<int>(std::lround(min_px));
+    if (p.h <= p.w && p.h < want) {
+        p.y -= (want - p.h) / 2;
+        p.h = want;
+    } else if (p.w < p.h && p.w < want) {
+        p.x -= (want - p.w) / 2;
+        p.w = want;
+    }
+    return p;
+}
+
+double px_per_dp(const View& view) {
+    double dpi = view.metrics.vdpi > 0 ? view.metrics.vdpi : 160;
+    return dpi / 160 * view.display.scale;
+}
+
+int atlas_for(const DrawText& text, double output_px_per_unit, int room_atlas) {
+    if (text.space == Space::room) return room_atlas;
+    for (std::size_t i = 0; i < std::size(atlas_scales); ++i)
+        if (atlas_scales[i] >= output_px_per_unit - 1e-9) return static_cast<int>(i);
+    return static_cast<int>(std::size(atlas_scales)) - 1;
 }
 
 int art_scale(double pixels_per_unit) { return pixels_per_unit <= 2.0 ? 2 : 3; }

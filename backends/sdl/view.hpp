@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "engine/draw.hpp"
 #include "engine/fit.hpp"
 #include "engine/services.hpp"
 
@@ -45,9 +46,24 @@ struct PixelRect {
 // half a room unit tall, stays visible at any scale.
 PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit);
 
+// `p` grown about its centre line, where it is thinner than `min_px`, to `min_px` (rounded):
+// across its thin side only, so a bar becomes thicker, not longer.
+PixelRect at_least(PixelRect p, double min_px);
+
+// Output pixels per dp of the app's display: its density over 160, times the display's fit.
+double px_per_dp(const View& view);
+
 // Which art to load: 2 (media/img/2x) or 3 (media/img/3x) pixels per room unit. The 2x art serves
 // every output up to 2 pixels per unit; above that the 3x art is scaled down, never 2x up.
 int art_scale(double pixels_per_unit);
+
+// The scales at which the font is baked (media/font/font0@<scale>x.*).
+inline constexpr int atlas_scales[] = {2, 3, 4, 6};
+
+// Which of atlas_scales (an index) draws `text` when one of its font units covers
+// `output_px_per_unit` output pixels: `room_atlas` for room text, which keeps to the art's scale;
+// for display text the first that is not scaled up, or the last.
+int atlas_for(const DrawText& text, double output_px_per_unit, int room_atlas);
 
 // Window points (what SDL reports for the mouse) to output pixels on a high-density display.
 inline double points_to_pixels(double points, int window_points, int output_px) {

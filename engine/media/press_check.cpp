@@ -1,5 +1,6 @@
 #include "engine/media/press_check.hpp"
 
+#include <algorithm>
 #include <sstream>
 
 namespace brisamo::media {
@@ -31,6 +32,30 @@ std::vector<std::string> check_press_areas(const std::vector<PressArea>& areas, 
             if (a.box.overlaps(b.box))
                 findings.push_back(a.label + " (" + describe(a.box) + ") overlaps " + b.label +
                                    " (" + describe(b.box) + ")");
+        }
+    }
+    return findings;
+}
+
+std::vector<std::string> check_decorations(const std::vector<Drawing>& drawings) {
+    std::vector<std::string> findings;
+    for (std::size_t i = 0; i < drawings.size(); ++i) {
+        for (std::size_t j = i + 1; j < drawings.size(); ++j) {
+            const Drawing& a = drawings[i];
+            const Drawing& b = drawings[j];
+            if (a.page_art && b.page_art) continue;
+            const Drawing& standing = a.page_art ? b : a;
+            const Drawing& other = a.page_art ? a : b;
+            for (const Box& s : standing.boxes) {
+                auto hit = std::find_if(other.boxes.begin(), other.boxes.end(),
+                                        [&](const Box& o) { return s.overlaps(o); });
+                if (hit == other.boxes.end()) continue;
+                Box meet{std::max(s.left, hit->left), std::max(s.top, hit->top),
+                         std::min(s.right, hit->right), std::min(s.bottom, hit->bottom)};
+                findings.push_back(standing.label + " draws on " + other.label + " at " +
+                                   describe(meet));
+                break;
+            }
         }
     }
     return findings;

@@ -3,6 +3,10 @@
 // must not overlap, and none may reach outside the room. This unit checks a list of areas
 // against that rule; the art's tests run it over the laid-out screens, and the shell can run it
 // over the live elements.
+//
+// And the decoration rule: what stands on a page (the leaf, the cat, the star, the flower, the
+// bottom-row buttons, the player's buttons) is drawn where the page's own art leaves room for
+// it, and none of them draws on another, so a picture is never half hidden behind a button.
 #pragma once
 
 #include <string>
@@ -27,5 +31,17 @@ struct PressArea {
 // the screen keeps the rule.
 std::vector<std::string> check_press_areas(const std::vector<PressArea>& areas,
                                            const Box& room = room_box);
+
+// Where one thing on a screen draws, as boxes in room units (already placed).
+struct Drawing {
+    std::string label;  // e.g. "bintang at (407, 496)"
+    std::vector<Box> boxes;
+    bool page_art = false;  // the page's own art, on which the others stand
+};
+
+// Every pair in which a standing drawing overlaps the page's art or another standing drawing
+// (sharing only an edge is no overlap), one line each naming both and the first place where
+// they meet; page art against page art is not compared. Empty when the screen keeps the rule.
+std::vector<std::string> check_decorations(const std::vector<Drawing>& drawings);
 
 }  // namespace brisamo::media

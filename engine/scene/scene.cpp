@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "engine/fit.hpp"
-
 namespace brisamo {
 
 namespace {
@@ -218,8 +216,10 @@ void Scene::change_room(const std::string& target) {
     --handler_depth_;
 }
 
-void Scene::deliver_replies() {
-    for (const ReplyRecord& reply : services_.ads().take_replies()) {
+void Scene::deliver_replies(std::span<const ReplyRecord> replies) {
+    if (observer_)
+        for (const ReplyRecord& reply : replies) observer_->reply_arrived(*this, reply);
+    for (const ReplyRecord& reply : replies) {
         std::vector<Element*> receivers;
         for (const auto& element : elements_)
             if (element->alive && element->kind->on_async_reply) receivers.push_back(element.get());
@@ -277,26 +277,14 @@ void Scene::purge() {
     std::erase_if(elements_, [](const std::unique_ptr<Element>& e) { return !e->alive; });
 }
 
-void Scene::frame(const FrameInput& input) {
+void Scene::frame(const FrameInput& input, std::span<const ReplyRecord> replies) {
     if (ended_) return;
     ++frame_number_;
     draw_list_.clear();
 
-    // While an interstitial covers the app, the pointer belongs to it: the app sees neither
-    // presses, releases nor movement, and the back key is the overlay's too.
-    AdsService& ads = services_.ads();
-    DisplayMetrics display = services_.display();
-    bool covered = ads.covers_app();
     pointer_.went_down = pointer_.went_up = false;
-    back_key_ = !covered && input.back_key;
+    back_key_ = input.back_key;
     for (const PointerEvent& event : input.pointer) {
-        if (covered) {
-            if (event.type == PointerEvent::Type::down) {
-                Fit fit = fit_room(display.width_px, display.height_px);
-                ads.overlay_pointer(fit.to_display_x(event.x), fit.to_display_y(event.y), true);
-            }
-            continue;
-        }
         pointer_.x = event.x;
         pointer_.y = event.y;
         switch (event.type) {
@@ -313,13 +301,11 @@ void Scene::frame(const FrameInput& input) {
         }
     }
 
-    deliver_replies();
+    deliver_replies(replies);
     press_phase();
     step_phase();
     draw_phase();
-    ads.draw(draw_list_, display);
     purge();
-    ads.advance(1.0 / 60.0);
 }
 
 void Scene::fill_rect(double x1, double y1, double x2, double y2) {

@@ -10,14 +10,18 @@
 // Room changes (go_to_room, restart_room) are requests: they take effect as soon as the
 // outermost handler that made them has returned. Every live element's on_room_end runs, the
 // room's elements are removed without on_destroy, and the target room creates its starting
-// layout. Replies of the ads service are delivered as on_async_reply at the start of a frame,
-// never inside another handler.
+// layout. Replies of the ads service, handed in with the frame's input, are delivered as
+// on_async_reply at the start of the frame, never inside another handler. The scene knows
+// nothing else of the ads facility: the backend's front end (engine/front_end) takes the
+// replies from it, keeps the pointer from the app while the facility's overlay covers it, and
+// draws the facility's layer over the app.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,6 +131,9 @@ struct SceneObserver {
     virtual void element_created(const Scene&, const Element&) {}
     virtual void element_destroyed(const Scene&, const Element&) {}
     virtual void app_ended(const Scene&) {}
+    // A reply of the ads service about to be delivered; every reply of a frame is announced
+    // before the first is delivered.
+    virtual void reply_arrived(const Scene&, const ReplyRecord& /*reply*/) {}
     virtual void error(const Scene&, const std::string& /*line*/) {}
 };
 
@@ -150,7 +157,9 @@ public:
 
     // Start-up: the drawing colour is black, then `room` starts with its starting layout.
     void start(std::string_view room);
-    void frame(const FrameInput& input);
+    // Runs one frame: the pointer state from `input`, `replies` delivered to every live
+    // element with an on_async_reply, then the three phases. Nothing once the app has ended.
+    void frame(const FrameInput& input, std::span<const ReplyRecord> replies = {});
 
     // Elements. Only kinds of this scene have elements: creating or destroying by a name that no
     // kind has does nothing but report the observer's error.
@@ -211,7 +220,7 @@ private:
     void call(Handler handler, Element& element);
     void settle();  // applies room requests once no handler is running
     void change_room(const std::string& target);
-    void deliver_replies();
+    void deliver_replies(std::span<const ReplyRecord> replies);
     void press_phase();
     void step_phase();
     void draw_phase();

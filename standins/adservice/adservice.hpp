@@ -3,7 +3,7 @@
 // It owns one interstitial slot and one banner. A request loads after `load_delay` seconds of
 // advance() time (or fails, when `fail_loads` was on at the request), then reports the status
 // "Ready" and queues the reply {"id": 9817, "type": "interstitial_load", "loaded": 1}. Showing
-// puts a full-screen overlay marked "Iklan" over the app; its close control appears after
+// puts a full-screen overlay over the app, a calm card marked "Iklan"; its close control appears after
 // `close_after` seconds and a press on it closes the overlay. The banner is a marked placeholder
 // ("Iklan") in display pixels; adding one replaces the one shown. Both backends use it: the SDL
 // app as its ads, the headless backend with the script controls below.
@@ -229,31 +229,49 @@ class StandIn : public AdsService {
         if (close_control(display_()).contains(x_px, y_px)) showing_ = false;
     }
 
+    // The banner: a plain placeholder with a yellow tag "Iklan". The overlay: a calm card on a
+    // soft ground, marked "Iklan", saying that the app comes back, with the seconds until the
+    // close control shows in the top-right corner where it will show, then the control itself.
+    // Sizes are in dp, so the labels are as large on every display; the text is drawn from
+    // glyphs as fine as the display (backends/sdl/text.hpp).
     void draw(DrawList& out, const DisplayMetrics& display) const override {
-        double scale = px_per_dp(display);
+        double dp = px_per_dp(display);
         if (banner_) {
             const Banner& b = *banner_;
             out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + b.size.height, placeholder));
-            out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + 2 * scale, mark));
-            out.push_back(text(b.x + 8 * scale, b.y + b.size.height / 2, "Iklan", VAlign::middle,
-                               b.size.height / 2, ink));
+            out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + 2 * dp, mark));
+            double tag = std::min(b.size.height - 10 * dp, 20 * dp);
+            double cy = b.y + b.size.height / 2;
+            out.push_back(rect(b.x + 8 * dp, cy - tag / 2, b.x + 8 * dp + 2.6 * tag, cy + tag / 2, mark));
+            out.push_back(text(b.x + 8 * dp + 0.35 * tag, cy, "Iklan", VAlign::middle, 0.8 * tag, ink));
         }
         if (!showing_) return;
-        out.push_back(rect(0, 0, display.width_px, display.height_px, curtain));
-        out.push_back(rect(0, 0, 72 * scale, 28 * scale, mark));
-        out.push_back(text(8 * scale, 14 * scale, "Iklan", VAlign::middle, 20 * scale, paper));
+        const double w = display.width_px, h = display.height_px;
+        out.push_back(rect(0, 0, w, h, ground));
+        // the card, centred, at most 320 dp wide, with a soft edge
+        double card_w = std::min(w - 48 * dp, 320 * dp), card_h = std::min(h - 160 * dp, 200 * dp);
+        double left = (w - card_w) / 2, top = (h - card_h) / 2;
+        out.push_back(rect(left - 3 * dp, top - 3 * dp, left + card_w + 3 * dp, top + card_h + 3 * dp, edge));
+        out.push_back(rect(left, top, left + card_w, top + card_h, paper));
+        out.push_back(rect(left, top, left + 96 * dp, top + 40 * dp, mark));
+        out.push_back(text(left + 16 * dp, top + 20 * dp, "Iklan", VAlign::middle, 28 * dp, ink));
+        out.push_back(text(left + 16 * dp, top + 84 * dp, "Sebentar, ya.", VAlign::middle, 24 * dp, ink));
+        out.push_back(text(left + 16 * dp, top + 124 * dp, "Aplikasi kembali lagi", VAlign::middle,
+                           20 * dp, soft_ink));
+        out.push_back(text(left + 16 * dp, top + 152 * dp, "sebentar lagi.", VAlign::middle, 20 * dp,
+                           soft_ink));
         Box close = close_control(display);
+        double cx = (close.left + close.right) / 2, cy = (close.top + close.bottom) / 2;
         if (close_control_shown()) {
-            out.push_back(rect(close.left, close.top, close.right, close.bottom, paper));
-            out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2, "X",
-                               VAlign::middle, 28 * scale, ink));
+            out.push_back(rect(close.left, close.top, close.right, close.bottom, ink));
+            out.push_back(text(cx - 8 * dp, cy, "X", VAlign::middle, 30 * dp, paper));
         } else {
             // The seconds until the close control shows, where it will show; at least 1, and
             // kept within an int when a careless setting waits for ever (NaN, infinity).
             const double wait = std::ceil(close_after - shown_for_);
-            const int left = wait >= 1 ? static_cast<int>(std::min(wait, 1e6)) : 1;
-            out.push_back(text(close.left + 14 * scale, (close.top + close.bottom) / 2,
-                               std::to_string(left), VAlign::middle, 28 * scale, paper));
+            const int seconds = wait >= 1 ? static_cast<int>(std::min(wait, 1e6)) : 1;
+            out.push_back(rect(close.left, close.top, close.right, close.bottom, edge));
+            out.push_back(text(cx - 8 * dp, cy, std::to_string(seconds), VAlign::middle, 30 * dp, ink));
         }
     }
 
@@ -268,8 +286,8 @@ class StandIn : public AdsService {
         Size size;
     };
 
-    static constexpr Rgb placeholder{236, 236, 236}, mark{255, 196, 0}, ink{60, 60, 60},
-        curtain{32, 32, 40}, paper{250, 250, 250};
+    static constexpr Rgb placeholder{236, 236, 236}, mark{255, 210, 63}, ink{43, 45, 66},
+        soft_ink{90, 96, 112}, ground{214, 234, 248}, edge{176, 200, 222}, paper{255, 255, 255};
 
     static DrawCmd rect(double x1, double y1, double x2, double y2, Rgb color) {
         return DrawRect{x1, y1, x2, y2, color, Space::display};

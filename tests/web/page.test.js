@@ -1,5 +1,6 @@
 // What the page adds around the app: the start screen where the browser wants a tap before
-// audio, silence while the page is hidden, and working offline once loaded.
+// audio, silence while the page is hidden, a browser without audio, and working offline once
+// loaded.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -71,6 +72,37 @@ describe('the page', () => {
       await page.waitForTimeout(800);
       const after = voice(await h.state(page), 'soundd1').position;
       assert.ok(after - stillAt > 0.4, `the narration goes on when shown (${after - stillAt} s)`);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  it('runs the audio clock where the browser has no audio at all', async () => {
+    const browser = await h.launch();
+    try {
+      const { os, ...device } = h.phones.short;  // eslint-disable-line no-unused-vars
+      const context = await browser.newContext(device);
+      // A browser without Web Audio: SDL opens no audio device, and the app runs silently.
+      await context.addInitScript(() => {
+        delete window.AudioContext;
+        delete window.webkitAudioContext;
+      });
+      const page = await context.newPage();
+      await page.goto(server.url);
+      await h.firstFrame(page);
+      let s = await h.until(page, (st) => h.has(st, 'odoa'), 'the home screen');
+      assert.equal(s.audio, false, 'no audio device');
+      await h.tap(page, 'odoa');
+      await h.until(page, (st) => h.has(st, 'ojd8'), 'the prayer list');
+      await h.tap(page, 'ojd8');
+      s = await h.until(page, (st) => voice(st, 'soundd8'), 'narration 8');
+      const early = voice(s, 'soundd8').position;
+      await page.waitForTimeout(1000);
+      const later = voice(await h.state(page), 'soundd8');
+      // Unheard, the narration moves on with the app's frames as it would if it were heard,
+      // and so ends as it would.
+      assert.ok(later && later.position - early > 0.6 && later.position - early < 1.6,
+                `the silent narration advanced ${later && later.position - early} s in 1 s`);
     } finally {
       await browser.close();
     }

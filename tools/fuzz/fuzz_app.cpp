@@ -26,6 +26,7 @@
 #include "app/app.hpp"
 #include "backends/headless/headless.hpp"
 #include "engine/audio/vorbis_encode.hpp"
+#include "engine/clock.hpp"
 #include "engine/fit.hpp"
 #include "shell/toolkit.hpp"
 #include "standins/adservice/adservice.hpp"
@@ -40,10 +41,10 @@ constexpr long max_frames = 300;  // per input, pauses included
 const std::string_view reply_keys[] = {"id", "type", "loaded", "", "ID"};
 const double reply_numbers[] = {9817, 1, 0, -1, NAN, INFINITY, -INFINITY, 1e308, 0.5};
 const std::string_view reply_texts[] = {"interstitial_load", "9817", "1", "", "banner_load"};
-const double load_delays[] = {0, 1.0 / 60, 1.5, 12, 600, -1, NAN, INFINITY};
+const double load_delays[] = {0, frame_seconds, 1.5, 12, 600, -1, NAN, INFINITY};
 // How long a shown interstitial waits before its close control shows: the stand-in's 5 s, and
 // quicker ones, so a run of 300 frames reaches the closing too.
-const double close_afters[] = {5, 0, 1.0 / 60, 1, -1, NAN};
+const double close_afters[] = {5, 0, frame_seconds, 1, -1, NAN};
 const char* const statuses[] = {"Ready", "ready", "", "Loading", "Failed"};
 const OsKind os_kinds[] = {OsKind::android, OsKind::ios, OsKind::other};
 // Banner sizes the ads service could report: none set (the stand-in's own), the usual ones, and

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
 #include "tools/fuzz/fuzz.hpp"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
@@ -28,7 +29,7 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 namespace brisamo::fuzz {
 namespace {
 
-constexpr int frames_per_tick = audio::Engine::sample_rate / 60;
+constexpr int frames_per_tick = audio::Engine::sample_rate / frames_per_second;
 constexpr int ticks = 12;
 constexpr std::size_t control_bytes = 2;
 

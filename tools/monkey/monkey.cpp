@@ -15,6 +15,7 @@
 #include "app/app.hpp"
 #include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
 #include "engine/fit.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
@@ -64,7 +65,7 @@ const DisplayMetrics displays[] = {
 
 // How long the ads stand-in takes to load an interstitial: at once, within a frame, as usual,
 // slower than a visit, never, and values a careless setting could give.
-const double load_delays[] = {0, 1.0 / 60, 1.5, 12, 600, -1, NAN, INFINITY};
+const double load_delays[] = {0, frame_seconds, 1.5, 12, 600, -1, NAN, INFINITY};
 
 std::vector<ReplyRecord> replies() {
     return {
@@ -242,7 +243,7 @@ std::string Checker::check(headless::Runner& runner) {
         if (std::find(pages_.begin(), pages_.end(), e->id) != pages_.end() || scene.ended())
             continue;
         const audio::VoiceInfo* voice = sounding(own);
-        if (!voice || voice->paused || voice->position > 1.5 / headless::Runner::frames_per_second)
+        if (!voice || voice->paused || voice->position > 1.5 * frame_seconds)
             return e->kind->name + " opened, but " + own +
                    " did not start playing from its beginning";
     }

@@ -274,7 +274,7 @@ void Interpreter::inspect(const std::string& kind) {
 void Interpreter::draws() {
     ensure_started();
     JsonArray items;
-    for (const DrawCmd& cmd : runner_->scene().draw_list()) items.raw(draw_json(runner_->scene(), cmd));
+    for (const DrawCmd& cmd : runner_->draw_list()) items.raw(draw_json(runner_->scene(), cmd));
     print(stamp(JsonObject().add("event", "draws").raw("commands", items.str()).str()));
 }
 

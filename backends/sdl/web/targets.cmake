@@ -1,8 +1,9 @@
-# The web build's targets (docs/web.md), included by web.cmake into the root directory: the app with the SDL backend, compiled to WebAssembly, and the
-# page around it, in build-web/site/:
-#   brisamo_web_sdl   backends/sdl's sources against the
-#                     WebAssembly SDL2 and SDL2_image of scripts/web-setup
-#   brisamo_web       the app: brisamo.js, brisamo.wasm, and brisamo.data with the media
+# The web build's targets (docs/web.md), included by web.cmake into the root directory: the app
+# with the SDL backend, compiled to WebAssembly, and the page around it, in build-web/site/:
+#   brisamo_web_sdl   backends/sdl's sources against the WebAssembly SDL2 and SDL2_image of
+#                     scripts/web-setup (the backend alone: it does not link the app)
+#   brisamo_web       the app: app/web_main.cpp with the web entry point; brisamo.js,
+#                     brisamo.wasm, and brisamo.data with the media
 #   brisamo_web_page  the page (web/) beside them: build this one
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEB_SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image)
@@ -10,15 +11,17 @@ pkg_check_modules(WEB_SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image)
 set(sdl_dir ${CMAKE_SOURCE_DIR}/backends/sdl)
 file(GLOB sdl_sources CONFIGURE_DEPENDS ${sdl_dir}/*.cpp)
 brisamo_library(brisamo_web_sdl ${sdl_sources})
-target_link_libraries(brisamo_web_sdl PUBLIC brisamo_app brisamo_audio brisamo_media brisamo_scene
-                      brisamo_adservice brisamo_settings PkgConfig::WEB_SDL2)
+target_link_libraries(brisamo_web_sdl PUBLIC brisamo_front_end brisamo_audio brisamo_media
+                      brisamo_scene brisamo_adservice brisamo_text PkgConfig::WEB_SDL2)
 target_compile_definitions(brisamo_web_sdl PRIVATE BRISAMO_MEDIA_DIR="/media")
 
 set(site ${CMAKE_BINARY_DIR}/site)
 set(host_library ${CMAKE_SOURCE_DIR}/web/host.lib.js)
+# The web entry point is compiled into the program, not the library, so that the state hook
+# it exports (EMSCRIPTEN_KEEPALIVE) is always linked.
 brisamo_executable(brisamo_web ${CMAKE_SOURCE_DIR}/app/web_main.cpp
-                   ${CMAKE_CURRENT_LIST_DIR}/web_services.cpp)
-target_link_libraries(brisamo_web PRIVATE brisamo_web_sdl)
+                   ${CMAKE_CURRENT_LIST_DIR}/web_app.cpp ${CMAKE_CURRENT_LIST_DIR}/web_services.cpp)
+target_link_libraries(brisamo_web PRIVATE brisamo_app brisamo_web_sdl)
 set_target_properties(brisamo_web PROPERTIES OUTPUT_NAME brisamo SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${site})
 
@@ -26,7 +29,7 @@ set_target_properties(brisamo_web PROPERTIES OUTPUT_NAME brisamo SUFFIX .js
 # scales and the recordings (not media/src, the art's sources).
 set(media ${BRISAMO_MEDIA_DIR})
 set(preload)
-foreach(part images.txt sounds.txt font img/2x img/3x snd)
+foreach(part images.txt margins.txt sounds.txt font img/2x img/3x snd)
   list(APPEND preload "SHELL:--preload-file ${media}/${part}@/media/${part}")
 endforeach()
 file(GLOB_RECURSE media_files CONFIGURE_DEPENDS ${media}/*.txt ${media}/font/* ${media}/img/*

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "brisamo_settings.hpp"
 #include "backends/sdl/links.hpp"
 #include "backends/sdl/web/host.hpp"
 
@@ -29,8 +28,12 @@ void WebShare::share(std::string_view text) {
     if (how < 0) std::fprintf(stderr, "sharing: this browser has neither Web Share nor a clipboard\n");
 }
 
-WebServices::WebServices(AdsService& ads, sdl::ShareSheet& share)
-    : ads_(ads), share_(share), os_(os_kind_of_host(brisamo_host_os_kind())) {}
+WebServices::WebServices(AdsService& ads, sdl::ShareSheet& share,
+                         std::span<const std::string_view> openable_urls)
+    : ads_(ads),
+      share_(share),
+      openable_urls_(openable_urls),
+      os_(os_kind_of_host(brisamo_host_os_kind())) {}
 
 void WebServices::keep_awake() {
     // Once per run, as on a phone: the page takes the lock again itself whenever it is shown.
@@ -42,7 +45,7 @@ void WebServices::keep_awake() {
 
 void WebServices::open_url(std::string_view url) {
     std::string text(url);
-    if (!sdl::url_allowed(url, settings::store_urls)) {
+    if (!sdl::url_allowed(url, openable_urls_)) {
         std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses\n",
                      text.c_str());
         return;

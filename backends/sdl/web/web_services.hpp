@@ -5,6 +5,7 @@
 // and the debug log on the browser's console.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,9 @@ public:
 
 class WebServices : public Services {
 public:
-    WebServices(AdsService& ads, sdl::ShareSheet& share);
+    // `openable_urls`: the only addresses open_url opens; they must outlive the services.
+    WebServices(AdsService& ads, sdl::ShareSheet& share,
+                std::span<const std::string_view> openable_urls);
 
     sdl::View view;  // set by the frame loop whenever the canvas changes
 
@@ -43,6 +46,7 @@ public:
 private:
     AdsService& ads_;
     sdl::ShareSheet& share_;
+    std::span<const std::string_view> openable_urls_;
     OsKind os_;
     bool awake_ = false;
     std::vector<std::string> opened_, shared_;

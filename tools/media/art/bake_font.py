@@ -3,10 +3,13 @@
 
     bake_font.py OUT_DIR
 
-Writes OUT_DIR/font0@2x.png, font0@3x.png (white glyphs on transparent, so the renderer can tint
-them) and font0@2x.txt, font0@3x.txt (metrics in that atlas's pixels; the format is described
-in docs/media-art.md), and copies the face's licence. The face is DejaVu Sans Bold at an em of
-EM room units: a digit advances about 9.6 units, a line is about 16.4 units high.
+Writes OUT_DIR/font0@Nx.png for N = 2, 3, 4, 6 (white glyphs on transparent, so the renderer can
+tint them) and font0@Nx.txt (metrics in that atlas's pixels; the format is described
+in docs/media-art.md), and copies the face's licence. The face is Liberation Sans Narrow Bold,
+chosen for the player's time labels: its tall, narrow digits make "00:00" about 37 units wide
+and 11.5 units high in a line of 19 units, so the elapsed label ends left of the knob standing
+at the bar's start. Each glyph advances TRACKING units more than the face says, which keeps the
+narrow digits apart.
 """
 
 import os
@@ -15,25 +18,31 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFont
 
-FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-LICENCE = "/usr/share/doc/fonts-dejavu-core/copyright"
-EM = 14  # room units
-SCALES = (2, 3)
+FACE = "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf"
+LICENCE = "/usr/share/doc/fonts-liberation/copyright"
+LICENCE_NAME = "LICENSE-Liberation.txt"
+# The em in atlas pixels at each scale: 16.5 and 16.33 room units at 2x and 3x, the largest at
+# which a line (ascent + descent) is at most 19 units at both. The 4x and 6x atlases serve text
+# drawn larger than the room's (the ads facility's labels, in display pixels), so that it is
+# drawn from glyphs at least as fine as the display.
+EM_PIXELS = {2: 33, 3: 49, 4: 66, 6: 99}
+TRACKING = 0.5  # room units added to every advance
+SCALES = (2, 3, 4, 6)
 PAD = 1  # transparent pixels kept around every glyph so filtering never bleeds neighbours
-ATLAS_WIDTH = {2: 512, 3: 768}
+ATLAS_WIDTH = {2: 512, 3: 768, 4: 1024, 6: 1536}
 
 # ASCII 32..126, and the dash and ellipsis that notices may use.
 CODEPOINTS = list(range(32, 127)) + [0x2013, 0x2026]
 
 
 def bake(scale, out_dir):
-    size = EM * scale
+    size = EM_PIXELS[scale]
     font = ImageFont.truetype(FACE, size, layout_engine=ImageFont.Layout.BASIC)
     ascent, descent = font.getmetrics()
     glyphs = []  # (codepoint, mask image, offset_x, offset_y, advance)
     for cp in CODEPOINTS:
         ch = chr(cp)
-        advance = font.getlength(ch)
+        advance = font.getlength(ch) + TRACKING * scale
         left, top, right, bottom = font.getbbox(ch, anchor="ls")
         if right <= left or bottom <= top:  # the space: an advance and no pixels
             glyphs.append((cp, None, 0, 0, advance))
@@ -70,7 +79,8 @@ def bake(scale, out_dir):
     atlas.save(os.path.join(out_dir, png), optimize=True)
 
     lines = [
-        f"# font0 at {scale}x: DejaVu Sans Bold, em {EM} room units = {size} pixels of {png}.",
+        f"# font0 at {scale}x: Liberation Sans Narrow Bold, em {size / scale:g} room units = "
+        f"{size} pixels of {png}, advances {TRACKING:g} units wider than the face's.",
         "# Written by tools/media/build-art; do not edit. All numbers are atlas pixels.",
         "# font SCALE EM ASCENT DESCENT LINE_HEIGHT ATLAS_WIDTH ATLAS_HEIGHT",
         "# glyph CODEPOINT X Y W H OFFSET_X OFFSET_Y ADVANCE",
@@ -92,7 +102,7 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     for scale in SCALES:
         bake(scale, out_dir)
-    shutil.copyfile(LICENCE, os.path.join(out_dir, "LICENSE-DejaVu.txt"))
+    shutil.copyfile(LICENCE, os.path.join(out_dir, LICENCE_NAME))
 
 
 if __name__ == "__main__":

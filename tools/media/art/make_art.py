@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """Writes the SVG source of every image of the app into a folder, one file per image.
 
-    make_art.py svg SOURCE_DIR OUT_DIR     the SVG sources, from media/src/prayers.txt, songs.txt
-    make_art.py manifest SVG_DIR           images.txt on standard output
+    make_art.py svg SOURCE_DIR OUT_DIR       the SVG sources, from media/src/prayers.txt, songs.txt,
+                                             and the backdrops' continuations in OUT_DIR/margin
+    make_art.py manifest SVG_DIR             images.txt on standard output
+    make_art.py margins SVG_DIR              margins.txt on standard output
+    make_art.py features SOURCE_DIR OUT_DIR  each image's features alone (no backdrop)
+    make_art.py coverage SOURCE_DIR PNG_DIR  drawn.txt, from the features rendered at 1x
 
 SOURCE_DIR is the repository root. Each SVG's root
 carries the image's manifest entry: its width and height are one frame's size times the frame
@@ -140,13 +144,12 @@ def icon_next(cx, cy, s, fg, bg):
 # ---- the images --------------------------------------------------------------------------
 
 def cover():
-    sky = rect(0, 0, 540, 640, "#bfe9ff")
-    out = sky
-    out += sun(470, 70, 40)
+    """(backdrop, features): the sky and the hills, then what stands on them."""
+    backdrop = rect(0, 0, 540, 640, COVER_SKY)
+    backdrop += path("M0,560 Q150,470 300,540 T540,500 V640 H0Z", "#8fdc9f")
+    backdrop += path("M0,600 Q200,540 380,590 T540,580 V640 H0Z", COVER_GROUND)
+    out = sun(470, 70, 40)
     out += cloud(360, 300, 55) + cloud(480, 345, 35)
-    # hills and a path
-    out += path("M0,560 Q150,470 300,540 T540,500 V640 H0Z", "#8fdc9f")
-    out += path("M0,600 Q200,540 380,590 T540,580 V640 H0Z", "#4cc38a")
     out += mosque(440, 592, 28)  # right of the exit button, below the share button
     # the app's name in the right upper area, clear of the two big buttons on the left
     out += text(405, 185, "Brisamo", fit("Brisamo", 66, 250), fill="#ff8a3d", stroke=WHITE,
@@ -156,7 +159,10 @@ def cover():
                       stroke=WHITE, stroke_width=5)
     out += star(300, 90, 12) + star(520, 150, 9) + star(320, 250, 8)
     out += heart(505, 250, 12)
-    return out
+    return backdrop, out
+
+
+COVER_SKY, COVER_GROUND = "#bfe9ff", "#4cc38a"
 
 
 def big_menu_button(colour, title, subtitle, art):
@@ -248,34 +254,128 @@ def prayer_list_backdrop():
     return out
 
 
+# The picture of each prayer's moment, drawn in the tile's window (86 x 62 units centred on
+# (56, 43)), and the window's colour: a child who cannot read chooses by these.
+NIGHT_WINDOW, DAY_WINDOW, HOME_WINDOW = "#283a73", "#dff4ff", "#fff6dc"
+
+
+def picture_sleep():
+    return (bed(56, 68, 27, "#9b6bdf") + moon(82, 24, 10, "#fff3b0", NIGHT_WINDOW) +
+            star(30, 22, 4, "#fff3b0", "#fff3b0", 0.5) + star(48, 16, 3, "#fff3b0", "#fff3b0", 0.5) +
+            text(60, 38, "z", 12, fill="#fff3b0") + text(68, 30, "z", 9, fill="#fff3b0"))
+
+
+def picture_wake():
+    return (sun(84, 40, 12, face=True) + bed(50, 70, 25, "#3fa9f5") +
+            path("M18,70 H96", stroke="#8fdc9f", stroke_width=2))
+
+
+def picture_eat():
+    rice = (f'<ellipse cx="50" cy="52" rx="18" ry="10" fill="#ffffff" stroke="#d5dbe1" stroke-width="1"/>' +
+            circle(42, 50, 3, "#4cc38a") + circle(57, 49, 3, "#f25f5c"))
+    return plate(50, 58, 26, rice) + spoon(86, 62, 20) + fork(18, 62, 20)
+
+
+def picture_ate():
+    cup = (rect(78, 34, 16, 26, "#dff4ff", rx=3, stroke="#9aa5b1", stroke_width=1.5) +
+           rect(80, 44, 12, 14, "#3fa9f5", rx=2))
+    return (plate(46, 58, 26) + spoon(46, 60, 16) + cup + star(26, 26, 6, "#ffd23f", "#e09b00", 1) +
+            star(64, 22, 4, "#ffd23f", "#e09b00", 1))
+
+
+def picture_bathroom(leaving):
+    sign = drop(46, 34, 7)
+    out = door(32, 16, 28, 54, "#3fa9f5", "#1d6fb8", sign)
+    if leaving:
+        out += arrow(62, 52, 96, 52, "#23855a", 5)
+        out += circle(82, 28, 5, "#ffffff", "#9aa5b1", 1) + circle(92, 36, 3.5, "#ffffff", "#9aa5b1", 1)
+    else:
+        out += arrow(96, 52, 66, 52, "#c95a12", 5)
+    return out
+
+
+def picture_parents():
+    return (child(38, 74, 30, "#3fa9f5") + child(74, 74, 30, "#ff7aa8", veil="#9b6bdf") +
+            heart(56, 22, 9, "#ff5c8a", "#c93a66", 1.5))
+
+
+def picture_study():
+    return book(50, 46, 30, WHITE, "#23855a") + pencil(70, 70, 98, 28, 7)
+
+
+def picture_home(leaving):
+    out = house(40, 42, 26, "#ffffff", "#b5651d") + path("M10,70 H102", stroke="#8fdc9f", stroke_width=3)
+    if leaving:
+        out += arrow(52, 60, 96, 60, "#23855a", 5)
+    else:
+        out += arrow(98, 60, 56, 60, "#c95a12", 5)
+    return out
+
+
+def picture_mirror():
+    return mirror(56, 36, 26)
+
+
+def picture_vehicle():
+    return car(56, 64, 24) + path("M8,66 H104", stroke="#6b7280", stroke_width=3) + cloud(24, 22, 10)
+
+
+PRAYER_PICTURES = {
+    1: (NIGHT_WINDOW, picture_sleep),
+    2: (DAY_WINDOW, picture_wake),
+    3: (HOME_WINDOW, picture_eat),
+    4: (HOME_WINDOW, picture_ate),
+    5: (DAY_WINDOW, lambda: picture_bathroom(False)),
+    6: (DAY_WINDOW, lambda: picture_bathroom(True)),
+    7: ("#ffe3ee", picture_parents),
+    8: (HOME_WINDOW, picture_study),
+    9: (DAY_WINDOW, lambda: picture_home(True)),
+    10: (DAY_WINDOW, lambda: picture_home(False)),
+    11: ("#fff0f6", picture_mirror),
+    12: (DAY_WINDOW, picture_vehicle),
+}
+
+
 def prayer_title_button(p):
+    """A prayer's tile: the picture of its moment in a window, the title under it, the number
+    small in the window's corner (the list's order is not reading order)."""
     n, title = p["n"], p["title"]
     colour = ["green", "blue", "orange", "purple", "teal", "pink"][(n - 1) % 6]
     face, shade = PALETTE[colour]
     w, h = 112, 132
+    window, picture = PRAYER_PICTURES[n]
     out = shadowed_box(2, 2, w - 4, h - 4, colour, rx=18, depth=6)
-    out += circle(w / 2, 32, 21, WHITE) + text(w / 2, 42, str(n), 27, fill=shade)
+    out += ('<clipPath id="window"><rect x="13" y="12" width="86" height="62" rx="10"/></clipPath>' +
+            rect(13, 12, 86, 62, window, rx=10, stroke=WHITE, stroke_width=3) +
+            f'<g clip-path="url(#window)">{picture()}</g>')
+    out += circle(17, 16, 8, WHITE, shade, 1.5) + text(17, 19.8, str(n), 10 if n < 10 else 8.5, fill=shade)
     words = title.split()
     if words[0] == "Doa":
         words = words[1:]
     words[0] = words[0][0].upper() + words[0][1:]
-    size = 15
+    size = 14
     while True:
         lines = wrap(words, size, w - 14, measure)
         if len(lines) <= 3 and all(measure(line, size) <= w - 14 for line in lines):
             break
         size -= 0.5
-    top = 60 + (3 - len(lines)) * size * 0.6
-    out += text_lines(w / 2, top, lines, size, gap=1.18, fill=WHITE, stroke=shade, stroke_width=3)
+    top = 80 + (3 - len(lines)) * size * 0.6
+    out += text_lines(w / 2, top, lines, size, gap=1.15, fill=WHITE, stroke=shade, stroke_width=3)
     return out
+
+
+PAGE_CREAM, PAGE_FRAME = "#fffaf0", "#ffd9a0"
 
 
 def prayer_backdrop():
-    out = rect(0, 0, 540, 640, "#fffaf0")
-    out += rect(10, 10, 520, 620, "none", rx=26, stroke="#ffd9a0", stroke_width=6)
-    for x, y in ((30, 30), (510, 30), (30, 610), (510, 610)):
+    """(backdrop, features): the cream page, then its frame and four stars. The lower stars
+    stand above the bottom row (y 507 on tall displays), so no button ever covers one."""
+    backdrop = rect(0, 0, 540, 640, PAGE_CREAM)
+    # tight corners, so that the frame's lower corners pass outside the bottom-row buttons
+    out = rect(10, 10, 520, 624, "none", rx=10, stroke=PAGE_FRAME, stroke_width=6)
+    for x, y in ((30, 30), (510, 30), (30, 488), (510, 488)):
         out += star(x, y, 10, "#ffd23f", "#f0b400", 1.5)
-    return out
+    return backdrop, out
 
 
 # Where a prayer page's text may go. The flower stands at 40..100 x 350..410 and the bottom
@@ -361,12 +461,14 @@ def leaf_image():
 
 
 def cat_image():
-    """A cat peeking in from the left edge: its body is cut by the room's edge (x = 60)."""
+    """A cat peeking in from the left edge: its body is cut by the room's edge (x = 60). Its
+    lower right stays round and clear of the loop button, whose centre lies 105 right of and
+    130 below the cat's origin on both layout classes."""
     body, dark = "#ffb36b", "#c9772a"
-    out = f'<ellipse cx="55" cy="85" rx="55" ry="28" fill="{body}" stroke="{dark}" stroke-width="2.5"/>'
-    out += path("M105,80 Q128,60 118,35", stroke=dark, stroke_width=8)
-    out += path("M105,80 Q128,60 118,35", stroke=body, stroke_width=5)
-    cx, cy = 82, 52
+    out = f'<ellipse cx="46" cy="85" rx="46" ry="25" fill="{body}" stroke="{dark}" stroke-width="2.5"/>'
+    out += path("M88,78 Q122,60 114,33", stroke=dark, stroke_width=8)
+    out += path("M88,78 Q122,60 114,33", stroke=body, stroke_width=5)
+    cx, cy = 80, 52
     out += poly([(cx - 30, cy - 12), (cx - 26, cy - 44), (cx - 6, cy - 26)], body, dark, 2.5)
     out += poly([(cx + 30, cy - 12), (cx + 26, cy - 44), (cx + 6, cy - 26)], body, dark, 2.5)
     out += f'<ellipse cx="{cx}" cy="{cy}" rx="33" ry="28" fill="{body}" stroke="{dark}" stroke-width="2.5"/>'
@@ -379,14 +481,16 @@ def cat_image():
                 stroke=INK, stroke_width=1.8)
     for dy in (-2, 4):
         out += path(f"M{cx - 16},{cy + 6 + dy * 0.5} L{cx - 38},{cy + 2 + dy}", stroke=INK, stroke_width=1.2)
-        out += path(f"M{cx + 16},{cy + 6 + dy * 0.5} L{cx + 38},{cy + 2 + dy}", stroke=INK, stroke_width=1.2)
-    for x in (70, 96):
-        out += f'<ellipse cx="{x}" cy="106" rx="11" ry="5" fill="{body}" stroke="{dark}" stroke-width="2"/>'
+        out += path(f"M{cx + 16},{cy + 6 + dy * 0.5} L{cx + 36},{cy + 2 + dy}", stroke=INK, stroke_width=1.2)
+    for x in (36, 60):
+        out += f'<ellipse cx="{x}" cy="105" rx="11" ry="5" fill="{body}" stroke="{dark}" stroke-width="2"/>'
     return out
 
 
 def star_image():
-    return star(22, 23, 20, "#ffd23f", "#e09b00", 2.5) + smile(22, 25, 8)
+    """A smiling star, drawn in the upper part of its box: on short displays the box reaches
+    down to y 540, past the top of the play button (538)."""
+    return star(22, 20, 18, "#ffd23f", "#e09b00", 2.5) + smile(22, 22, 7)
 
 
 def heart_image():
@@ -415,79 +519,95 @@ def song_title_button(n, title):
     return out
 
 
-# One illustration per song: the sky, the ground and the motif drawn in the middle band.
-def scene_base(sky, ground):
+# One illustration per song: the sky and the ground are its backdrop, the motifs drawn in the
+# middle band its features. The motifs keep clear of where the leaf (40..110 x 300..360), the cat
+# (x below 70 from y 401) and the star (407..451 from y 460) stand on either layout class; the
+# decoration check of tests/test_media_art.cpp holds them to it.
+DAY, DUSK, NIGHT, GRASS, NIGHT_GROUND = "#bfe9ff", "#ffd6a5", "#283a73", "#8fdc9f", "#3b5998"
+SCENES = {
+    1: (DAY, GRASS, lambda: sun(270, 250, 70) + cloud(150, 180, 40) + cloud(440, 200, 35)),
+    2: (NIGHT, NIGHT_GROUND, lambda: "".join(star(x, y, r, "#fff3b0", "#ffd23f", 1.5) for x, y, r in
+        ((90, 160, 18), (200, 230, 24), (330, 170, 16), (440, 250, 22), (270, 330, 28), (160, 380, 14),
+         (470, 140, 12)))),
+    3: ("#d9f2e4", GRASS, lambda: book(270, 290, 95, WHITE, "#23855a") + star(140, 160, 14) +
+        star(430, 170, 16)),
+    4: ("#ffe3ee", GRASS, lambda: child(190, 440, 70, "#3fa9f5") + child(350, 440, 70, "#ff7aa8", veil="#9b6bdf") +
+        child(270, 450, 45, "#ffd23f") + heart(270, 200, 34)),
+    5: (DAY, GRASS, lambda: sun(270, 220, 55) + "".join(flower(x, 410, 24) for x in (130, 210, 330, 390))),
+    6: (DUSK, GRASS, lambda: "".join(
+        path(f"M{270 - r},430 A{r},{r} 0 0 1 {270 + r},430", stroke=c, stroke_width=18)
+        for r, c in zip(range(176, 60, -18), ("#f25f5c", "#ff8a3d", "#ffd23f", "#4cc38a", "#3fa9f5", "#9b6bdf"))) +
+        cloud(140, 200, 34) + cloud(420, 180, 30)),
+    7: ("#e3f6ff", GRASS, lambda: "".join(
+        path(f"M{x},{430} V{y + 20}", stroke="#23855a", stroke_width=5) + flower(x, y, r, p, "#ffd23f", e)
+        for x, y, r, p, e in ((160, 250, 40, "#ff7aa8", "#c94775"), (250, 300, 46, "#ffd23f", "#c99a00"),
+                              (345, 240, 44, "#9b6bdf", "#6a3fb0"), (440, 310, 38, "#ff8a3d", "#c95a12")))),
+    8: ("#fff1d6", GRASS, lambda: child(160, 440, 65, "#4cc38a") + child(390, 440, 65, "#3fa9f5", veil="#ff7aa8") +
+        rect(235, 300, 70, 60, "#f25f5c", rx=6) + rect(262, 300, 16, 60, "#ffd23f") + rect(235, 322, 70, 14, "#ffd23f") +
+        heart(270, 230, 24)),
+    9: (DAY, GRASS, lambda: mosque(270, 440, 80) + cloud(120, 170, 35) + cloud(460, 150, 30)),
+    10: (NIGHT, NIGHT_GROUND, lambda: circle(270, 250, 95, "#fff3b0") + circle(240, 220, 14, "#f3e3a0") +
+         circle(300, 290, 20, "#f3e3a0") + circle(310, 210, 9, "#f3e3a0") + star(110, 170, 12, "#fff3b0") +
+         star(460, 140, 14, "#fff3b0")),
+    11: ("#e6e0ff", GRASS, lambda: child(200, 445, 80, "#ff8a3d") + child(340, 445, 80, "#4cc38a", veil="#3fa9f5") +
+         heart(270, 200, 26) + star(130, 170, 12) + star(420, 170, 12)),
+    12: ("#d6ecff", GRASS, lambda: cloud(200, 180, 70, "#ffffff") + cloud(360, 200, 60, "#f0f6ff") +
+         "".join(path(f"M{x},{y} Q{x - 6},{y + 14} {x},{y + 18} Q{x + 6},{y + 14} {x},{y}Z", "#3fa9f5")
+                 for x, y in ((150, 270), (210, 300), (270, 260), (330, 310), (390, 275), (240, 350), (360, 360),
+                              (180, 370)))),
+    13: (NIGHT, NIGHT_GROUND, lambda: lantern(270, 270, 70) + star(120, 150, 12, "#fff3b0") +
+         star(440, 200, 14, "#fff3b0") + moon(440, 130, 30, "#fff3b0", NIGHT)),
+    14: ("#d9f4ff", GRASS, lambda: path("M220,470 C260,445 300,440 282,410 C268,385 300,365 318,350 "
+                                         "L330,352 C316,366 296,386 306,410 C322,440 310,455 360,470Z", "#e9c89b") +
+         tree(185, 400, 62) + tree(430, 395, 58) + sun(400, 165, 40)),
+    15: ("#fff3c4", GRASS, lambda: "".join(circle(x, y, r, c) + smile(x, y, r) for x, y, r, c in
+         ((160, 280, 60, "#ffd23f"), (300, 230, 70, "#ff8a3d"), (420, 320, 55, "#ff7aa8")))),
+    16: (DAY, GRASS, lambda: tree(330, 400, 70) + bird(170, 220, 30) + bird(270, 170, 24, "#ff7aa8") +
+         bird(440, 270, 26, "#ffd23f") + note(210, 130, 16, "#6a3fb0") + note(400, 120, 14, "#6a3fb0")),
+    17: ("#fff0f6", GRASS, lambda: circle(270, 270, 120, "#ffd23f", extra=' opacity="0.35"') +
+         circle(270, 270, 85, "#ffd23f", extra=' opacity="0.45"') + heart(270, 270, 60)),
+    18: (NIGHT, NIGHT_GROUND, lambda: moon(380, 170, 60, "#ffd23f", NIGHT) + lantern(170, 250, 45) +
+         mosque(300, 440, 50, "#e8ecff", "#9b6bdf", "#6a3fb0")),
+    19: (NIGHT, NIGHT_GROUND, lambda: moon(380, 200, 80, "#fff3b0", NIGHT) +
+         text(180, 230, "Z", 60, fill="#fff3b0") + text(235, 175, "z", 44, fill="#fff3b0") +
+         text(275, 130, "z", 32, fill="#fff3b0") + star(150, 330, 12, "#fff3b0") + star(470, 360, 14, "#fff3b0")),
+}
+BAND, BAND_EDGE = "#fff8ec", "#ffe1b0"
+
+
+def scene_backdrop(sky, ground):
     return (rect(0, 0, 540, 640, sky) +
             path(f"M0,430 Q140,395 270,425 T540,415 V470 H0Z", ground))
 
 
-def song_scene(n):
-    day, dusk, night = "#bfe9ff", "#ffd6a5", "#283a73"
-    grass = "#8fdc9f"
-    scenes = {
-        1: lambda: scene_base(day, grass) + sun(270, 250, 70) + cloud(110, 180, 40) + cloud(440, 200, 35),
-        2: lambda: scene_base(night, "#3b5998") + "".join(star(x, y, r, "#fff3b0", "#ffd23f", 1.5) for x, y, r in
-                   ((90, 160, 18), (200, 230, 24), (330, 170, 16), (440, 250, 22), (270, 330, 28), (130, 330, 14), (470, 140, 12))),
-        3: lambda: scene_base("#d9f2e4", grass) + book(270, 290, 95, WHITE, "#23855a") + star(120, 160, 14) + star(430, 170, 16),
-        4: lambda: scene_base("#ffe3ee", grass) + child(190, 440, 70, "#3fa9f5") + child(350, 440, 70, "#ff7aa8", veil="#9b6bdf") +
-                   child(270, 450, 45, "#ffd23f") + heart(270, 200, 34),
-        5: lambda: scene_base(day, grass) + sun(270, 220, 55) + "".join(flower(x, 410, 24) for x in (90, 190, 350, 450)),
-        6: lambda: scene_base(dusk, grass) + "".join(
-                   path(f"M{270 - r},430 A{r},{r} 0 0 1 {270 + r},430", stroke=c, stroke_width=18)
-                   for r, c in zip(range(220, 100, -18), ("#f25f5c", "#ff8a3d", "#ffd23f", "#4cc38a", "#3fa9f5", "#9b6bdf"))) +
-                   cloud(75, 415, 42) + cloud(465, 415, 42),
-        7: lambda: scene_base("#e3f6ff", grass) + "".join(
-                   path(f"M{x},{430} V{y + 20}", stroke="#23855a", stroke_width=5) + flower(x, y, r, p, "#ffd23f", e)
-                   for x, y, r, p, e in ((90, 330, 40, "#ff7aa8", "#c94775"), (200, 270, 48, "#ffd23f", "#c99a00"),
-                                         (320, 300, 44, "#9b6bdf", "#6a3fb0"), (440, 340, 38, "#ff8a3d", "#c95a12"))),
-        8: lambda: scene_base("#fff1d6", grass) + child(150, 440, 65, "#4cc38a") + child(390, 440, 65, "#3fa9f5", veil="#ff7aa8") +
-                   rect(235, 300, 70, 60, "#f25f5c", rx=6) + rect(262, 300, 16, 60, "#ffd23f") + rect(235, 322, 70, 14, "#ffd23f") +
-                   heart(270, 230, 24),
-        9: lambda: scene_base(day, grass) + mosque(270, 440, 80) + cloud(90, 170, 35) + cloud(460, 150, 30),
-        10: lambda: scene_base(night, "#3b5998") + circle(270, 250, 95, "#fff3b0") + circle(240, 220, 14, "#f3e3a0") +
-                    circle(300, 290, 20, "#f3e3a0") + circle(310, 210, 9, "#f3e3a0") + star(90, 150, 12, "#fff3b0") + star(460, 140, 14, "#fff3b0"),
-        11: lambda: scene_base("#e6e0ff", grass) + child(200, 445, 80, "#ff8a3d") + child(340, 445, 80, "#4cc38a", veil="#3fa9f5") +
-                    heart(270, 200, 26) + star(120, 170, 12) + star(420, 170, 12),
-        12: lambda: scene_base("#d6ecff", grass) + cloud(200, 180, 70, "#ffffff") + cloud(360, 200, 60, "#f0f6ff") +
-                    "".join(path(f"M{x},{y} Q{x - 6},{y + 14} {x},{y + 18} Q{x + 6},{y + 14} {x},{y}Z", "#3fa9f5")
-                            for x, y in ((150, 270), (210, 300), (270, 260), (330, 310), (390, 275), (240, 350), (360, 360), (180, 370))),
-        13: lambda: scene_base(night, "#3b5998") + lantern(270, 270, 70) + star(100, 150, 12, "#fff3b0") + star(440, 170, 14, "#fff3b0") +
-                    moon(440, 140, 30, "#fff3b0", night),
-        14: lambda: scene_base("#d9f4ff", grass) + path("M200,470 C250,445 300,440 282,410 C268,385 300,365 318,350 "
-                                                         "L330,352 C316,366 296,386 306,410 C322,440 300,455 370,470Z", "#e9c89b") +
-                    tree(110, 430, 80) + tree(440, 425, 70) + sun(400, 165, 40),
-        15: lambda: scene_base("#fff3c4", grass) + "".join(circle(x, y, r, c) + smile(x, y, r) for x, y, r, c in
-                    ((150, 290, 62, "#ffd23f"), (300, 240, 72, "#ff8a3d"), (420, 330, 55, "#ff7aa8"))),
-        16: lambda: scene_base(day, grass) + tree(430, 430, 90) + bird(150, 220, 30) + bird(270, 170, 24, "#ff7aa8") +
-                    bird(330, 290, 28, "#ffd23f") + note(210, 130, 16, "#6a3fb0") + note(400, 120, 14, "#6a3fb0"),
-        17: lambda: scene_base("#fff0f6", grass) + circle(270, 270, 120, "#ffd23f", extra=' opacity="0.35"') +
-                    circle(270, 270, 85, "#ffd23f", extra=' opacity="0.45"') + heart(270, 270, 60),
-        18: lambda: scene_base(night, "#3b5998") + moon(380, 170, 60, "#ffd23f", night) + lantern(150, 250, 45) +
-                    mosque(300, 440, 50, "#e8ecff", "#9b6bdf", "#6a3fb0"),
-        19: lambda: scene_base(night, "#3b5998") + moon(380, 200, 80, "#fff3b0", night) +
-                    text(170, 210, "Z", 60, fill="#fff3b0") + text(230, 160, "z", 44, fill="#fff3b0") +
-                    text(270, 120, "z", 32, fill="#fff3b0") + star(100, 330, 12, "#fff3b0") + star(470, 340, 14, "#fff3b0"),
-    }
-    return scenes[n]()
-
-
 def song_page(n, title):
-    # the illustration is clipped to y < 466: from there down the band stays plain for the
-    # player, the bottom row, the cat and the star
-    out = ('<clipPath id="scene"><rect x="0" y="0" width="540" height="466"/></clipPath>'
-           f'<g clip-path="url(#scene)">{song_scene(n)}</g>' + rect(0, 466, 540, 174, "#fff8ec") +
-           rect(0, 466, 540, 5, "#ffe1b0"))
-    # the title on a white banner at the top
-    # the title keeps right of the number disc (56..100)
+    """(backdrop, features) of song n's page. The illustration is clipped to y < 466: from there
+    down the band stays plain for the player, the bottom row, the cat and the star."""
+    sky, ground, motifs = SCENES[n]
+
+    def clipped(name, body):
+        return (f'<clipPath id="{name}"><rect x="0" y="0" width="540" height="466"/></clipPath>'
+                f'<g clip-path="url(#{name})">{body}</g>')
+    backdrop = (clipped("ground", scene_backdrop(sky, ground)) + rect(0, 466, 540, 174, BAND) +
+                rect(0, 466, 540, 5, BAND_EDGE))
+    features = clipped("scene", motifs())
+    # the title on a white banner at the top; it keeps right of the number disc (56..100)
     size = fit(title, 34, 380)
-    out += rect(40, 22, 460, 64, WHITE, rx=32, stroke="#ff8a3d", stroke_width=4)
-    out += text(296, 54 + 0.36 * size, title, size, fill="#c95a12")
-    out += circle(78, 54, 22, "#ff8a3d") + text(78, 62, str(n), 22 if n < 10 else 19, fill=WHITE)
-    return out
+    features += rect(40, 22, 460, 64, WHITE, rx=32, stroke="#ff8a3d", stroke_width=4)
+    features += text(296, 54 + 0.36 * size, title, size, fill="#c95a12")
+    features += circle(78, 54, 22, "#ff8a3d") + text(78, 62, str(n), 22 if n < 10 else 19, fill=WHITE)
+    return backdrop, features
 
 
 def knob():
-    return circle(12, 12, 11, "#ff5400", WHITE, 2.5) + circle(12, 12, 4, WHITE)
+    """The seek bar's knob: an upright orange pill with a white rim, a dark edge that stands out
+    on the cream band and three grip ridges, so that it looks like something to take hold of.
+    It is 21 units wide: standing at either end of the bar it keeps clear of the time labels."""
+    out = rect(1.5, 0.6, 21, 22.8, "#7a2e00", rx=10.5)
+    out += rect(2.6, 1.7, 18.8, 20.6, "#ff5400", rx=9.4, stroke=WHITE, stroke_width=2.2)
+    for dx in (-4, 0, 4):
+        out += path(f"M{12 + dx},7.5 V16.5", stroke=WHITE, stroke_width=1.7)
+    return out
 
 
 def play_strip():
@@ -514,6 +634,85 @@ def loop_strip():
 
 def colour_button(colour, icon):
     return round_button(90, colour, icon)
+
+
+# ---- continuations ----------------------------------------------------------------------
+# A full-room backdrop goes on above and below the room: on a display taller than the room's
+# shape the renderer draws these in the margins instead of flat colour. Each is 540 units wide
+# and MARGIN high; the room's edge is the continuation's bottom (above) or top (below) edge,
+# where both show the backdrop's own edge colour.
+MARGIN = 320
+
+
+def scattered(count, seed, left=20, right=520, top=20, bottom=300):
+    """`count` points spread over a box, the same for the same seed (a small LCG, no random)."""
+    points, state = [], seed * 7919 + 17
+    for _ in range(count):
+        state = (state * 1103515245 + 12345) % 2 ** 31
+        x = left + (state % 1000) / 999 * (right - left)
+        state = (state * 1103515245 + 12345) % 2 ** 31
+        y = top + (state % 1000) / 999 * (bottom - top)
+        points.append((x, y))
+    return points
+
+
+def sky_above(sky, seed, night):
+    out = rect(0, 0, 540, MARGIN, sky)
+    if night:
+        for i, (x, y) in enumerate(scattered(14, seed)):
+            out += star(x, y, 5 + (i % 3) * 2.5, "#fff3b0", "#ffd23f", 1)
+        out += moon(420, 90, 18, "#fff3b0", sky) if seed % 2 else ""
+    else:
+        for i, (x, y) in enumerate(scattered(4, seed, 60, 480, 60, 250)):
+            out += cloud(x, y, 26 + (i % 2) * 10, WHITE)
+    return out
+
+
+def pattern_below(ground, mark, seed, shape="dot"):
+    out = rect(0, 0, 540, MARGIN, ground)
+    for i, (x, y) in enumerate(scattered(22, seed, 20, 520, 24, 300)):
+        if shape == "note":
+            out += note(x, y, 7 + (i % 3), mark)
+        elif shape == "heart":
+            out += heart(x, y, 6 + (i % 3) * 2, mark, mark, 0)
+        elif shape == "flower":
+            out += flower(x, y, 9 + (i % 2) * 3, "#ffffff" if i % 2 else "#ffd23f", "#ffd23f", mark)
+        else:
+            out += circle(x, y, 3 + (i % 3), mark)
+    return out
+
+
+def lattice(fill, dot, first_row):
+    """The prayer list's dot lattice (every 40 units, odd rows shifted by 20) over a margin whose
+    top lies `first_row` units into the lattice's rows."""
+    out = rect(0, 0, 540, MARGIN, fill)
+    for y in range(-40, MARGIN + 41, 40):
+        row = (y + first_row) // 40
+        for x in range(0 if row % 2 else 20, 560, 40):
+            out += circle(x, y, 2.5, dot)
+    return out
+
+
+def page_margin(seed):
+    out = rect(0, 0, 540, MARGIN, PAGE_CREAM)
+    for i, (x, y) in enumerate(scattered(10, seed, 30, 510, 30, 290)):
+        out += star(x, y, 7, PAGE_FRAME, PAGE_FRAME, 0)
+    return out
+
+
+def continuations():
+    """name -> (above, below) of every full-room backdrop."""
+    out = {
+        "obcover": (sky_above(COVER_SKY, 1, False), pattern_below(COVER_GROUND, "#23855a", 2, "flower")),
+        "tang": (pattern_below("#ffe9f1", "#ffc2d6", 3, "heart"), pattern_below("#ffc2d6", "#ffe9f1", 4, "heart")),
+        # the list's rows lie at y = 0, 40, ...: the margin above starts MARGIN units before row 0
+        "obdoa": (lattice("#e8f8ee", "#bfe8cc", -MARGIN), pattern_below("#bfe8cc", "#e8f8ee", 5)),
+        "oputih": (page_margin(6), page_margin(7)),
+    }
+    for n, (sky, _, _) in SCENES.items():
+        name = "o_10sol1" if n == 10 else f"o_{n}sol"
+        out[name] = (sky_above(sky, 10 + n, sky in (NIGHT,)), pattern_below(BAND, BAND_EDGE, 40 + n, "note"))
+    return out
 
 
 # name -> (width, height, origin_x, origin_y, frames, drawing function)
@@ -572,20 +771,28 @@ def image_table(root):
 
 
 def round_arrow_button(direction):
-    icon = icon_back if direction == "back" else icon_next
-    out = shadowed_box(2, 2, 84, 76, "yellow", rx=30, depth=6)
-    out += icon(44, 37, 19, WHITE, "#c99a00")
-    out += icon(44, 35, 17, "#c95a12", "#c99a00")
+    """Back and next: blue rounded squares with a skip arrow (|<- and ->|), unlike the round
+    orange play/pause button beside them and its triangle."""
+    d = -1 if direction == "back" else 1
+    out = shadowed_box(2, 2, 84, 76, "blue", rx=18, depth=6)
+    out += skip_arrow(44, 37, 21, "#1d6fb8", "#1d6fb8", d)
+    out += skip_arrow(44, 35, 21, WHITE, WHITE, d)
     return out
 
 
-def write_svg(path_, w, h, ox, oy, frames, body):
+def write_svg(path_, w, h, ox, oy, frames, body, extra=""):
     total_w = w * frames
     doc = (f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:art="urn:brisamo:art" '
            f'width="{total_w:g}" height="{h:g}" viewBox="0 0 {total_w:g} {h:g}" '
-           f'art:origin="{ox:g} {oy:g}" art:frames="{frames}">\n{body}\n</svg>\n')
+           f'art:origin="{ox:g} {oy:g}" art:frames="{frames}"{extra}>\n{body}\n</svg>\n')
     with open(path_, "w", encoding="utf-8") as f:
         f.write(doc)
+
+
+def split(drawing):
+    """(backdrop, features) of a drawing: a drawing function returns either both or one string,
+    which is all features (its image is transparent where it draws nothing)."""
+    return drawing if isinstance(drawing, tuple) else ("", drawing)
 
 
 ROOT_RE = re.compile(r'<svg [^>]*width="([0-9.]+)" height="([0-9.]+)"[^>]*'
@@ -609,17 +816,91 @@ def manifest(svg_dir):
     return "\n".join(lines) + "\n"
 
 
+# ---- where each image draws ----------------------------------------------------------------
+# tests/test_media_art.cpp checks that no decoration or button stands on a page's art. It reads
+# media/src/art/drawn.txt: for every image, boxes that cover what its features draw (not its
+# backdrop), from the features alone rendered at one pixel per unit. The boxes are the covered
+# cells of a CELL-unit grid, joined along each STRIP-unit strip of rows where they lie closer
+# than GAP units: a little more than the drawing, never less.
+CELL, STRIP, GAP, OPAQUE = 2, 4, 4, 32
+
+
+def coverage(png_dir, images):
+    import numpy as np
+    from PIL import Image
+    lines = ["# Where each image's features draw (tools/media/art/make_art.py coverage): name, then",
+             "# boxes in the image's own units (frame 0; every frame's drawing joined), left top",
+             "# right bottom. Written by tools/media/build-art; do not edit."]
+    for name in sorted(images):
+        w, h, ox, oy, frames, _ = images[name]
+        w, h = int(w), int(h)
+        alpha = np.asarray(Image.open(os.path.join(png_dir, name + ".png")).convert("RGBA"))[:, :, 3]
+        opaque = np.zeros((h, w), dtype=bool)
+        for frame in range(frames):
+            opaque |= alpha[:h, frame * w:(frame + 1) * w] >= OPAQUE
+        rows, cols = -(-h // CELL), -(-w // CELL)
+        padded = np.zeros((rows * CELL, cols * CELL), dtype=bool)
+        padded[:h, :w] = opaque
+        covered = padded.reshape(rows, CELL, cols, CELL).any(axis=(1, 3))
+        per_strip, gap = STRIP // CELL, GAP // CELL
+        for strip in range(0, rows, per_strip):
+            strip_rows = covered[strip:strip + per_strip]
+            merged = strip_rows.any(axis=0)
+            c = 0
+            while c < cols:
+                if not merged[c]:
+                    c += 1
+                    continue
+                end = c + 1
+                while end < cols and merged[end:end + gap + 1].any():
+                    end += 1
+                while not merged[end - 1]:
+                    end -= 1
+                used = np.flatnonzero(strip_rows[:, c:end].any(axis=1))
+                top, bottom = strip + used[0], strip + used[-1] + 1
+                lines.append(f"{name} {c * CELL} {top * CELL} {min(end * CELL, w)} {min(bottom * CELL, h)}")
+                c = end
+    return "\n".join(lines) + "\n"
+
+
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "manifest":
-        sys.stdout.write(manifest(sys.argv[2]))
+    args = sys.argv[1:]
+    if len(args) == 2 and args[0] == "manifest":
+        sys.stdout.write(manifest(args[1]))
         return
-    if len(sys.argv) != 4 or sys.argv[1] != "svg":
-        sys.exit("usage: make_art.py svg SOURCE_DIR OUT_DIR | make_art.py manifest SVG_DIR")
-    root, out_dir = sys.argv[2], sys.argv[3]
+    if len(args) == 3 and args[0] == "coverage":
+        sys.stdout.write(coverage(args[2], image_table(args[1])))
+        return
+    if len(args) != 3 or args[0] not in ("svg", "features"):
+        sys.exit("usage: make_art.py svg|features SOURCE_DIR OUT_DIR | make_art.py manifest SVG_DIR"
+                 " | make_art.py coverage SOURCE_DIR PNG_DIR")
+    kind, root, out_dir = args
     os.makedirs(out_dir, exist_ok=True)
     for name, (w, h, ox, oy, frames, draw) in sorted(image_table(root).items()):
-        write_svg(os.path.join(out_dir, name + ".svg"), w, h, ox, oy, frames, draw())
+        backdrop, features = split(draw())
+        body = backdrop + features if kind == "svg" else features
+        write_svg(os.path.join(out_dir, name + ".svg"), w, h, ox, oy, frames, body)
+    if kind == "svg":
+        os.makedirs(os.path.join(out_dir, "margin"), exist_ok=True)
+        for name, pair in sorted(continuations().items()):
+            for side, body in zip(("above", "below"), pair):
+                write_svg(os.path.join(out_dir, "margin", f"{name}-{side}.svg"), 540, MARGIN, 0, 0, 1,
+                          body, f' art:continues="{name} {side}"')
+
+
+def margins_manifest(svg_dir):
+    """media/margins.txt: every backdrop that has continuations, with their heights."""
+    lines = ["# The continuations of full-room backdrops, drawn in the margins above and below the",
+             "# room: name, height above, height below (room units); the pictures are",
+             "# img/<scale>x/margin/<name>-above.png and -below.png. Written by tools/media/build-art.",
+             "# name above below"]
+    for name in sorted({f.rsplit("-", 1)[0] for f in os.listdir(os.path.join(svg_dir, "margin"))}):
+        lines.append(f"{name} {MARGIN} {MARGIN}")
+    return "\n".join(lines) + "\n"
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["margins"]:
+        sys.stdout.write(margins_manifest(sys.argv[2]))
+    else:
+        main()

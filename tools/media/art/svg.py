@@ -345,3 +345,115 @@ def child(cx, base, s, shirt="#ff8a3d", skin="#f6c9a0", hair="#4a3426", veil=Non
     out += circle(cx, head_y, s * 0.38, skin)
     out += smile(cx, head_y, s * 0.38)
     return out
+
+
+def skip_arrow(cx, cy, s, fill, outline, direction=1):
+    """A "go to the next one" arrow: a thick shaft and head, with a bar at its tip (->| for
+    direction 1, |<- for -1). No lone triangle, so it never reads as play."""
+    d = direction
+    shaft = [(cx - d * s * 1.0, cy - s * 0.28), (cx + d * s * 0.15, cy - s * 0.28),
+             (cx + d * s * 0.15, cy - s * 0.72), (cx + d * s * 0.8, cy),
+             (cx + d * s * 0.15, cy + s * 0.72), (cx + d * s * 0.15, cy + s * 0.28),
+             (cx - d * s * 1.0, cy + s * 0.28)]
+    bar_x = cx + d * s * 0.92 - (s * 0.26 if d < 0 else 0)
+    return (poly(shaft, fill, outline, s * 0.14) +
+            rect(bar_x, cy - s * 0.8, s * 0.26, s * 1.6, fill, rx=s * 0.08, stroke=outline,
+                 stroke_width=s * 0.14))
+
+
+def arrow(x1, y1, x2, y2, colour, width):
+    """A straight arrow from (x1, y1) to (x2, y2) with a solid head."""
+    length = math.hypot(x2 - x1, y2 - y1)
+    ux, uy = (x2 - x1) / length, (y2 - y1) / length
+    head = width * 2.2
+    bx, by = x2 - ux * head, y2 - uy * head
+    return (path(f"M{x1:.2f},{y1:.2f} L{bx:.2f},{by:.2f}", stroke=colour, stroke_width=width) +
+            poly([(x2, y2), (bx - uy * head * 0.75, by + ux * head * 0.75),
+                  (bx + uy * head * 0.75, by - ux * head * 0.75)], colour, colour, width * 0.3))
+
+
+def plate(cx, cy, r, food=None):
+    """A plate seen from the side and above; `food` draws on it."""
+    out = f'<ellipse cx="{cx:g}" cy="{cy:g}" rx="{r:g}" ry="{r * 0.42:g}" fill="#ffffff" stroke="#9aa5b1" stroke-width="{r * 0.07:g}"/>'
+    out += f'<ellipse cx="{cx:g}" cy="{cy:g}" rx="{r * 0.68:g}" ry="{r * 0.26:g}" fill="none" stroke="#d5dbe1" stroke-width="{r * 0.05:g}"/>'
+    return out + (food or "")
+
+
+def spoon(x, y, s, colour="#9aa5b1"):
+    return (f'<ellipse cx="{x:g}" cy="{y - s * 0.75:g}" rx="{s * 0.22:g}" ry="{s * 0.32:g}" fill="{colour}"/>' +
+            rect(x - s * 0.06, y - s * 0.5, s * 0.12, s * 1.2, colour, rx=s * 0.05))
+
+
+def fork(x, y, s, colour="#9aa5b1"):
+    prongs = "".join(rect(x + dx * s, y - s * 1.05, s * 0.07, s * 0.4, colour) for dx in (-0.18, -0.035, 0.11))
+    return (prongs + rect(x - s * 0.2, y - s * 0.7, s * 0.4, s * 0.12, colour, rx=s * 0.05) +
+            rect(x - s * 0.06, y - s * 0.62, s * 0.12, s * 1.3, colour, rx=s * 0.05))
+
+
+def door(x, y, w, h, colour="#b5651d", frame="#7a4210", sign=None):
+    """A door with its frame from (x, y), w wide and h high, a knob, and a sign on it."""
+    out = rect(x - 3, y - 3, w + 6, h + 3, frame, rx=4)
+    out += rect(x, y, w, h, colour, rx=3)
+    out += circle(x + w * 0.8, y + h * 0.55, w * 0.07, "#ffd23f")
+    return out + (sign or "")
+
+
+def drop(cx, cy, s, fill="#3fa9f5"):
+    return path(f"M{cx:g},{cy - s:g} Q{cx + s * 0.75:g},{cy + s * 0.05:g} {cx + s * 0.62:g},{cy + s * 0.35:g} "
+                f"A{s * 0.63:g},{s * 0.63:g} 0 1 1 {cx - s * 0.62:g},{cy + s * 0.35:g} "
+                f"Q{cx - s * 0.75:g},{cy + s * 0.05:g} {cx:g},{cy - s:g}Z", fill)
+
+
+def car(cx, base, s, body="#f25f5c", window="#bfe9ff"):
+    """A small car about 2.4s long standing on y = base."""
+    out = path(f"M{cx - s * 1.2:g},{base - s * 0.35:g} V{base - s * 0.75:g} Q{cx - s * 1.2:g},{base - s * 0.9:g} "
+               f"{cx - s * 1.0:g},{base - s * 0.9:g} H{cx - s * 0.6:g} L{cx - s * 0.3:g},{base - s * 1.3:g} "
+               f"H{cx + s * 0.45:g} L{cx + s * 0.8:g},{base - s * 0.9:g} H{cx + s * 1.05:g} "
+               f"Q{cx + s * 1.2:g},{base - s * 0.9:g} {cx + s * 1.2:g},{base - s * 0.7:g} V{base - s * 0.35:g}Z",
+               body, "#8c2320", s * 0.06)
+    out += poly([(cx - s * 0.48, base - s * 0.92), (cx - s * 0.24, base - s * 1.18), (cx + 0.02 * s, base - s * 1.18),
+                 (cx + 0.02 * s, base - s * 0.92)], window)
+    out += poly([(cx + 0.12 * s, base - s * 0.92), (cx + 0.12 * s, base - s * 1.18), (cx + s * 0.4, base - s * 1.18),
+                 (cx + s * 0.62, base - s * 0.92)], window)
+    for wx in (cx - s * 0.62, cx + s * 0.62):
+        out += circle(wx, base - s * 0.3, s * 0.3, INK) + circle(wx, base - s * 0.3, s * 0.13, "#d5dbe1")
+    out += circle(cx + s * 1.1, base - s * 0.62, s * 0.08, "#ffd23f")
+    return out
+
+
+def bed(cx, base, s, blanket="#9b6bdf"):
+    """A bed with a sleeping child's head on the pillow, about 2.4s long."""
+    out = rect(cx - s * 1.2, base - s * 1.0, s * 0.16, s * 1.0, "#8d5a2b", rx=s * 0.05)
+    out += rect(cx + s * 1.04, base - s * 0.7, s * 0.16, s * 0.7, "#8d5a2b", rx=s * 0.05)
+    out += rect(cx - s * 1.1, base - s * 0.5, s * 2.2, s * 0.3, "#c98b52", rx=s * 0.06)
+    out += f'<ellipse cx="{cx - s * 0.72:g}" cy="{base - s * 0.62:g}" rx="{s * 0.32:g}" ry="{s * 0.15:g}" fill="#ffffff"/>'
+    out += circle(cx - s * 0.66, base - s * 0.78, s * 0.24, "#f6c9a0")
+    out += path(f"M{cx - s * 0.9:g},{base - s * 0.9:g} Q{cx - s * 0.66:g},{base - s * 1.12:g} {cx - s * 0.42:g},{base - s * 0.9:g}",
+                "#4a3426")
+    out += path(f"M{cx - s * 0.76:g},{base - s * 0.78:g} q{s * 0.05:g},{s * 0.04:g} {s * 0.1:g},0", stroke=INK,
+                stroke_width=s * 0.04)
+    out += rect(cx - s * 0.45, base - s * 0.78, s * 1.5, s * 0.34, blanket, rx=s * 0.15)
+    return out
+
+
+def mirror(cx, cy, s, face="#ffd23f"):
+    """A hand mirror on a stand with a smiling face in it."""
+    out = rect(cx - s * 0.1, cy + s * 0.8, s * 0.2, s * 0.5, "#8d5a2b")
+    out += f'<ellipse cx="{cx:g}" cy="{cy + s * 1.32:g}" rx="{s * 0.5:g}" ry="{s * 0.12:g}" fill="#8d5a2b"/>'
+    out += f'<ellipse cx="{cx:g}" cy="{cy:g}" rx="{s * 0.72:g}" ry="{s * 0.92:g}" fill="#c98b52"/>'
+    out += f'<ellipse cx="{cx:g}" cy="{cy:g}" rx="{s * 0.58:g}" ry="{s * 0.78:g}" fill="#dff4ff"/>'
+    out += circle(cx, cy + s * 0.05, s * 0.38, "#f6c9a0") + smile(cx, cy + s * 0.05, s * 0.38)
+    out += path(f"M{cx - s * 0.36:g},{cy - s * 0.5:g} L{cx - s * 0.15:g},{cy - s * 0.7:g}", stroke=WHITE,
+                stroke_width=s * 0.08, extra=' opacity="0.8"')
+    return out
+
+
+def pencil(x1, y1, x2, y2, w, body="#ffd23f"):
+    length = math.hypot(x2 - x1, y2 - y1)
+    angle = math.degrees(math.atan2(y2 - y1, x2 - x1))
+    body_len = length - w * 1.4
+    out = rect(0, -w / 2, body_len, w, body, stroke="#c99a00", stroke_width=w * 0.1)
+    out += rect(-w * 0.5, -w / 2, w * 0.55, w, "#ff7aa8", rx=w * 0.15)
+    out += poly([(body_len, -w / 2), (length, 0), (body_len, w / 2)], "#f6c9a0")
+    out += poly([(length - w * 0.45, -w * 0.16), (length, 0), (length - w * 0.45, w * 0.16)], INK)
+    return f'<g transform="translate({x1:g},{y1:g}) rotate({angle:.2f})">{out}</g>'

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Listening by numbers: for each Ogg file given, prints its length, peak and RMS level, the
 share of 20 ms frames that carry sound, the number of pauses (quiet runs of 250 ms or more),
-and for narrations the speaking rate in vowel groups per second of sound.
+and for narrations the voice's pitch (median and 10th to 90th percentile, pitch.py) and the
+speaking rate in syllables per second of sound (the vowel groups of the title, of the
+transliteration, which counts the Arabic's syllables, and of the meaning).
 
   tools/media/sound/measure.py media/snd/soundd*.ogg
 """
@@ -16,6 +18,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import narration  # noqa: E402
+import pitch  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[3]
 RATE = 48000
@@ -60,8 +63,10 @@ def measure(path, prayers):
     m = re.fullmatch(r"soundd(\d+)\.ogg", path.name)
     if m and int(m.group(1)) in prayers:
         p = prayers[int(m.group(1))]
-        text = " ".join(t for t, _ in narration.parts(p))
-        line += f"  {syllables(text) / voiced:4.2f} vowel groups/s of sound"
+        text = " ".join([p["title"], p["latin"], "Artinya: " + p["arti"]])
+        f0 = pitch.summary([s / 32768 for s in pcm], RATE)
+        line += (f"  {syllables(text) / voiced:4.2f} syllables/s of sound  pitch {f0['median']:3.0f} Hz "
+                 f"({f0['p10']:3.0f}-{f0['p90']:3.0f}, {f0['range_st']:3.1f} st)")
     print(line)
 
 

@@ -1,22 +1,26 @@
 """Narrations of the twelve prayers: reads media/src/prayers.txt, speaks each prayer with
-espeak-ng's Indonesian voice and cleans the recording up with sox.
+espeak-ng and cleans the recording up with sox.
 
-A narration is three spoken parts joined by pauses: the title, the Latin transliteration
-(slower, with wider word gaps, because the listener repeats it) and "Artinya:" followed by the
-Indonesian meaning. The result is a 48 kHz mono 16-bit WAV; encoding is the caller's job.
+A narration is three spoken parts joined by pauses: the title in Indonesian, the prayer itself
+spoken from its vowelled Arabic text by the Arabic voice (slower, with wider word gaps, because
+the child repeats it), and "Artinya:" followed by the Indonesian meaning. The transliteration is
+shown on the page but not spoken. The result is a 48 kHz mono 16-bit WAV; levelling and encoding
+are the caller's job. docs/media-sound.md tells how the voice and the rates were chosen.
 """
 
 import re
 import subprocess
 from pathlib import Path
 
-# Voice settings. Rates are espeak-ng words per minute; word gaps are in units of 10 ms.
-VOICE = "id"
-PITCH = 48
-TITLE = {"rate": 130, "gap": 2}
-LATIN = {"rate": 108, "gap": 5}
-MEANING = {"rate": 135, "gap": 1}
-PAUSE_SECONDS = 0.7         # between the three parts
+# Voice settings. Rates are espeak-ng words per minute; word gaps are in units of 10 ms. The
+# "Annie" variant is a woman's voice whose pitch moves about twice as far as the default's.
+INDONESIAN = "id+Annie"
+ARABIC = "ar+Annie"
+PITCH = 45
+TITLE = {"voice": INDONESIAN, "rate": 120, "gap": 3}
+PRAYER = {"voice": ARABIC, "rate": 100, "gap": 6}
+MEANING = {"voice": INDONESIAN, "rate": 120, "gap": 2}
+PAUSE_SECONDS = 1.0         # between the three parts
 EDGE_SECONDS = 0.3          # silence kept before the first and after the last word
 SILENCE_THRESHOLD = "-48d"  # what counts as silence when trimming the edges
 PEAK_DB = -1.0
@@ -41,29 +45,33 @@ def read_prayers(path):
             raise ValueError(f"{path}:{number}: expected '[N]' or 'key: value'")
         current[key.strip()] = value.strip()
     for n, fields in prayers.items():
-        for key in ("title", "latin", "arti"):
+        for key in ("title", "arabic", "latin", "arti"):
             if not fields.get(key):
                 raise ValueError(f"{path}: prayer {n} has no '{key}'")
     return prayers
 
 
-# How an Indonesian reader says the transliteration's Arabic-only spellings: the voice knows
-# Indonesian letters, so the spellings are mapped to the sounds Indonesian children are taught
-# (dz and ts as z and s, the ain apostrophe as a plain vowel onset, q as k).
-SPOKEN_LATIN = [
-    (r"dz", "z"),
-    (r"ts", "s"),
-    (r"sh", "s"),
-    (r"th", "t"),
-    (r"q", "k"),
-    (r"'", ""),
-    (r"-", " "),
+# The Arabic voice reads vowelled text, with three habits of its own that the spoken copy
+# (never the page's text) works round:
+SHADDA, SUKUN, DAGGER_ALIF = "\u0651", "\u0652", "\u0670"
+VOWEL_MARKS = "\u064b-\u0650"  # the tanween and the short vowels
+SPOKEN_ARABIC = [
+    # it says the vowel of a doubled letter only when the shadda comes first (the usual
+    # keyboard order; Unicode's canonical order puts the vowel first)
+    (f"([{VOWEL_MARKS}{SUKUN}]){SHADDA}", SHADDA + r"\1"),
+    # the long a of the divine name, which the spelling leaves unwritten
+    (f"\u0644{SHADDA}\u064e\u0647", "\u0644" + SHADDA + DAGGER_ALIF + "\u0647"),
+    # a connecting alif (hamzat al-wasl) after a vowelled prefix is silent: bismika, wal-,
+    # warhamhuma, billahi
+    (f"(?<=[{VOWEL_MARKS}])\u0627(?=\u0644|[\u0628-\u064a][{SUKUN}{SHADDA}])", ""),
+    # and so is the article's alif after a word that ends on a vowel: bismi-llahi, minal-
+    (f"(?<=[{VOWEL_MARKS}] )\u0627(?=\u0644)", ""),
 ]
 
 
-def spoken_latin(latin):
-    text = latin.lower()
-    for pattern, replacement in SPOKEN_LATIN:
+def spoken_arabic(arabic):
+    text = arabic
+    for pattern, replacement in SPOKEN_ARABIC:
         text = re.sub(pattern, replacement, text)
     return text
 
@@ -72,7 +80,7 @@ def parts(prayer):
     """The three texts of a narration with their voice settings, in speaking order."""
     return [
         (prayer["title"], TITLE),
-        (spoken_latin(prayer["latin"]), LATIN),
+        (spoken_arabic(prayer["arabic"]), PRAYER),
         ("Artinya: " + prayer["arti"], MEANING),
     ]
 
@@ -90,7 +98,7 @@ def render(prayer, out_wav, work_dir):
     pieces = []
     for i, (text, voice) in enumerate(parts(prayer)):
         piece = work_dir / f"part{i}.wav"
-        run(["espeak-ng", "-v", VOICE, "-p", str(PITCH), "-s", str(voice["rate"]),
+        run(["espeak-ng", "-v", voice["voice"], "-p", str(PITCH), "-s", str(voice["rate"]),
              "-g", str(voice["gap"]), "-w", str(piece), text])
         pieces.append(piece)
     pause = work_dir / "pause.wav"

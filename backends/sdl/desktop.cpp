@@ -1,0 +1,214 @@
+#include "backends/sdl/desktop.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "standins/adservice/adservice.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
+#include "engine/scene/scene.hpp"
+#include "backends/sdl/audio_device.hpp"
+#include "backends/sdl/front_end.hpp"
+#include "backends/sdl/sdl_services.hpp"
+#include "backends/sdl/start.hpp"
+#include "backends/sdl/timing.hpp"
+
+namespace brisamo::sdl {
+
+namespace {
+
+constexpr int window_w_points = 405, window_h_points = 720;
+constexpr double reopen_seconds = 2;  // how often a missing audio output is looked for
+
+int fail(const std::string& line) {
+    std::fprintf(stderr, "brisamo: %s\n", line.c_str());
+    return 1;
+}
+
+// A phone going to the background must fall silent at once, before the main loop runs again:
+// SDL delivers these events through a watch, on the thread that raises them.
+int background_watch(void* user, SDL_Event* event) {
+    auto device = *static_cast<SDL_AudioDeviceID*>(user);
+    if (device == 0) return 0;
+    if (event->type == SDL_APP_WILLENTERBACKGROUND) SDL_PauseAudioDevice(device, 1);
+    if (event->type == SDL_APP_DIDENTERFOREGROUND) SDL_PauseAudioDevice(device, 0);
+    return 0;
+}
+
+// The window's first size in points: the default portrait window, or the emulated phone's
+// proportions at the same height; both shrunk to fit a smaller desktop.
+void window_size(const Options& options, int& w, int& h) {
+    h = window_h_points;
+    w = options.device ? static_cast<int>(std::lround(static_cast<double>(h) *
+                                                      options.device->width_px /
+                                                      options.device->height_px))
+                       : window_w_points;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 400 && usable.h < h + 40) {
+        double shrink = static_cast<double>(usable.h - 40) / h;
+        w = static_cast<int>(std::lround(w * shrink));
+        h = static_cast<int>(std::lround(h * shrink));
+    }
+}
+
+double display_density(SDL_Window* window) {
+    float vdpi = 0;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayDPI(display, nullptr, nullptr, &vdpi) != 0) return 0;
+    return vdpi;
+}
+
+double seconds_now() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+bool save_screenshot(SDL_Renderer* renderer, const std::string& file) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                                   surface->pitch) == 0 &&
+              IMG_SavePNG(surface, file.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+// What the desktop itself does with an event beside the front end: quitting, pausing on a
+// phone's minimised window, an audio output going away or coming.
+struct DesktopEvents {
+    SDL_AudioDeviceID& audio;
+    bool phone = false;
+    bool quit = false;
+    bool audio_device_added = false;
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: quit = true; break;
+            case SDL_WINDOWEVENT:
+                if (!phone || !audio) break;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SDL_PauseAudioDevice(audio, 1);
+                if (e.window.event == SDL_WINDOWEVENT_RESTORED) SDL_PauseAudioDevice(audio, 0);
+                break;
+            case SDL_AUDIODEVICEREMOVED:
+                // The output went away (headphones unplugged, a USB or Bluetooth device lost):
+                // the app goes on silently and reopens a device when one is there again.
+                if (!e.adevice.iscapture && audio && e.adevice.which == audio) {
+                    SDL_CloseAudioDevice(audio);
+                    audio = 0;
+                }
+                break;
+            case SDL_AUDIODEVICEADDED:
+                if (!e.adevice.iscapture) audio_device_added = true;
+                break;
+            default: break;
+        }
+    }
+};
+
+}  // namespace
+
+int run_desktop(const AppDefinition& app, const Options& options) {
+    audio::Engine engine;  // outlives the audio device, whose callback renders it
+    Started sdl;
+    if (std::string error = start_sdl(sdl); !error.empty()) return fail(error);
+    StartPlan plan;
+    plan.media_dir = options.media_dir.empty() ? BRISAMO_MEDIA_DIR : options.media_dir;
+    window_size(options, plan.window_w, plan.window_h);
+    plan.renderer_flags = SDL_RENDERER_PRESENTVSYNC;
+    plan.load_beside_window = true;
+    if (std::string error = start_app(app, plan, engine, sdl); !error.empty()) return fail(error);
+    SDL_AddEventWatch(background_watch, &sdl.audio);
+    struct Unwatch {
+        SDL_AudioDeviceID* audio;
+        ~Unwatch() { SDL_DelEventWatch(background_watch, audio); }
+    } unwatch{&sdl.audio};
+
+    // The ads facility's stand-in sees the display the app sees (an emulated phone's, too).
+    const SdlServices* display_source = nullptr;
+    adservice::StandIn ads([&display_source] {
+        return display_source ? display_source->display() : DisplayMetrics{};
+    });
+    ClipboardShare share;
+    SdlServices services(ads, share, app.openable_urls);
+    display_source = &services;
+
+    Scene scene(services, engine, *sdl.images, app.kinds, app.rooms);
+    SdlFrontEnd front(sdl, scene, share, services.view, display_density, options.device);
+    scene.start(app.first_room);
+    if (sdl.audio) SDL_PauseAudioDevice(sdl.audio, 0);
+
+    // --screens: each line flushed as it is written, for a reader watching the running app.
+    std::ofstream screens;
+    std::string screen;
+    if (!options.screens.empty() && app.screen_name) {
+        screens.open(options.screens, std::ios::app);
+        if (!screens) return fail(options.screens + ": cannot be written");
+    }
+
+    DesktopEvents events{sdl.audio, services.os_kind() != OsKind::other};
+    FrameClock clock;
+    clock.start(seconds_now());
+    double next_reopen = 0;
+    while (!events.quit) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            events.handle(event);
+            front.handle(event);
+        }
+        if (events.quit) break;
+
+        double now = seconds_now();
+        if (!clock.due(now)) {
+            SDL_Delay(std::max<Uint32>(static_cast<Uint32>(clock.until_due(now) * 1000), 1));
+            continue;
+        }
+        clock.skip_stall(now);
+        while (clock.due(now) && !scene.ended() && !events.quit) {
+            const long frame = front.frames() + 1;
+            for (const Tap& tap : options.taps) {
+                if (tap.frame == frame) front.input().push({PointerEvent::Type::down, tap.x, tap.y});
+                if (tap.frame + 1 == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
+            }
+            front.frame(sdl.audio != 0);
+            if (screens.is_open() && app.screen_name(scene) != screen) {
+                screen = app.screen_name(scene);
+                screens << screen << std::endl;
+            }
+            clock.ran();
+            if (options.frames && frame >= options.frames) events.quit = true;
+        }
+        engine.pump();
+        if (scene.ended()) break;
+        if (!sdl.audio && sdl.audio_subsystem && (events.audio_device_added || now >= next_reopen)) {
+            events.audio_device_added = false;
+            next_reopen = now + reopen_seconds;
+            if ((sdl.audio = open_audio_device(engine)) != 0) SDL_PauseAudioDevice(sdl.audio, 0);
+        }
+
+        const long shown_before = front.shown_count();
+        if (std::string error = front.show(); !error.empty()) return fail(error);
+        if (front.shown_count() == 1 && shown_before == 0 && options.timing)
+            std::printf("first_frame_ns %lld\n", static_cast<long long>(wall_clock_ns()));
+    }
+
+    if (!options.screenshot.empty()) {
+        if (std::string error = front.render_again(); !error.empty()) return fail(error);
+        if (!save_screenshot(sdl.sdl_renderer, options.screenshot))
+            return fail("cannot write the screenshot " + options.screenshot + ": " +
+                        SDL_GetError());
+    }
+    if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,104 @@
+#include "backends/sdl/start.hpp"
+
+#include <SDL_image.h>
+
+#include <thread>
+
+#include "engine/scene/scene.hpp"
+#include "backends/sdl/audio_device.hpp"
+#include "backends/sdl/media_check.hpp"
+
+namespace brisamo::sdl {
+
+namespace {
+
+void set_hints() {
+    // One primary pointer: SDL must not make mouse events from touches or touches from the
+    // mouse (input.hpp drops them as well, where a platform ignores these hints).
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The phone's back key is the app's, never the system's "close the app".
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    // SDL keeps the display awake by default; only a phone's keep_awake may do that.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+}
+
+// Every check of the media before the first frame. Returns one line on a fault.
+std::string load_media(const AppDefinition& app, const std::filesystem::path& media_dir,
+                       audio::Engine& engine, Started& out) {
+    std::string error;
+    out.images = media::ImageSet::load(media_dir, error);
+    if (!out.images) return error;
+    out.margins = media::load_margins(media_dir, *out.images, error);
+    if (!out.margins) return error;
+    if (error = engine.load_manifest(media_dir); !error.empty()) return error;
+    if (error = Scene::validate(app.kinds, app.rooms, *out.images); !error.empty()) return error;
+    if (app.check_media && !(error = app.check_media(*out.images, engine)).empty()) return error;
+    for (int scale : {2, 3}) {
+        if (error = check_art(*out.images, media_dir, scale); !error.empty()) return error;
+        if (error = check_margins(*out.margins, *out.images, media_dir, scale); !error.empty())
+            return error;
+    }
+    return {};
+}
+
+}  // namespace
+
+Started::~Started() {
+    if (audio) SDL_CloseAudioDevice(audio);  // the callback stops before the engine goes
+    renderer.reset();
+    text.reset();
+    if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (image) IMG_Quit();
+    if (video) SDL_Quit();
+}
+
+std::string start_sdl(Started& out) {
+    set_hints();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return std::string("cannot start the video system: ") + SDL_GetError();
+    out.video = true;
+    out.image = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    if (!out.image) return std::string("cannot start PNG loading: ") + IMG_GetError();
+    return {};
+}
+
+std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::Engine& engine,
+                      Started& out) {
+    // The engine is handed back to this thread before anything else touches it.
+    std::string media_error, error;
+    std::thread loader;
+    if (plan.load_beside_window)
+        loader = std::thread([&] { media_error = load_media(app, plan.media_dir, engine, out); });
+    else if (media_error = load_media(app, plan.media_dir, engine, out); !media_error.empty())
+        return media_error;
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{loader};
+
+    out.window = SDL_CreateWindow("Brisamo", plan.window_x, plan.window_y, plan.window_w,
+                                  plan.window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!out.window) return std::string("cannot create the window: ") + SDL_GetError();
+    out.sdl_renderer = SDL_CreateRenderer(out.window, -1, plan.renderer_flags);
+    if (!out.sdl_renderer) return std::string("cannot create a renderer: ") + SDL_GetError();
+    SDL_EnableScreenSaver();
+    out.text = TextPainter::load(out.sdl_renderer, plan.media_dir, error);
+    if (loader.joinable()) loader.join();
+    if (!media_error.empty()) return media_error;
+    if (!out.text) return error;
+    out.renderer = std::make_unique<Renderer>(out.sdl_renderer, *out.images, *out.margins,
+                                              plan.media_dir, *out.text);
+
+    out.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (out.audio_subsystem) out.audio = open_audio_device(engine);
+    if (!out.audio) SDL_Log("no audio device (%s): the app runs silently", SDL_GetError());
+    return {};
+}
+
+}  // namespace brisamo::sdl

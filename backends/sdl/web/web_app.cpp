@@ -1,0 +1,249 @@
+#include "backends/sdl/web/web_app.hpp"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "standins/adservice/adservice.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/text/json.hpp"
+#include "backends/sdl/front_end.hpp"
+#include "backends/sdl/start.hpp"
+#include "backends/sdl/web/host.hpp"
+#include "backends/sdl/web/web_services.hpp"
+
+namespace brisamo::web {
+
+namespace {
+
+// An animation frame that comes a little early still runs its frame: a 60 Hz display's
+// animation frames jitter around 16.7 ms, and a strict comparison would alternate between zero
+// and two frames.
+constexpr double early_seconds = frame_seconds / 4;
+
+// A hidden page falls silent at once: the browser stops the animation frames of a hidden page,
+// so the loop would not see the event until the page is shown again. SDL raises it from the
+// page's visibilitychange handler, through this watch.
+int visibility_watch(void* user, SDL_Event* event) {
+    auto device = *static_cast<SDL_AudioDeviceID*>(user);
+    if (device == 0 || event->type != SDL_WINDOWEVENT) return 0;
+    if (event->window.event == SDL_WINDOWEVENT_HIDDEN) SDL_PauseAudioDevice(device, 1);
+    if (event->window.event == SDL_WINDOWEVENT_SHOWN) SDL_PauseAudioDevice(device, 0);
+    return 0;
+}
+
+// A dp is a CSS pixel: 160 dots per inch at a device pixel ratio of 1.
+double page_density(SDL_Window*) { return 160.0 * emscripten_get_device_pixel_ratio(); }
+
+struct WebApp {
+    explicit WebApp(const AppDefinition& definition) : app(definition) {}
+
+    AppDefinition app;
+    audio::Engine engine;  // outlives the audio device, whose callback renders it
+    sdl::Started started;
+    const WebServices* display_source = nullptr;
+    adservice::StandIn ads{[this] {
+        return display_source ? display_source->display() : DisplayMetrics{};
+    }};
+    WebShare share;
+    WebServices services{ads, share, app.openable_urls};
+    std::unique_ptr<Scene> scene;
+    std::unique_ptr<sdl::SdlFrontEnd> front;
+    FrameClock clock{early_seconds};
+    bool finished = false;
+    std::string json;  // the last state handed to the page
+
+    std::string start();
+    void step();
+    void stop(const std::string& fault);
+    void finish();
+    const std::string& state();
+};
+
+WebApp* the_app = nullptr;
+
+std::string WebApp::start() {
+    if (std::string error = sdl::start_sdl(started); !error.empty()) return error;
+    // The page sizes the canvas with CSS (the whole viewport); a resizable high-density window
+    // makes SDL give it as many pixels as the device has and follow every resize.
+    sdl::StartPlan plan;
+    plan.media_dir = "/media";
+    plan.window_x = plan.window_y = 0;
+    plan.window_w = 360;
+    plan.window_h = 640;
+    plan.renderer_flags = SDL_RENDERER_ACCELERATED;
+    if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty()) return error;
+    SDL_AddEventWatch(visibility_watch, &started.audio);
+
+    display_source = &services;
+    scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);
+    front = std::make_unique<sdl::SdlFrontEnd>(started, *scene, share, services.view,
+                                               page_density, std::nullopt);
+    scene->start(app.first_room);
+    if (started.audio) SDL_PauseAudioDevice(started.audio, 0);
+    return {};
+}
+
+void WebApp::step() {
+    if (finished) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) front->handle(event);
+    for (int n = brisamo_host_take_back(); n > 0; --n) front->input().back_key();
+
+    const double now = emscripten_get_now() / 1000;
+    const bool audio_open = started.audio != 0;
+    if (!brisamo_host_started() || front->frames() == 0) {
+        // Before the first tap the room's first frame stands still under the start screen.
+        front->input().drop();
+        if (front->frames() == 0) front->frame(audio_open);
+        clock.start(now + frame_seconds);
+    } else {
+        clock.skip_stall(now);
+        for (; clock.due(now) && !scene->ended(); clock.ran()) front->frame(audio_open);
+    }
+    engine.pump();
+    if (scene->ended()) return finish();
+
+    const long shown_before = front->shown_count();
+    if (std::string error = front->show(); !error.empty()) return stop(error);
+    if (shown_before == 0 && front->shown_count() == 1) brisamo_host_first_frame();
+}
+
+// A fault stopped the app: one line on the console and on the page's fault screen.
+void WebApp::stop(const std::string& fault) {
+    std::fprintf(stderr, "brisamo: %s\n", fault.c_str());
+    brisamo_host_failed(fault.c_str());
+    finished = true;
+    emscripten_cancel_main_loop();
+}
+
+// The app ended (the exit room's quit button, the back key on the home screen): silence, and
+// the page shows its end screen.
+void WebApp::finish() {
+    finished = true;
+    engine.stop_all();
+    if (started.audio) SDL_PauseAudioDevice(started.audio, 1);
+    emscripten_cancel_main_loop();
+    brisamo_host_ended();
+}
+
+const std::string& WebApp::state() {
+    using text::JsonArray;
+    using text::JsonObject;
+    const sdl::View& view = services.view;
+    int css_w = 0, css_h = 0;
+    if (started.window) SDL_GetWindowSize(started.window, &css_w, &css_h);
+    double px_per_css = css_w > 0 ? view.output_w / static_cast<double>(css_w) : 1;
+    const Room* room = scene->current_room();
+    JsonObject s;
+    s.add("room", room ? std::string_view(room->name) : std::string_view())
+        .add("ended", scene->ended())
+        .add("steps", static_cast<double>(front->frames()))
+        .add("drawn", static_cast<double>(front->shown_count()))
+        .add("os", os_kind_name(services.os_kind()))
+        .raw("display", JsonObject()
+                            .add("width_px", view.metrics.width_px)
+                            .add("height_px", view.metrics.height_px)
+                            .add("vdpi", view.metrics.vdpi)
+                            .str())
+        // The room in CSS pixels of the page: room (x, y) is at (ox + x * scale, oy + y * scale).
+        .raw("fit", JsonObject()
+                        .add("scale", view.room.scale / px_per_css)
+                        .add("ox", view.room.offset_x / px_per_css)
+                        .add("oy", view.room.offset_y / px_per_css)
+                        .str())
+        .add("art_scale", started.renderer->scale())
+        .add("audio", started.audio != 0);
+    JsonArray elements;
+    for (const Element* e : scene->live()) {
+        JsonObject element;
+        element.add("kind", e->kind->name).add("x", e->x).add("y", e->y);
+        if (int image = started.images->find(e->kind->image); image >= 0) {
+            media::Box b = started.images->area(image, e->x, e->y);
+            element.raw("box", JsonArray().add(b.left).add(b.top).add(b.right).add(b.bottom).str());
+        }
+        if (e->fields) {
+            JsonObject fields;
+            for (const auto& [name, value] : e->fields->inspect()) fields.add(name, value);
+            element.raw("fields", fields.str());
+        }
+        elements.raw(element.str());
+    }
+    s.raw("elements", elements.str());
+    JsonArray voices;
+    for (const audio::VoiceInfo& v : engine.voices())
+        voices.raw(JsonObject()
+                       .add("sound", v.sound)
+                       .add("position", v.position)
+                       .add("paused", v.paused)
+                       .add("looped", v.looped)
+                       .str());
+    s.raw("voices", voices.str());
+    JsonArray texts;
+    for (const DrawCmd& cmd : front->core().draw_list())
+        if (const auto* t = std::get_if<DrawText>(&cmd))
+            texts.raw(JsonObject().add("text", t->text).add("x", t->x).add("y", t->y).str());
+    s.raw("texts", texts.str());
+    JsonArray opened, shared;
+    for (const std::string& url : services.opened()) opened.add(url);
+    for (const std::string& text : services.shared()) shared.add(text);
+    s.raw("opened", opened.str())
+        .raw("shared", shared.str())
+        .add("notice", share.notice_frames() > 0)
+        .add("awake", services.awake())
+        // The ads stand-in's interstitial over the app, and its close control in CSS pixels once
+        // it shows.
+        .add("interstitial", ads.covers_app());
+    if (ads.close_control_shown()) {
+        adservice::Box b = adservice::close_control(view.metrics);
+        const Fit& d = view.display;
+        auto css_x = [&](double px) { return (d.offset_x + px * d.scale) / px_per_css; };
+        auto css_y = [&](double px) { return (d.offset_y + px * d.scale) / px_per_css; };
+        s.raw("close", JsonArray()
+                           .add(css_x(b.left))
+                           .add(css_y(b.top))
+                           .add(css_x(b.right))
+                           .add(css_y(b.bottom))
+                           .str());
+    }
+    json = s.str();
+    return json;
+}
+
+}  // namespace
+
+}  // namespace brisamo::web
+
+extern "C" {
+
+// The page's read-only view of the app, as JSON (web/page.js parses it).
+EMSCRIPTEN_KEEPALIVE const char* brisamo_state() {
+    static const std::string none = "null";
+    return brisamo::web::the_app ? brisamo::web::the_app->state().c_str() : none.c_str();
+}
+
+}  // extern "C"
+
+namespace brisamo::web {
+
+int run_web(const AppDefinition& app) {
+    // The app lives as long as the page; the browser ends it with the page, never main().
+    auto* web_app = new WebApp(app);
+    if (std::string error = web_app->start(); !error.empty()) {
+        std::fprintf(stderr, "brisamo: %s\n", error.c_str());
+        brisamo_host_failed(error.c_str());
+        return 1;
+    }
+    the_app = web_app;
+    emscripten_set_main_loop_arg([](void* a) { static_cast<WebApp*>(a)->step(); }, web_app, 0,
+                                 false);
+    return 0;
+}
+
+}  // namespace brisamo::web

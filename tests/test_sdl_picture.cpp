@@ -1,0 +1,485 @@
+// The desktop program's picture, as a user sees it: the real program under SDL's off-screen
+// video driver opens song 3's page by two taps, plays it for four seconds with no audio device
+// and writes its last frame as a PNG. The headless app runs the same taps on the same frames,
+// so its draw list says where every part of the player must be; the probes look at the
+// picture's pixels there, at two display sizes:
+//
+//   - the knob, the play and the loop buttons: their art, at the place the draw list gives, not
+//     a pixel or two beside it (the best match of the art's solid pixels, searched a few pixels
+//     around, must be where it belongs);
+//   - the bar: its grey along its row, and neither above nor below it, nor past its end;
+//   - both time labels: the ink in their colour centred where the font's glyphs go;
+//   - the margins above and below the room: the page art's top and bottom edge colours.
+//
+// Without an audio device the app's audio clock runs with its frames, so the knob and the
+// elapsed label move on as if the song were heard; they stand where the headless app has them.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app.hpp"
+#include "backends/headless/headless.hpp"
+#include "backends/sdl/view.hpp"
+#include "desktop_fixture.hpp"
+#include "engine/media/font.hpp"
+#include "shell/toolkit.hpp"
+
+namespace brisamo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pixel {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+
+// The largest difference of one colour channel.
+int distance(const Pixel& p, const Rgb& c) {
+    return std::max({std::abs(p.r - c.r), std::abs(p.g - c.g), std::abs(p.b - c.b)});
+}
+
+// A PNG's pixels (RGBA); outside it, transparent black.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+
+    Pixel at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= w || y >= h) return {};
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Rgb rgb(int x, int y) const {
+        Pixel p = at(x, y);
+        return {static_cast<std::uint8_t>(p.r), static_cast<std::uint8_t>(p.g),
+                static_cast<std::uint8_t>(p.b)};
+    }
+};
+
+std::optional<Picture> load_png(const fs::path& file) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (!loaded) return std::nullopt;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!s) return std::nullopt;
+    Picture out;
+    out.w = s->w;
+    out.h = s->h;
+    out.rgba.resize(static_cast<std::size_t>(s->w) * s->h * 4);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        std::copy(row, row + s->w * 4, &out.rgba[static_cast<std::size_t>(y) * s->w * 4]);
+    }
+    SDL_FreeSurface(s);
+    return out;
+}
+
+// Where room units land in the picture: the app's display (the whole output, or an emulated
+// phone's display fitted into it) with the room fitted into it, each uniformly and centred.
+// Worked out here from the picture's size alone, not by the backend's code.
+struct Placement {
+    double scale = 1, ox = 0, oy = 0;
+    double x(double room_x) const { return ox + room_x * scale; }
+    double y(double room_y) const { return oy + room_y * scale; }
+};
+
+Placement fitted(double w, double h, double into_w, double into_h) {
+    Placement p;
+    p.scale = std::min(into_w / w, into_h / h);
+    p.ox = (into_w - w * p.scale) / 2;
+    p.oy = (into_h - h * p.scale) / 2;
+    return p;
+}
+
+Placement room_in_picture(const Picture& picture, const DisplayMetrics& display, bool emulated) {
+    Placement outer = emulated ? fitted(display.width_px, display.height_px, picture.w, picture.h)
+                               : Placement{};
+    Placement inner = fitted(room_width, room_height, display.width_px, display.height_px);
+    return {inner.scale * outer.scale, outer.x(inner.ox), outer.y(inner.oy)};
+}
+
+// ---- the two runs ---------------------------------------------------------------------------
+
+constexpr long frames_run = 240;
+constexpr long songs_button_frame = 10, title_frame = 20;
+
+struct SongPage {
+    std::unique_ptr<headless::Runner> app;  // the headless app after the last frame
+    std::vector<std::string> taps;          // the same taps as the desktop's --tap arguments
+    DrawList drawn;
+};
+
+// The headless app on `display`: the songs button in frame 10, song 3's title button in frame
+// 20 (each down in its frame and up in the next), then frames up to the 240th.
+SongPage headless_song_page(const DisplayMetrics& display) {
+    SongPage page;
+    headless::RunnerOptions options;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    std::string error;
+    page.app = headless::Runner::create(app::kinds(), app::rooms(), options, error);
+    if (!page.app) {
+        ADD_FAILURE() << error;
+        return page;
+    }
+    page.app->services().metrics = display;
+    page.app->start(app::first_room);
+    std::optional<std::pair<double, double>> held;
+    for (long frame = 1; frame <= frames_run; ++frame) {
+        FrameInput input;
+        if (frame == songs_button_frame || frame == title_frame) {
+            std::string kind = frame == title_frame ? shell::family_name("j#sol", 3) : "osolawat";
+            const Element* e = page.app->scene().first(kind);
+            auto box = e ? page.app->scene().press_area(*e) : std::nullopt;
+            if (!box) {
+                ADD_FAILURE() << "no " << kind << " to tap in frame " << frame;
+                return page;
+            }
+            held = {(box->left + box->right) / 2, (box->top + box->bottom) / 2};
+            input.pointer.push_back({PointerEvent::Type::down, held->first, held->second});
+            page.taps.push_back(std::to_string(held->first) + "," + std::to_string(held->second) +
+                                "@" + std::to_string(frame));
+        } else if (held) {
+            input.pointer.push_back({PointerEvent::Type::up, held->first, held->second});
+            held.reset();
+        }
+        page.app->frame(input);
+    }
+    page.drawn = page.app->draw_list();
+    return page;
+}
+
+struct DesktopRun {
+    Exit exit;
+    std::optional<Picture> picture;
+};
+
+// The desktop program with no audio device, the same taps, and its last frame as a PNG.
+DesktopRun desktop_song_page(const SongPage& page, const std::string& device, const std::string& name) {
+    const fs::path shot = fs::temp_directory_path() /
+                          ("brisamo-picture-" + std::to_string(::getpid()) + "-" + name + ".png");
+    std::vector<std::string> args = {"--frames", std::to_string(frames_run), "--screenshot",
+                                     shot.string()};
+    for (const std::string& tap : page.taps) args.insert(args.end(), {"--tap", tap});
+    if (!device.empty()) args.insert(args.end(), {"--device", device});
+    DesktopRun run;
+    run.exit = run_desktop(args, "no-such-driver");
+    run.picture = load_png(shot);
+    fs::remove(shot);
+    return run;
+}
+
+// ---- the art and the font -------------------------------------------------------------------
+
+struct Art {
+    media::Image meta;
+    Picture pixels;  // the strip at the art scale the backend chose
+    int scale = 2;
+};
+
+std::optional<Art> load_art(const media::ImageSet& images, int index, int scale) {
+    Art art{images.at(index), {}, scale};
+    auto pixels = load_png(fs::path(BRISAMO_MEDIA_DIR) / "img" / (std::to_string(scale) + "x") /
+                           (art.meta.name + ".png"));
+    if (!pixels) return std::nullopt;
+    art.pixels = std::move(*pixels);
+    return art;
+}
+
+// The mean colour of one row of an image's first frame.
+Rgb row_mean(const Art& art, int y) {
+    const int frame_w = art.pixels.w / std::max(1, art.meta.frames);
+    long sum[3] = {0, 0, 0};
+    for (int x = 0; x < frame_w; ++x) {
+        Pixel p = art.pixels.at(x, y);
+        sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
+    }
+    auto mean = [&](long v) { return static_cast<std::uint8_t>(v / std::max(frame_w, 1)); };
+    return {mean(sum[0]), mean(sum[1]), mean(sum[2])};
+}
+
+// ---- the probes -----------------------------------------------------------------------------
+
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(double x, double y) const {
+        return x >= left && x < right && y >= top && y < bottom;
+    }
+};
+
+// Where an image command's frame lands in the picture.
+Box image_box(const media::Image& meta, const DrawImage& cmd, const Placement& at) {
+    double left = cmd.x - meta.origin_x, top = cmd.y - meta.origin_y;
+    return {at.x(left), at.y(top), at.x(left + meta.width), at.y(top + meta.height)};
+}
+
+struct Match {
+    double here = 0;         // the share of solid pixels that differ, at the image's place
+    double off_by_3 = 0;     // the smallest share at any place 3 pixels away
+    int dx = 0, dy = 0;      // where it is smallest within 5 pixels
+    std::size_t points = 0;  // the art's solid pixels compared
+};
+
+// Compares the picture with the art's solid pixels (opaque, and the same colour all around, so
+// scaling and rounding cannot blur them) at the image's place and at every place up to 5
+// pixels away. The art must match at its place and not 3 pixels away, so a picture shifted by
+// 3 pixels cannot pass.
+Match match_image(const Picture& picture, const Art& art, const DrawImage& cmd, const Placement& at) {
+    const Box box = image_box(art.meta, cmd, at);
+    const int frame_w = art.pixels.w / std::max(1, art.meta.frames);
+    const double art_per_px = art.scale / at.scale;  // art pixels per picture pixel
+    // A picture pixel samples the art around one point; the rounding of the image's edges to
+    // whole pixels moves that point by up to half a picture pixel.
+    struct Solid {
+        int x, y;
+        Rgb color;
+    };
+    std::vector<Solid> solid;
+    // Art with fine detail (the knob's grip) has few such spots at a small window's scale: then
+    // the neighbourhood shrinks, down to what a linear filter's four texels need.
+    for (int reach = static_cast<int>(std::ceil(art_per_px / 2)) + 1; reach >= 1 && solid.size() < 20;
+         --reach) {
+    solid.clear();
+    for (int y = static_cast<int>(std::ceil(box.top)); y < static_cast<int>(box.bottom); ++y)
+        for (int x = static_cast<int>(std::ceil(box.left)); x < static_cast<int>(box.right); ++x) {
+            const int u = cmd.frame * frame_w + static_cast<int>((x + 0.5 - box.left) * art_per_px);
+            const int v = static_cast<int>((y + 0.5 - box.top) * art_per_px);
+            bool uniform = art.pixels.at(u, v).a == 255;
+            for (int j = -reach; uniform && j <= reach; ++j)
+                for (int i = -reach; uniform && i <= reach; ++i) {
+                    const int uu = u + i, vv = v + j;
+                    const Pixel p = art.pixels.at(uu, vv);
+                    uniform = uu >= cmd.frame * frame_w && uu < (cmd.frame + 1) * frame_w &&
+                              p.a == 255 && distance(p, art.pixels.rgb(u, v)) <= 4;
+                }
+            if (uniform) solid.push_back({x, y, art.pixels.rgb(u, v)});
+        }
+    }
+    Match m;
+    m.points = solid.size();
+    if (solid.empty()) return {1e9, 0, 0, 0, 0};
+    auto error = [&](int dx, int dy) {
+        int differ = 0;
+        for (const Solid& s : solid) differ += distance(picture.at(s.x + dx, s.y + dy), s.color) > 24;
+        return differ / static_cast<double>(solid.size());
+    };
+    m.here = error(0, 0);
+    m.off_by_3 = 1e9;
+    double best = 1e9;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -5; dx <= 5; ++dx) {
+            const double e = error(dx, dy);
+            if (std::max(std::abs(dx), std::abs(dy)) == 3) m.off_by_3 = std::min(m.off_by_3, e);
+            if (e < best) best = e, m.dx = dx, m.dy = dy;
+        }
+    return m;
+}
+
+// The text's ink: where the font's glyph rectangles go, and the box around the picture's pixels
+// of the text's colour near there (pixels under an image of the frame left out).
+struct Ink {
+    Box expected, found;
+    int pixels = 0;
+};
+
+Ink find_ink(const Picture& picture, const DrawText& text, const media::Font& font,
+             const Placement& at, const std::vector<Box>& images) {
+    Ink ink;
+    const double top = text.valign == VAlign::top      ? text.y
+                       : text.valign == VAlign::middle ? text.y - font.line_height() / 2
+                                                       : text.y - font.line_height();
+    const double baseline = top + font.ascent();
+    double pen = text.x;
+    Box glyphs{1e9, 1e9, -1e9, -1e9};
+    for (std::string_view rest = text.text; !rest.empty();) {
+        const media::Glyph* g = font.glyph(media::next_code_point(rest));
+        if (!g) continue;
+        if (g->w > 0 && g->h > 0) {
+            const double x = pen + g->offset_x, y = baseline + g->offset_y;
+            glyphs = {std::min(glyphs.left, x), std::min(glyphs.top, y),
+                      std::max(glyphs.right, x + static_cast<double>(g->w) / font.scale()),
+                      std::max(glyphs.bottom, y + static_cast<double>(g->h) / font.scale())};
+        }
+        pen += g->advance;
+    }
+    ink.expected = {at.x(glyphs.left), at.y(glyphs.top), at.x(glyphs.right), at.y(glyphs.bottom)};
+    ink.found = {1e9, 1e9, -1e9, -1e9};
+    constexpr int around = 6;
+    for (int y = static_cast<int>(ink.expected.top) - around; y <= ink.expected.bottom + around; ++y)
+        for (int x = static_cast<int>(ink.expected.left) - around; x <= ink.expected.right + around; ++x) {
+            if (distance(picture.at(x, y), text.color) > 40) continue;
+            if (std::any_of(images.begin(), images.end(),
+                            [&](const Box& b) { return b.contains(x + 0.5, y + 0.5); }))
+                continue;
+            ++ink.pixels;
+            ink.found = {std::min(ink.found.left, x + 0.0), std::min(ink.found.top, y + 0.0),
+                         std::max(ink.found.right, x + 1.0), std::max(ink.found.bottom, y + 1.0)};
+        }
+    return ink;
+}
+
+struct Size {
+    const char* name;
+    std::string device;     // --device, or empty for the default window
+    DisplayMetrics display;  // what the app is told (the default window: its own pixels)
+};
+
+// The default window is 405 x 720 pixels under the off-screen driver, which reports no density.
+const Size sizes[] = {
+    {"default_window", "", {405, 720, 160}},
+    {"tall_phone", "1080x2400@420", {1080, 2400, 420}},
+};
+
+void PrintTo(const Size& s, std::ostream* out) { *out << s.name; }
+
+class DesktopPicture : public ::testing::TestWithParam<Size> {};
+
+TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    const Size& size = GetParam();
+    SongPage page = headless_song_page(size.display);
+    ASSERT_EQ(page.taps.size(), 2u);
+    DesktopRun run = desktop_song_page(page, size.device, size.name);
+    ASSERT_EQ(run.exit.code, 0) << ::testing::PrintToString(run.exit.stderr_lines);
+    EXPECT_TRUE(error_lines(run.exit).empty()) << ::testing::PrintToString(run.exit.stderr_lines);
+    ASSERT_TRUE(run.picture) << "no screenshot";
+    const Picture& picture = *run.picture;
+    const Placement at = room_in_picture(picture, size.display, !size.device.empty());
+    const int scale = sdl::art_scale(at.scale);
+    const media::ImageSet& images = page.app->images();
+    std::string error;
+    const auto font = media::Font::load(BRISAMO_MEDIA_DIR, scale, error);
+    ASSERT_TRUE(font) << error;
+
+    // The player's commands, in the order it draws them: bar, elapsed bar, total and elapsed
+    // labels, knob, play, loop; and the page art first of all.
+    std::vector<DrawRect> rects;
+    std::vector<DrawText> texts;
+    std::vector<std::pair<std::string, DrawImage>> drawn_images;
+    for (const DrawCmd& cmd : page.drawn) {
+        if (const auto* r = std::get_if<DrawRect>(&cmd); r && r->space == Space::room) rects.push_back(*r);
+        if (const auto* t = std::get_if<DrawText>(&cmd); t && t->space == Space::room) texts.push_back(*t);
+        if (const auto* i = std::get_if<DrawImage>(&cmd)) drawn_images.push_back({images.at(i->image).name, *i});
+    }
+    ASSERT_EQ(rects.size(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    auto image = [&](const std::string& name) {
+        for (const auto& [n, cmd] : drawn_images)
+            if (n == name) return cmd;
+        ADD_FAILURE() << name << " not drawn";
+        return DrawImage{};
+    };
+    ASSERT_EQ(drawn_images.front().first, "o_3sol");
+
+    // The knob has moved on from the bar's start, by the song's four seconds.
+    const DrawImage knob = image("spr_button");
+    const DrawRect& bar = rects[0];
+    EXPECT_GT(at.x(knob.x) - at.x(bar.x1), 4) << "the knob has not moved on";
+
+    for (const char* name : {"spr_button", "spr_play", "spr_loop"}) {
+        const DrawImage cmd = image(name);
+        auto art = load_art(images, cmd.image, scale);
+        ASSERT_TRUE(art) << name;
+        const Match m = match_image(picture, *art, cmd, at);
+        EXPECT_GE(m.points, 20u) << name << ": too few solid pixels to tell";
+        // One spot in twenty may be a blend of the filter on art of fine detail (the knob's grip
+        // at a small window's scale); a picture 3 px off mismatches far more of them.
+        EXPECT_LE(m.here, 0.05) << name << " is not at its place; it matches best " << m.dx
+                                << ", " << m.dy << " px from it";
+        EXPECT_GE(m.off_by_3, 0.05) << name << " matches as well 3 px away: a shifted picture, or "
+                                       "art too plain to tell";
+    }
+
+    // The bar: its grey on its row from beyond the knob to its end, the page above and below,
+    // nothing grey past its end.
+    const Box knob_box = image_box(images.at(knob.image), knob, at);
+    const int row = static_cast<int>(std::lround(at.y(bar.y1)));  // thinner than a pixel: one row
+    const int end = static_cast<int>(std::lround(at.x(bar.x2)));
+    for (int x = static_cast<int>(knob_box.right) + 3; x < end - 2; x += 7) {
+        EXPECT_LE(distance(picture.at(x, row), bar.color), 12) << "bar at x " << x;
+        for (int dy : {-3, 3}) EXPECT_GT(distance(picture.at(x, row + dy), bar.color), 25) << "bar at y " << row + dy;
+    }
+    EXPECT_LE(distance(picture.at(end - 2, row), bar.color), 12) << "the bar's end";
+    EXPECT_GT(distance(picture.at(end + 2, row), bar.color), 25) << "past the bar's end";
+
+    // Both time labels, where the font puts their glyphs.
+    std::vector<Box> image_boxes;  // the player's own images, which share the labels' colours
+    for (const char* name : {"spr_button", "spr_play", "spr_loop"}) {
+        const DrawImage cmd = image(name);
+        image_boxes.push_back(image_box(images.at(cmd.image), cmd, at));
+    }
+    for (const DrawText& label : texts) {
+        const Ink ink = find_ink(picture, label, *font, at, image_boxes);
+        SCOPED_TRACE(label.text);
+        ASSERT_GT(ink.pixels, 10) << "no ink of the label";
+        const double cx = (ink.found.left + ink.found.right) / 2 - (ink.expected.left + ink.expected.right) / 2;
+        const double cy = (ink.found.top + ink.found.bottom) / 2 - (ink.expected.top + ink.expected.bottom) / 2;
+        EXPECT_LE(std::abs(cx), 1.5) << "off horizontally by " << cx << " px";
+        EXPECT_LE(std::abs(cy), 1.5) << "off vertically by " << cy << " px";
+        EXPECT_GE(ink.found.right - ink.found.left, ink.expected.right - ink.expected.left - 3) << "too narrow";
+    }
+
+    // The margins continue the page art's top and bottom edges.
+    auto page_art = load_art(images, drawn_images.front().second.image, scale);
+    ASSERT_TRUE(page_art);
+    const int room_top = static_cast<int>(std::lround(at.y(0)));
+    const int room_bottom = static_cast<int>(std::lround(at.y(room_height)));
+    ASSERT_GT(room_top, 4) << "no margin above the room at this size";
+    const Rgb top = row_mean(*page_art, 0), bottom = row_mean(*page_art, page_art->pixels.h - 1);
+    for (int y : {1, room_top / 2, room_top - 2}) {
+        for (int x : {2, picture.w / 2, picture.w - 3})
+            EXPECT_LE(distance(picture.at(x, y), top), 2) << "top margin at " << x << ", " << y;
+    }
+    // (The banner stands in the middle of the bottom margin.)
+    for (int y : {room_bottom + 1, (room_bottom + picture.h) / 2, picture.h - 2})
+        for (int x : {2, picture.w - 3})
+            EXPECT_LE(distance(picture.at(x, y), bottom), 2) << "bottom margin at " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Without an audio device the app runs silently, and its audio clock runs with its frames: the
+// song moves on, so the knob and the elapsed label stand where the headless app (whose audio
+// is mixed into memory frame by frame) has them after the same frames.
+TEST(DesktopFaults, NoAudioDeviceTheAppRunsSilentlyThroughASong) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    const Size& size = sizes[0];
+    SongPage page = headless_song_page(size.display);
+    ASSERT_EQ(page.taps.size(), 2u);
+    const Element* player = page.app->scene().first("oPlayer_Minimalist3sol");
+    ASSERT_TRUE(player) << "the song page did not open headless";
+    DesktopRun run = desktop_song_page(page, size.device, "silent");
+    EXPECT_EQ(run.exit.code, 0);
+    EXPECT_TRUE(error_lines(run.exit).empty()) << ::testing::PrintToString(run.exit.stderr_lines);
+    ASSERT_TRUE(run.picture) << "no screenshot";
+
+    const Placement at = room_in_picture(*run.picture, size.display, false);
+    const int scale = sdl::art_scale(at.scale);
+    const media::ImageSet& images = page.app->images();
+    std::optional<DrawImage> knob;
+    std::optional<DrawText> elapsed;
+    for (const DrawCmd& cmd : page.drawn) {
+        if (const auto* i = std::get_if<DrawImage>(&cmd); i && images.at(i->image).name == "spr_button") knob = *i;
+        if (const auto* t = std::get_if<DrawText>(&cmd); t && t->space == Space::room) elapsed = *t;
+    }
+    ASSERT_TRUE(knob && elapsed);
+    EXPECT_EQ(elapsed->text, "00:03") << "the headless song has played three seconds and more";
+    auto art = load_art(images, knob->image, scale);
+    ASSERT_TRUE(art);
+    const Match m = match_image(*run.picture, *art, *knob, at);
+    EXPECT_LE(m.here, 0.02) << "the knob is not where the song has moved it; it matches best " << m.dx
+                         << " px from there";
+}
+
+}  // namespace
+}  // namespace brisamo::testing
