@@ -1,8 +1,10 @@
 // libFuzzer target: the font metrics' parser (media::Font::parse, what start-up reads from
 // media/font/font0@<scale>x.txt) on arbitrary text. The first byte picks the scale the metrics
 // are read for (2 or 3, as the app asks, or another); the rest is the text. A refusal is one
-// line naming the file; accepted metrics keep every glyph inside the atlas (counted without
-// overflow) and measure any text, the input's own bytes included.
+// line naming the file; accepted metrics hold finite numbers only, keep every glyph inside the
+// atlas (counted without overflow) and measure any text, the input's own bytes included, as a
+// finite width.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +36,12 @@ int run_one(const std::uint8_t* data, std::size_t size) {
             bottom > font->atlas_height())
             fail("glyph " + std::to_string(g.codepoint) + " lies outside the atlas");
     }
+    for (double v : {font->em(), font->ascent(), font->descent(), font->line_height()})
+        if (!std::isfinite(v)) fail("a font metric that is not finite");
+    for (const media::Glyph& g : font->glyphs())
+        if (!std::isfinite(g.advance) || !std::isfinite(g.offset_x) || !std::isfinite(g.offset_y))
+            fail("glyph " + std::to_string(g.codepoint) + " has a number that is not finite");
+    if (!std::isfinite(font->width(in.rest()))) fail("a width that is not finite");
     for (char32_t c = 32; c <= 126; ++c)
         if (!font->glyph(c)) fail("no glyph for ASCII " + std::to_string(c));
     // The player's time labels, text with a code point the font lacks, and the input itself.

@@ -1,7 +1,8 @@
 // libFuzzer target: the image manifest's parser (media::ImageSet::parse, what start-up reads from
 // media/images.txt) on arbitrary text. A refusal is one line naming the manifest and the line;
-// a manifest it accepts gives every image a name it finds again and a press area around its
-// drawing point, whatever numbers the lines held.
+// a manifest it accepts holds finite numbers only (NaN, infinities and overflows refused) and
+// gives every image a name it finds again and a press area around its drawing point.
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,9 @@ int run_one(const std::uint8_t* data, std::size_t size) {
         const media::Image& image = set->all()[i];
         if (set->find(image.name) != static_cast<int>(i))
             fail("image `" + image.name + "` is not found at its place");
+        for (double v : {image.width, image.height, image.origin_x, image.origin_y})
+            if (!std::isfinite(v))
+                fail("image `" + image.name + "` has a number that is not finite");
         if (image.frames < 1)
             fail("image `" + image.name + "` has " + std::to_string(image.frames) + " frames");
         // The area where the element is drawn at a few places of the room, its corners included.
