@@ -22,18 +22,19 @@ std::vector<Room> rooms();
 inline constexpr std::string_view first_room = "rm_awal";
 
 // Checks that the loaded media hold everything the app plays and draws beyond its kinds' own
-// images (which Scene::validate checks): the twelve narrations, the nineteen songs and the
-// player's images. Returns one line naming what is missing, or an empty string. A backend
-// refuses to start the app on a non-empty answer rather than run with a silent hole.
+// images (which Scene::validate checks): the twelve narrations, the nineteen songs, the
+// player's images and the parental gate's. Returns one line naming what is missing, or an empty
+// string. A backend refuses to start the app on a non-empty answer rather than run with a
+// silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
 
 // What the app shows, in words, for the monkey's and the desktop program's reports: "home
-// screen", "prayer list", "prayer page N", "song list", "song page N", "exit room", or
-// "interstitial" while an ad covers the app.
+// screen", "prayer list", "prayer page N", "song list", "song page N", "exit room", "parental
+// gate" while the gate shows, or "interstitial" while an ad covers the app.
 std::string screen_name(const Scene& scene);
 
 // The kinds, rooms, first room and media check above, and the store addresses of the app's
-// settings as the only addresses it may open, and screen_name.
+// settings for each OS kind as the only addresses it may open there, and screen_name.
 AppDefinition definition();
 
 }  // namespace brisamo::app

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/app.hpp"
+#include "brisamo_settings.hpp"
 #include "songs/player.hpp"
 #include "tools/monkey/monkey.hpp"
 
@@ -37,19 +38,62 @@ TEST_P(Monkey, KeepsEveryInvariant) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Monkey, ::testing::Values(1u, 2u, 3u, 4u));
 
-TEST(MonkeyInvariants, CatchADoubledDecoration) {
+// The parental gate on: a child who only taps never leaves the app, and with every kind of
+// touch (holds and drags too) nothing leaves but through a passed gate. 50,000 frames a run
+// here; the 1,000,000-frame run of a tapping child is `brisamo-monkey --gate on --taps-only
+// --frames 1000000` (about two minutes, docs/reliability.md).
+struct GateRun {
+    std::uint64_t seed;
+    bool taps_only;
+};
+void PrintTo(const GateRun& run, std::ostream* out) {
+    *out << "seed " << run.seed << (run.taps_only ? ", taps only" : ", every touch");
+}
+class MonkeyGate : public ::testing::TestWithParam<GateRun> {};
+
+TEST_P(MonkeyGate, NothingLeavesTheAppButThroughAPassedGate) {
     monkey::Options options;
+    options.seed = GetParam().seed;
+    options.frames = 50000;
     options.media_dir = BRISAMO_MEDIA_DIR;
-    headless::RunnerOptions runner_options;
-    runner_options.media_dir = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
-    ASSERT_TRUE(runner) << error;
-    runner->start("rm_awal");
-    EXPECT_EQ(monkey::check_invariants(*runner), "");
-    runner->scene().create("odaun", 0, 0);
-    runner->scene().create("odaun", 10, 0);
-    EXPECT_EQ(monkey::check_invariants(*runner), "2 elements of odaun");
+    options.gate = true;
+    options.taps_only = GetParam().taps_only;
+    monkey::Result result = monkey::run(options);
+    ASSERT_TRUE(result.ok) << result.violation;
+    EXPECT_EQ(result.frames_run, options.frames);
+    EXPECT_GT(result.gates_shown, 1000) << "the run met the gate often";
+    if (options.taps_only) {
+        EXPECT_EQ(result.ways_out, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyGate,
+                         ::testing::Values(GateRun{11, true}, GateRun{12, true}, GateRun{13, false}),
+                         [](const ::testing::TestParamInfo<GateRun>& run) {
+                             return "seed" + std::to_string(run.param.seed) +
+                                    (run.param.taps_only ? "_taps_only" : "_every_touch");
+                         });
+
+// A decoration and the parental gate stand once at most; a second one is a violation.
+TEST(MonkeyInvariants, CatchADoubledDecorationOrGate) {
+    struct Case {
+        const char* room;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"rm_awal", "odaun"}, Case{"rm_awal1", "ujian"}}) {
+        SCOPED_TRACE(c.kind);
+        headless::RunnerOptions runner_options;
+        runner_options.media_dir = BRISAMO_MEDIA_DIR;
+        std::string error;
+        auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
+        ASSERT_TRUE(runner) << error;
+        runner->start(c.room);
+        EXPECT_EQ(monkey::check_invariants(*runner), "");
+        runner->scene().create(c.kind, 0, 0);
+        EXPECT_EQ(monkey::check_invariants(*runner), "");
+        runner->scene().create(c.kind, 10, 0);
+        EXPECT_EQ(monkey::check_invariants(*runner), std::string("2 elements of ") + c.kind);
+    }
 }
 
 // The checker on an app with one kind broken on purpose: the walk of taps that reaches the broken
@@ -59,7 +103,8 @@ struct BrokenApp {
     const char* name;
     std::function<void(std::vector<Kind>&)> breakage;
     std::vector<std::string> taps;  // kinds to tap, in order
-    const char* violation;          // what the checker must say
+    std::string violation;          // what the checker must say
+    bool gate = false;              // with the parental gate on
 };
 
 Kind& kind(std::vector<Kind>& kinds, std::string_view name) {
@@ -73,6 +118,15 @@ Handler press_of(std::string_view name) {
     std::vector<Kind> kinds = app::kinds();
     return kind(kinds, name).on_press;
 }
+
+// A store button that goes round the parental gate.
+void open_past_the_gate(Scene& scene, Element&) {
+    scene.services().open_url(settings::songs_app_url);
+}
+
+const std::string education = "https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca";
+const std::string songs = "https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim";
+const std::string songs_alt = "https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim";
 
 const BrokenApp broken_apps[] = {
     {"page_without_narration",
@@ -90,29 +144,33 @@ const BrokenApp broken_apps[] = {
     {"store_button_opening_another_address",
      [](auto& kinds) { kind(kinds, "object254").on_press = press_of("object355"); },
      {"exitpromo", "object254"},
-     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim; "
-     "the store buttons under its press open "
-     "https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim"},
+     "the frame opened " + songs_alt + ", where only " + songs + " may go out"},
     {"store_button_opening_nothing",
      [](auto& kinds) { kind(kinds, "object763").on_press = press_of("tang"); },
      {"exitpromo", "object763"},
-     "the frame opened nothing; the store buttons under its press open "
-     "https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca"},
+     "a press that goes out to " + education + " opened nothing"},
     {"share_button_opening_an_address",
      [](auto& kinds) { kind(kinds, "o_share").on_press = press_of("oedukasi"); },
      {"o_share"},
-     "the frame opened https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca; "
-     "the store buttons under its press open nothing"},
+     "the frame opened " + education + ", where only nothing may go out"},
+    {"store_button_round_the_gate",
+     [](auto& kinds) { kind(kinds, "object254").on_press = open_past_the_gate; },
+     {"exitpromo", "object254"},
+     "a press on a store or share button with the gate on showed no gate", true},
+    {"gate_holding_another_address",
+     [](auto& kinds) { kind(kinds, "object254").on_press = press_of("object355"); },
+     {"exitpromo", "object254"},
+     "the gate holds " + songs_alt + "; the button pressed would take out " + songs, true},
 };
 
 void PrintTo(const BrokenApp& b, std::ostream* out) {
     *out << b.name;
 }
 
-// Makes the app with `breakage` (none when empty), taps `taps` with the checker after every
-// frame, and returns the first violation, or "".
+// Makes the app with `breakage` (none when empty) and the gate on or off, taps `taps` with the
+// checker after every frame, and returns the first violation, or "".
 std::string walk(const std::function<void(std::vector<Kind>&)>& breakage,
-                 const std::vector<std::string>& taps) {
+                 const std::vector<std::string>& taps, bool gate) {
     std::vector<Kind> kinds = app::kinds();
     if (breakage) breakage(kinds);
     headless::RunnerOptions options;
@@ -120,6 +178,7 @@ std::string walk(const std::function<void(std::vector<Kind>&)>& breakage,
     std::string error;
     auto runner = headless::Runner::create(kinds, app::rooms(), options, error);
     if (!runner) return "cannot start: " + error;
+    runner->services().gate = gate;
     runner->start(app::first_room);
     monkey::Checker checker;
     checker.begin(*runner);
@@ -138,8 +197,8 @@ class CheckerOnABrokenApp : public ::testing::TestWithParam<BrokenApp> {};
 
 TEST_P(CheckerOnABrokenApp, NamesTheFault) {
     const BrokenApp& b = GetParam();
-    EXPECT_EQ(walk({}, b.taps), "") << "the real app";
-    EXPECT_EQ(walk(b.breakage, b.taps), b.violation);
+    EXPECT_EQ(walk({}, b.taps, b.gate), "") << "the real app";
+    EXPECT_EQ(walk(b.breakage, b.taps, b.gate), b.violation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CheckerOnABrokenApp, ::testing::ValuesIn(broken_apps),

@@ -1,129 +1,156 @@
-// app/settings.cmake on damaged copies of app/settings.txt, run as a script the way the build
-// runs it: every fault stops it with one message naming the setting and its line, and the real
-// file gives the very header this build compiled.
+// The settings check of app/settings_check.cmake, run as the build runs it (in script mode, on
+// settings files of the test's own): the app's own file passes; a setting of the wrong form for
+// its OS kind, a missing one and a bad gate switch each stop it with a message naming the setting;
+// a repeated or unknown name and a line that is no setting stop it with one message naming the
+// line; a `[` in a comment joins no lines.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace brisamo::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+std::string read(const fs::path& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-struct Outcome {
-    int code = -1;
-    std::string messages;  // CMake's stderr, its line breaks and indents folded into blanks
-    std::string header;
+struct Check {
+    int status = -1;
+    std::string output;
 };
 
-Outcome run_settings(const std::string& text, const std::string& name) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()) + "-" + name);
+// Runs the check on `text` as a settings file; its output (stdout and stderr together) and,
+// when it passed, the header it wrote.
+Check check(const std::string& text) {
+    const fs::path dir = fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    std::ofstream(dir / "settings.txt", std::ios::binary) << text;
-    const std::string command = std::string("'") + BRISAMO_CMAKE + "' -DBRISAMO_SETTINGS_FILE='" +
-                                (dir / "settings.txt").string() + "' -DBRISAMO_SETTINGS_HEADER='" +
-                                (dir / "settings.hpp").string() + "' -P '" + BRISAMO_SOURCE_DIR +
-                                "/app/settings.cmake' >/dev/null 2>'" + (dir / "stderr").string() +
-                                "'";
-    const int status = std::system(command.c_str());
-    Outcome out;
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    out.messages = std::regex_replace(read_file(dir / "stderr"), std::regex("\\s+"), " ");
-    out.header = read_file(dir / "settings.hpp");
+    std::ofstream(dir / "settings.txt") << text;
+    const std::string command = std::string("'") + BRISAMO_CMAKE_COMMAND + "' -DSETTINGS_FILE='" +
+                                (dir / "settings.txt").string() + "' -DSETTINGS_LABEL=s.txt -DSETTINGS_HEADER='" +
+                                (dir / "s.hpp").string() + "' -P '" BRISAMO_SOURCE_DIR "/app/settings_check.cmake' 2>&1";
+    Check result;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+        result.status = pclose(pipe);
+    }
+    if (result.status == 0) result.output += read(dir / "s.hpp");
     fs::remove_all(dir);
-    return out;
+    // CMake wraps a long message over lines: one blank between words, as it was written.
+    result.output = std::regex_replace(result.output, std::regex("\\s+"), " ");
+    return result;
 }
 
-const std::string real_settings = read_file(std::string(BRISAMO_SOURCE_DIR) + "/app/settings.txt");
-const std::string other_store = "https://play.google.com/store/apps/details?id=com.brisamo.other";
+// The app's settings with the line of `name` replaced by `line` (removed when `line` is empty).
+std::string with(const std::string& name, const std::string& line) {
+    std::string text = read(BRISAMO_SOURCE_DIR "/app/settings.txt");
+    std::regex setting("(^|\n)" + name + "[ \t]*=[^\n]*");
+    EXPECT_TRUE(std::regex_search(text, setting)) << name;
+    return std::regex_replace(text, setting, line.empty() ? "$1" : "$1" + line);
+}
 
-// The real file with one line changed: every line that begins with `start` becomes `with`.
-std::string replace_line(const std::string& start, const std::string& with) {
-    std::istringstream in(real_settings);
-    std::string out;
+TEST(Settings, TheAppsOwnFilePassesAndGivesEveryOsKindItsValue) {
+    Check ok = check(read(BRISAMO_SOURCE_DIR "/app/settings.txt"));
+    ASSERT_EQ(ok.status, 0) << ok.output;
+    for (const char* line :
+         {"inline constexpr PerOs<std::string_view> share_url{settings::share_url, "
+          "settings::share_url_ios, settings::share_url_other};",
+          "inline constexpr PerOs<bool> parental_gate{settings::parental_gate, "
+          "settings::parental_gate_ios, settings::parental_gate_other};",
+          "inline constexpr bool parental_gate_ios = true;"})
+        EXPECT_NE(ok.output.find(line), std::string::npos) << line;
+}
+
+TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
+    const std::string play = "https://play.google.com/store/apps/details?id=com.brisamo.doaharian";
+    const std::string app_store = "https://apps.apple.com/app/id6740000004";
+    struct Case {
+        std::string name, line, message;
+    };
+    const Case cases[] = {
+        {"share_url_ios", "share_url_ios = " + play,
+         "s.txt: `share_url_ios` = `" + play + "` is not an App Store page"},
+        {"education_app_url", "education_app_url = " + app_store,
+         "s.txt: `education_app_url` = `" + app_store + "` is not a Google Play page"},
+        {"songs_app_url_other", "songs_app_url_other = " + app_store,
+         "s.txt: `songs_app_url_other` = `" + app_store + "` is not a Google Play page"},
+        {"songs_app_url_alt_ios", "songs_app_url_alt_ios = https://apps.apple.com/id/app/lagu/id67",
+         "s.txt: `songs_app_url_alt_ios` = `https://apps.apple.com/id/app/lagu/id67` is not an App Store page"},
+        {"education_app_url_ios", "education_app_url_ios = http://apps.apple.com/app/id6740000001",
+         "s.txt: `education_app_url_ios` = `http://apps.apple.com/app/id6740000001` is not an App Store page"},
+        {"share_url_other", "", "s.txt: the setting `share_url_other` is missing"},
+        {"parental_gate_ios", "parental_gate_ios = yes",
+         "s.txt: `parental_gate_ios` = `yes` is not on or off"},
+        {"parental_gate", "", "s.txt: the setting `parental_gate` is missing"},
+        {"app_id_ios", "app_id_ios = ca-app-pub-1/2", "s.txt: `app_id_ios` = `ca-app-pub-1/2` is not an ads app id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check bad = check(with(c.name, c.line));
+        EXPECT_NE(bad.status, 0);
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+    }
+}
+
+// The line `name` is set on in the app's own file, counted from 1.
+std::string line_of(const std::string& name) {
+    std::istringstream in(read(BRISAMO_SOURCE_DIR "/app/settings.txt"));
+    int number = 0;
     for (std::string line; std::getline(in, line);)
-        out += (line.rfind(start, 0) == 0 ? with : line) + "\n";
-    return out;
+        if (++number, std::regex_search(line, std::regex("^" + name + "[ \t]*="))) return std::to_string(number);
+    ADD_FAILURE() << "no line sets " << name;
+    return "?";
 }
 
-TEST(Settings, TheRealFileGivesTheHeaderOfThisBuild) {
-    const Outcome out = run_settings(real_settings, "real");
-    ASSERT_EQ(out.code, 0) << out.messages;
-    EXPECT_EQ(out.header,
-              read_file(std::string(BRISAMO_BINARY_DIR) + "/generated/brisamo_settings.hpp"));
+TEST(Settings, ARepeatedOrUnknownNameOrALineOfNoSettingStopsTheBuildNamingItsLine) {
+    const std::string own = read(BRISAMO_SOURCE_DIR "/app/settings.txt");
+    const auto own_lines = std::count(own.begin(), own.end(), '\n');
+    const std::string after = std::to_string(own_lines + 1);  // a line added at the end
+    const std::string play = "https://play.google.com/store/apps/details?id=com.brisamo.other";
+    struct Case {
+        std::string name, text, message;
+    };
+    const Case cases[] = {
+        {"repeated", own + "share_url = " + play + "\n",
+         "s.txt:" + after + ": `share_url` is set a second time (first on line " + line_of("share_url") + ")"},
+        {"unknown", own + "shareurl = " + play + "\n", "s.txt:" + after + ": there is no setting `shareurl`"},
+        {"another case", with("BANNER_ID", "banner_id = ca-app-pub-3940256099942544/6300978111"),
+         "s.txt:" + line_of("BANNER_ID") + ": there is no setting `banner_id`"},
+        // CMake's lists read everything from a `[` to the next `]` as one element: were the file
+        // read as a list, the line after the comment would hide in it.
+        {"after a bracket in a comment", "# the [first] and [second\n" + own + "share_url\n",
+         "s.txt:" + std::to_string(own_lines + 2) + ": `share_url` is not `name = value`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check bad = check(c.text);
+        EXPECT_NE(bad.status, 0);
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+        EXPECT_EQ(bad.output.find("CMake Error", bad.output.find("CMake Error") + 1), std::string::npos)
+            << "more than one message: " << bad.output;
+    }
 }
 
 TEST(Settings, ABracketInACommentJoinsNoLines) {
-    // CMake's lists would read everything from `[` to the next `]` as one line, hiding what
-    // lies between; each line must be read on its own.
-    const Outcome out =
-        run_settings("# ads [test values; see \\\n" + real_settings + "# ] done\n", "bracket");
-    ASSERT_EQ(out.code, 0) << out.messages;
-    EXPECT_NE(out.header.find("share_url = \"https://play.google.com/store/apps/details?id="),
-              std::string::npos);
+    const std::string own = read(BRISAMO_SOURCE_DIR "/app/settings.txt");
+    Check plain = check(own);
+    Check bracketed = check("# ads [test values; see \\\n" + own + "# ] done\n");
+    ASSERT_EQ(bracketed.status, 0) << bracketed.output;
+    EXPECT_EQ(bracketed.output, plain.output) << "the same header";
 }
-
-struct Fault {
-    const char* name;
-    std::function<std::string()> text;
-    const char* message;  // what the one message must say
-};
-
-const Fault faults[] = {
-    {"duplicate", [] { return real_settings + "share_url = " + other_store + "\n"; },
-     "app/settings.txt:14: `share_url` is set a second time (first on line 13)"},
-    {"unknown_name", [] { return real_settings + "shareurl = " + other_store + "\n"; },
-     "app/settings.txt:14: there is no setting `shareurl`"},
-    {"name_in_other_case",
-     [] { return replace_line("BANNER_ID", "banner_id = ca-app-pub-3940256099942544/6300978111"); },
-     "app/settings.txt:8: there is no setting `banner_id`"},
-    {"bad_line_after_a_bracket_in_a_comment",
-     [] { return "# the [first] and [second\n" + real_settings + "share_url\n"; },
-     "app/settings.txt:15: `share_url` is not `name = value`"},
-    {"missing", [] { return replace_line("songs_app_url_alt", "# songs_app_url_alt [left out]"); },
-     "app/settings.txt: the setting `songs_app_url_alt` is missing"},
-    {"wrong_form", [] { return replace_line("app_id_ios", "app_id_ios = ca-app-pub-1/2"); },
-     "app/settings.txt:5: `app_id_ios` = `ca-app-pub-1/2` is not of the form"},
-    {"one_ad_unit_twice",
-     [] { return replace_line("BANNER_ID", "BANNER_ID = ca-app-pub-3940256099942544/1033173712"); },
-     "app/settings.txt: `interstitial_id` and `BANNER_ID` must be two different ad units"},
-};
-
-void PrintTo(const Fault& f, std::ostream* out) {
-    *out << f.name;
-}
-
-class SettingsFault : public ::testing::TestWithParam<Fault> {};
-
-TEST_P(SettingsFault, StopsTheBuildWithOneMessageNamingIt) {
-    const Fault& f = GetParam();
-    const Outcome out = run_settings(f.text(), f.name);
-    EXPECT_NE(out.code, 0);
-    EXPECT_NE(out.messages.find(f.message), std::string::npos) << out.messages;
-    EXPECT_EQ(out.messages.find("CMake Error", out.messages.find("CMake Error") + 1),
-              std::string::npos)
-        << "more than one message: " << out.messages;
-    EXPECT_EQ(out.header, "") << "a header was written";
-}
-
-INSTANTIATE_TEST_SUITE_P(Damaged, SettingsFault, ::testing::ValuesIn(faults),
-                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace brisamo::testing

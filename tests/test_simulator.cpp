@@ -94,8 +94,11 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"down 1\n", "test.sim:1: usage: down X Y\n"},
         {"ads status \"Ready\n", "test.sim:1: unterminated quote\n"},
         {"ads reply =1\n", "test.sim:1: reply field `=1` is not KEY=VALUE\n"},
-        {"ads\n",
-         "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
+        {"ads\n", "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
+        {"gate on\ngate pass\n", "test.sim:2: no parental gate shows to pass\n"},
+        {"gate off\ntap o_share\ngate close\n", "test.sim:3: no parental gate shows to close\n"},
+        {"gate maybe\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close, not `maybe`\n"},
+        {"gate\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close\n"},
         // Refused before the frames run, not written with a size that wraps.
         {"frames 1\nseconds 22370\n", too_long, true},
         {"frames 1\nframes 1342177\n", too_long, true},

@@ -41,6 +41,7 @@ HeadlessServices::HeadlessServices() {
 void HeadlessServices::reset() {
     metrics = {};
     os = OsKind::android;
+    gate.reset();
     keep_awake_calls = 0;
     opened_urls.clear();
     shared_texts.clear();

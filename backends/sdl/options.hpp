@@ -5,6 +5,8 @@
 //   --frames N         end after N frames (exit code 0)
 //   --screenshot FILE  write the last rendered frame to FILE (PNG) before ending
 //   --tap X,Y@F        press at room position (X, Y) in frame F and release in frame F+1
+//   --tap X,Y@F+N      the same press held for N frames: released in frame F+N
+//   --gate on|off      switch the parental gate, whatever the OS kind's setting says
 //   --screens FILE     append the name of every screen the app comes to show to FILE, one a line
 //   --timing           print start-up and memory figures for the benchmark (see docs/sdl.md)
 #pragma once
@@ -22,6 +24,7 @@ namespace brisamo::sdl {
 struct Tap {
     double x = 0, y = 0;
     long frame = 0;
+    long hold = 1;  // frames until the release
     friend bool operator==(const Tap&, const Tap&) = default;
 };
 
@@ -32,6 +35,7 @@ struct Options {
     std::string screenshot;
     std::vector<Tap> taps;
     std::string screens;  // empty: none written
+    std::optional<bool> gate;  // the parental gate switched; nothing: the setting decides
     bool timing = false;
 };
 

@@ -2,7 +2,8 @@
 // the OS kind and the display the app starts on; the rest is read as a run of frames, each
 // frame's first byte saying what the user, the device or the ads service does in it (touches,
 // a tap on a live pressable element, a finger on the seek bar's row, the back key, a display
-// change, an ads reply, the ads stand-in's settings, the OS kind, the banner's size, a pause),
+// change, an ads reply, the ads stand-in's settings, the OS kind or the parental gate's switch,
+// the banner's size, a pause),
 // the next bytes giving the details. After every frame the monkey's invariants are checked
 // (monkey::Checker); a violation aborts, so libFuzzer keeps the input that caused it.
 //
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,8 @@ const double load_delays[] = {0, frame_seconds, 1.5, 12, 600, -1, NAN, INFINITY}
 const double close_afters[] = {5, 0, frame_seconds, 1, -1, NAN};
 const char* const statuses[] = {"Ready", "ready", "", "Loading", "Failed"};
 const OsKind os_kinds[] = {OsKind::android, OsKind::ios, OsKind::other};
+// The parental gate switched off, on, or left to the OS kind's setting.
+const std::optional<bool> gate_switches[] = {std::nullopt, true, false};
 // Banner sizes the ads service could report: none set (the stand-in's own), the usual ones, and
 // careless values.
 const double banner_sides[] = {NAN, 0, 32, 50, 90, 320, 468, 728, 1e9, -50, INFINITY};
@@ -219,8 +223,9 @@ int run_one(const std::uint8_t* data, std::size_t size) {
                     }
                 }
                 break;
-            case 8:  // the OS kind, which the app reads when its ads initialise
-                services.os = in.pick(os_kinds);
+            case 8:  // the OS kind (the ads, the store addresses, the gate) or the gate's switch
+                if (in.byte() % 2) services.os = in.pick(os_kinds);
+                else services.gate = in.pick(gate_switches);
                 break;
             case 9:  // the banner size the ads service reports
                 if (auto* ads = services.scripted_ads()) {

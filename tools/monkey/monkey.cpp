@@ -17,6 +17,7 @@
 #include "engine/audio/engine.hpp"
 #include "engine/clock.hpp"
 #include "engine/fit.hpp"
+#include "outreach/gate.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/toolkit.hpp"
@@ -98,15 +99,21 @@ bool is_page_art(const std::string& name) {
 // app's text. The checker's own table, from the settings, not from the buttons' handlers.
 struct OutreachRow {
     std::string_view kind;
-    std::string_view address;  // empty: the share button
+    const PerOs<std::string_view>* address;  // for each OS kind; nullptr: the share button
 };
 const OutreachRow outreach_table[] = {
-    {"oedukasi", settings::education_app_url},
-    {"object763", settings::education_app_url},
-    {"object254", settings::songs_app_url},
-    {"object355", settings::songs_app_url_alt},
-    {"o_share", {}},
+    {"oedukasi", &settings::per_os::education_app_url},
+    {"object763", &settings::per_os::education_app_url},
+    {"object254", &settings::per_os::songs_app_url},
+    {"object355", &settings::per_os::songs_app_url_alt},
+    {"o_share", nullptr},
 };
+
+// What a press on the button of `row` takes out of the app on `os`.
+outreach::WayOut way_out_of(const OutreachRow& row, OsKind os) {
+    if (!row.address) return {outreach::WayOut::Kind::share, outreach::share_text(os)};
+    return {outreach::WayOut::Kind::open_url, std::string((*row.address)[os])};
+}
 
 // Whether `sub` is within `all`, counting repeats.
 bool within(std::vector<std::string> sub, std::vector<std::string> all) {
@@ -119,6 +126,10 @@ std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
     return out.empty() ? "nothing" : out;
+}
+
+std::size_t ways_out(headless::Runner& runner) {
+    return runner.services().opened_urls.size() + runner.services().shared_texts.size();
 }
 
 // 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes.
@@ -180,7 +191,7 @@ std::string check_invariants(headless::Runner& runner) {
                 if (v != 0 && v != 1) return name + ": " + flag + " is " + std::to_string(v);
         }
         if (is_page_art(name)) ++page_art;
-        for (const char* kind : {"obdoa", "obunga", "odaun", "ucing", "bintang", "love"})
+        for (const char* kind : {"obdoa", "obunga", "odaun", "ucing", "bintang", "love", "ujian"})
             if (name == kind) ++single[kind];
     }
     if (players > 1) return std::to_string(players) + " song players";
@@ -216,6 +227,9 @@ void Checker::look(headless::Runner& runner) {
                 if (auto area = scene.press_area(*e)) buttons_.push_back({e->id, *area, row});
     urls_ = runner.services().opened_urls.size();
     shares_ = runner.services().shared_texts.size();
+    gate_way_out_.reset();
+    if (const Element* gate = scene.first(outreach::gate_kind))
+        if (const auto* fields = gate->get<outreach::GateFields>()) gate_way_out_ = fields->way_out;
 }
 
 std::string Checker::check(headless::Runner& runner) {
@@ -269,22 +283,35 @@ std::string Checker::check(headless::Runner& runner) {
             return e->kind->name + " plays with loop on, but " + own + " has no voice";
     }
 
-    // Outreach: what this frame's press opened and shared, against the buttons under it as the
-    // frame began. A button removed during the press phase may or may not have had its press.
+    // Outreach: what this frame opened and shared. With no parental gate, a press on a store or
+    // share button does what its setting says at once, in that frame; with the gate on, the
+    // press shows the gate holding that way out, and nothing leaves until the gate showing as
+    // a frame begins lets its own way out go. Presses are judged against the buttons under the
+    // pointer as the frame began; one removed during the press phase may or may not have had
+    // its press.
     const PointerState& pointer = scene.pointer();
-    std::vector<std::string> may_open, must_open, may_share, must_share;
-    if (pointer.went_down)
+    const OsKind os = scene.services().os_kind();
+    std::vector<outreach::WayOut> may, must;
+    if (pointer.went_down && !gate_way_out_)  // while a gate shows, presses reach only the gate
         for (const Button& b : buttons_) {
             if (!b.area.contains(pointer.x, pointer.y)) continue;
-            const OutreachRow& row = outreach_table[b.outreach];
-            const std::string what =
-                row.address.empty() ? outreach::share_text() : std::string(row.address);
-            auto& may = row.address.empty() ? may_share : may_open;
-            auto& must = row.address.empty() ? must_share : must_open;
-            may.push_back(what);
+            const outreach::WayOut out = way_out_of(outreach_table[b.outreach], os);
+            may.push_back(out);
             for (const Element* e : live)
-                if (e->id == b.id) must.push_back(what);
+                if (e->id == b.id) must.push_back(out);
         }
+    const bool gated = outreach::gate_on(scene);
+    std::vector<outreach::WayOut> allowed = gated ? std::vector<outreach::WayOut>{} : may;
+    if (gate_way_out_) allowed = {*gate_way_out_};
+    if (gated && !gate_way_out_ && !must.empty()) {
+        const Element* gate = scene.first(outreach::gate_kind);
+        const auto* fields = gate ? gate->get<outreach::GateFields>() : nullptr;
+        if (!fields) return "a press on a store or share button with the gate on showed no gate";
+        if (fields->way_out.target != must.front().target)
+            return "the gate holds " + fields->way_out.target + "; the button pressed would take out " +
+                   must.front().target;
+        must.clear();  // nothing leaves in this frame
+    }
     const headless::HeadlessServices& services = runner.services();
     const std::vector<std::string> opened(
         services.opened_urls.begin() +
@@ -294,12 +321,22 @@ std::string Checker::check(headless::Runner& runner) {
         services.shared_texts.begin() +
             static_cast<long>(std::min(shares_, services.shared_texts.size())),
         services.shared_texts.end());
-    if (!within(opened, may_open) || !within(must_open, opened))
-        return "the frame opened " + joined(opened) + "; the store buttons under its press open " +
-               joined(may_open);
-    if (!within(shared, may_share) || !within(must_share, shared))
-        return "the frame shared " + joined(shared) + "; the share buttons under its press share " +
-               joined(may_share);
+    auto targets = [](const std::vector<outreach::WayOut>& outs, outreach::WayOut::Kind kind) {
+        std::vector<std::string> out;
+        for (const outreach::WayOut& w : outs)
+            if (w.kind == kind) out.push_back(w.target);
+        return out;
+    };
+    using Kind = outreach::WayOut::Kind;
+    for (const auto& [kind, done, verb] : {std::tuple{Kind::open_url, &opened, "opened"},
+                                           std::tuple{Kind::share, &shared, "shared"}}) {
+        if (!within(*done, targets(allowed, kind)))
+            return std::string("the frame ") + verb + " " + joined(*done) + ", where only " +
+                   joined(targets(allowed, kind)) + " may go out";
+        if (!within(targets(must, kind), *done))
+            return std::string("a press that goes out to ") + joined(targets(must, kind)) + " " +
+                   verb + " " + joined(*done);
+    }
 
     look(runner);
     return {};
@@ -357,7 +394,10 @@ Result run(const Options& options) {
         if (!error.empty()) runner.reset();
         if (runner && options.digest)
             runner->set_trace([&trace_print](const std::string& line) { trace_print.text(line); });
-        if (runner) runner->start(app::first_room);
+        if (runner) {
+            runner->services().gate = options.gate;
+            runner->start(app::first_room);
+        }
         return std::pair{std::move(runner), error};
     };
     auto [runner, error] = make_runner();
@@ -399,6 +439,9 @@ Result run(const Options& options) {
     for (long frame = 1; frame <= options.frames; ++frame) {
         Scene& scene = runner->scene();
         FrameInput input;
+        const std::size_t outs_before = ways_out(*runner);
+        const std::string room_before = scene.room();
+        const bool gate_before = outreach::gate_view(scene).has_value();
         auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
 
         if (drag.frames_left > 0) {
@@ -427,7 +470,12 @@ Result run(const Options& options) {
             } else if (r < 0.70) {
                 for (long n = 1 + dice.below(3); n > 0; --n) {
                     auto type = static_cast<PointerEvent::Type>(dice.below(3));
-                    add(type, dice.between(-120, 660), dice.between(-120, 760));
+                    double x = dice.between(-120, 660), y = dice.between(-120, 760);
+                    if (options.taps_only) {
+                        add(PointerEvent::Type::down, x, y);
+                        type = PointerEvent::Type::up;
+                    }
+                    add(type, x, y);
                 }
             } else if (r < 0.80) {
                 bool player = false;
@@ -435,6 +483,7 @@ Result run(const Options& options) {
                 if (player) {
                     double y = shell::layout_y(scene, shell::LayoutValue::player_y);
                     drag = {1 + dice.below(40), dice.between(140, 340), y + dice.between(-12, 12)};
+                    if (options.taps_only) drag.frames_left = 1;  // a tap on the bar
                     add(PointerEvent::Type::down, drag.x, drag.y);
                 }
             } else if (r < 0.83) {
@@ -476,8 +525,26 @@ Result run(const Options& options) {
             }
         }
 
+        // What the gate allows in this frame: a way out only once its right number was held
+        // long enough (the finger lifts in this frame); in the frames of listening before it,
+        // which have no touches, none.
+        const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
+        const bool pass_due = gate && gate->held == gate->right &&
+                              gate->held_frames >= outreach::gate_hold_frames;
+        if (gate) ++result.gates_shown;
+
         run_frame(*runner, input);
         ++result.frames_run;
+
+        const std::size_t outs = ways_out(*runner);
+        result.ways_out += static_cast<long>(outs - outs_before);
+        std::string gate_wrong;
+        if (outreach::gate_on(runner->scene()) && outs > outs_before && !pass_due)
+            gate_wrong = options.taps_only ? "a child who only taps got out of the app past the gate"
+                                           : "an address opened or a text was shared without a passed gate";
+        if (gate_before && (runner->scene().room() != room_before || runner->scene().ended()))
+            gate_wrong = "the room changed or the app ended behind the parental gate";
+        if (!gate_wrong.empty()) return violation(frame, gate_wrong);
         if (runner->scene().room() != room) {
             room = runner->scene().room();
             result.rooms_entered[room]++;
@@ -495,6 +562,7 @@ Result run(const Options& options) {
             ++result.restarts;
             // The app made anew over the media already loaded, as a new runner would make it.
             runner->restart();
+            runner->services().gate = options.gate;
             runner->start(app::first_room);
             checker.begin(*runner);
             drag = {};

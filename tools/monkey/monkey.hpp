@@ -5,16 +5,22 @@
 // replies. After every frame it checks the app's invariants, those of one frame and those that
 // compare a frame with the one before (Checker), and stops at the first violation, naming the
 // seed and the frame so the run can be replayed.
+//
+// With the parental gate on it also checks, around every frame, that nothing leaves the app
+// (an address opened, a text shared) but in the frame after the gate's right number was held
+// long enough, and that behind a showing gate the room neither changes nor ends.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "backends/headless/headless.hpp"
+#include "outreach/gate.hpp"
 
 namespace brisamo::monkey {
 
@@ -23,6 +29,11 @@ struct Options {
     long frames = 10000;
     std::filesystem::path media_dir;
     bool restart_when_ended = true;  // a run that ends the app starts it again
+    std::optional<bool> gate;        // the parental gate switched; nothing: the OS kind's setting
+    // Every touch a tap (down and up within a frame or the next): a child who presses around
+    // and never holds a finger down, and knows nothing of the gate. With the gate on, such a
+    // run must never open an address or share a text.
+    bool taps_only = false;
     // Fingerprints the run (Result::trace_digest and audio_digest), for comparing two runs of
     // one seed, on one machine or on two. Off by default: tracing costs time.
     bool digest = false;
@@ -37,6 +48,8 @@ struct Result {
     std::map<std::string, long> screens_shown;  // app::screen_name: how often each came to show
     std::map<std::string, long> kinds_pressed;
     long max_elements = 0;
+    long gates_shown = 0;  // frames that began with the parental gate showing
+    long ways_out = 0;     // addresses opened and texts shared
     // Bytes of heap in use a tenth into the run and at its end: glibc's count, or under a
     // sanitizer (whose allocator glibc's count does not see) the sanitizer's own.
     std::size_t heap_after_warmup = 0, heap_at_end = 0;
@@ -58,8 +71,10 @@ std::size_t heap_in_use();
 //   - a prayer page that opened in this frame plays its own narration, from the start;
 //   - a song player that plays with loop on has a voice, and the voice is of its own song, the
 //     song of the page it stands on;
-//   - a press on a store button opens that button's configured address and a press on the share
-//     button shares the app's text, in that frame; nothing else opens an address or shares.
+//   - a press on a store button opens that button's configured address for the OS kind and a
+//     press on the share button shares the app's text, in that frame; with the parental gate
+//     on, the press shows the gate holding that way out instead, and only the way out of the
+//     gate showing as a frame begins may leave in it; nothing else opens an address or shares.
 // check() runs check_invariants first. Call begin() when the app has been made or started
 // anew (or its services' records cleared), then check() after every frame with input; after
 // frames without input it may be called once at their end.
@@ -79,6 +94,7 @@ class Checker {
     std::vector<std::uint64_t> pages_;   // the prayer pages' art elements seen so far
     std::vector<Button> buttons_;        // the outreach buttons as the frame began
     std::size_t urls_ = 0, shares_ = 0;  // opened addresses and shared texts already checked
+    std::optional<outreach::WayOut> gate_way_out_;  // what the gate showing then holds
 };
 
 // A song looped for a long time on the virtual clock, driving the audio engine directly as the
