@@ -25,11 +25,11 @@ target_link_libraries(brisamo_web PRIVATE brisamo_app brisamo_web_sdl)
 set_target_properties(brisamo_web PROPERTIES OUTPUT_NAME brisamo SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${site})
 
-# The media the app reads, preloaded into /media: the manifests, the font, the art at both
-# scales and the recordings (not media/src, the art's sources).
+# The media the app reads, preloaded into /media: the manifests and the checksum list, the
+# font, the art at both scales and the recordings (not media/src, the art's sources).
 set(media ${BRISAMO_MEDIA_DIR})
 set(preload)
-foreach(part images.txt margins.txt sounds.txt font img/2x img/3x snd)
+foreach(part images.txt margins.txt sounds.txt checksums.txt font img/2x img/3x snd)
   list(APPEND preload "SHELL:--preload-file ${media}/${part}@/media/${part}")
 endforeach()
 file(GLOB_RECURSE media_files CONFIGURE_DEPENDS ${media}/*.txt ${media}/font/* ${media}/img/*
