@@ -177,12 +177,14 @@ static JsonObject element_line(std::string_view event, const Element& element) {
     return line;
 }
 
+// The two most frequent lines, built only when someone reads the trace (the fuzzers and the
+// monkey run without one).
 void Runner::element_created(const Scene&, const Element& element) {
-    emit(element_line("create", element).str());
+    if (trace_) emit(element_line("create", element).str());
 }
 
 void Runner::element_destroyed(const Scene&, const Element& element) {
-    emit(element_line("destroy", element).str());
+    if (trace_) emit(element_line("destroy", element).str());
 }
 
 void Runner::app_ended(const Scene&) { emit(JsonObject().add("event", "app_end").str()); }

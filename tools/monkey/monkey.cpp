@@ -87,13 +87,18 @@ std::vector<ReplyRecord> replies() {
 
 bool is_player(const Kind& kind) { return kind.name.rfind("oPlayer_Minimalist", 0) == 0; }
 
-bool is_page_art(const std::string& name) {
-    if (name == "o_10sol1") return true;
-    if (name.size() > 2 && name[0] == 'o' && name[1] == 'd' && std::isdigit(static_cast<unsigned char>(name[2])))
-        return true;  // od1 ... od12
-    return name.rfind("o_", 0) == 0 && name.size() > 5 && name.ends_with("sol") &&
-           std::isdigit(static_cast<unsigned char>(name[2]));  // o_1sol ... o_19sol
+bool is_prayer_page_art(const std::string& name) {  // od1 ... od12
+    return name.size() > 2 && name[0] == 'o' && name[1] == 'd' &&
+           std::isdigit(static_cast<unsigned char>(name[2]));
 }
+
+bool is_song_page_art(const std::string& name) {  // o_1sol ... o_19sol, and o_10sol1
+    if (name == "o_10sol1") return true;
+    return name.rfind("o_", 0) == 0 && name.size() > 5 && name.ends_with("sol") &&
+           std::isdigit(static_cast<unsigned char>(name[2]));
+}
+
+bool is_page_art(const std::string& name) { return is_prayer_page_art(name) || is_song_page_art(name); }
 
 // What each outreach button does when pressed: open its configured address, or share the
 // app's text. The checker's own table, from the settings, not from the buttons' handlers.
@@ -215,16 +220,31 @@ std::string check_invariants(headless::Runner& runner) {
 
 void Checker::begin(headless::Runner& runner) {
     *this = Checker();
+    // What each kind of this scene is to the checks, worked out once: its kinds are fixed.
+    for (const Kind& kind : runner.scene().kinds()) {
+        // By name, not by number: a kind whose number is wrong is one of the faults to find.
+        Role role;
+        if (is_prayer_page_art(kind.name)) role.what = Role::prayer_page;
+        if (is_song_page_art(kind.name)) role.what = Role::song_page;
+        if (is_player(kind)) role.what = Role::player;
+        for (std::size_t row = 0; row < std::size(outreach_table); ++row)
+            if (kind.name == outreach_table[row].kind) role = {Role::outreach, row};
+        roles_.push_back(role);
+    }
     look(runner);
+}
+
+Checker::Role Checker::role(const Scene& scene, const Element& e) const {
+    const auto index = static_cast<std::size_t>(e.kind - scene.kinds().data());
+    return index < roles_.size() ? roles_[index] : Role{};
 }
 
 void Checker::look(headless::Runner& runner) {
     const Scene& scene = runner.scene();
     buttons_.clear();
     for (const Element* e : scene.live())
-        for (std::size_t row = 0; row < std::size(outreach_table); ++row)
-            if (e->kind->name == outreach_table[row].kind)
-                if (auto area = scene.press_area(*e)) buttons_.push_back({e->id, *area, row});
+        if (const Role r = role(scene, *e); r.what == Role::outreach)
+            if (auto area = scene.press_area(*e)) buttons_.push_back({e->id, *area, r.row});
     urls_ = runner.services().opened_urls.size();
     shares_ = runner.services().shared_texts.size();
     gate_way_out_.reset();
@@ -243,12 +263,17 @@ std::string Checker::check(headless::Runner& runner) {
             if (v.sound == sound) return &v;
         return static_cast<const audio::VoiceInfo*>(nullptr);
     };
-
-    // Prayer pages: a page's art element started its narration in its first step, which ran in
-    // the frame just checked if the element is new; while it shows, no other narration sounds.
+    const Element* page_art = nullptr;  // of a song page
+    const Element* player = nullptr;
     std::vector<std::uint64_t> pages;
     for (const Element* e : live) {
-        if (!e->get<prayers::PageFields>()) continue;
+        const Role r = role(scene, *e);
+        if (r.what == Role::song_page) page_art = e;
+        if (r.what == Role::player) player = e;
+        if (r.what != Role::prayer_page) continue;
+        // A prayer page's art element started its narration in its first step, which ran in
+        // the frame just checked if the element is new; while it shows, no other narration
+        // sounds.
         pages.push_back(e->id);
         const std::string own = prayers::narration(e->kind->n);
         for (const audio::VoiceInfo& v : voices)
@@ -263,24 +288,20 @@ std::string Checker::check(headless::Runner& runner) {
     }
     pages_ = std::move(pages);
 
-    // Song pages: the player's voice is of its own song, and of the page's; with play and loop
+    // A song page: the player's voice is of its own song, and of the page's; with play and loop
     // on since before this frame (the pictures show the flags as they were), its step has kept
     // a voice of the song sounding.
-    const Element* page_art = nullptr;
-    for (const Element* e : live)
-        if (e->kind->n >= 1 && e->kind->name == songs::page_art_kind(e->kind->n)) page_art = e;
-    for (const Element* e : live) {
-        const auto* f = e->get<songs::PlayerFields>();
-        if (!f) continue;
-        const std::string own = songs::song_sound_name(e->kind->n);
-        if (page_art && page_art->kind->n != e->kind->n)
-            return e->kind->name + " plays " + own + " on the page of " + page_art->kind->name;
+    if (const auto* f = player ? player->get<songs::PlayerFields>() : nullptr) {
+        const std::string& name = player->kind->name;
+        const std::string own = songs::song_sound_name(player->kind->n);
+        if (page_art && page_art->kind->n != player->kind->n)
+            return name + " plays " + own + " on the page of " + page_art->kind->name;
         if (f->snd.kind == audio::Handle::Kind::voice && audio.is_playing(f->snd) &&
             audio.sound_name(f->snd) != own)
-            return e->kind->name + " holds a voice of " + audio.sound_name(f->snd);
+            return name + " holds a voice of " + audio.sound_name(f->snd);
         if (f->play == 1 && f->img_play == 1 && f->loop == 1 && f->img_loop == 1 &&
             !scene.ended() && !sounding(own))
-            return e->kind->name + " plays with loop on, but " + own + " has no voice";
+            return name + " plays with loop on, but " + own + " has no voice";
     }
 
     // Outreach: what this frame opened and shared. With no parental gate, a press on a store or

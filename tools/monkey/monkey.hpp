@@ -86,6 +86,14 @@ class Checker {
   private:
     void look(headless::Runner& runner);  // notes the buttons and records as the next frame begins
 
+    // What a kind is to the checks; roles_ holds one for each kind of the scene, by its index.
+    struct Role {
+        enum What { other, prayer_page, song_page, player, outreach } what = other;
+        std::size_t row = 0;  // outreach: the row of the outreach table (monkey.cpp)
+    };
+    Role role(const Scene& scene, const Element& e) const;
+    std::vector<Role> roles_;
+
     struct Button {
         std::uint64_t id;
         media::Box area;
