@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     std::cout << "frames " << r.frames_run << ", app restarts " << r.restarts << ", most elements "
               << r.max_elements << "\nrooms entered:";
     for (const auto& [room, n] : r.rooms_entered) std::cout << " " << room << " " << n;
+    std::cout << "\nscreens shown (" << r.screens_shown.size() << "):";
+    for (const auto& [screen, n] : r.screens_shown) std::cout << " " << screen << " " << n << ";";
     std::cout << "\nkinds pressed: " << r.kinds_pressed.size() << "\nframes with the parental gate showing: "
               << r.gates_shown << ", addresses opened and texts shared: " << r.ways_out << "\nheap in use: "
               << r.heap_after_warmup << " bytes after warm-up, " << r.heap_at_end << " at the end\n";

@@ -528,7 +528,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     std::string error;
     auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
                       "--screenshot", "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120",
-                      "--gate", "on", "--timing"},
+                      "--gate", "on", "--timing", "--screens", "s.txt"},
                      error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
@@ -541,6 +541,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     EXPECT_EQ(parse(off, error)->gate, false);
     EXPECT_EQ(parse({}, error)->gate, std::nullopt) << "the setting decides";
     EXPECT_TRUE(all->timing);
+    EXPECT_EQ(all->screens, "s.txt");
 
     const std::vector<std::string_view> faulty[] = {
         {"--device", "1080x2400"},      {"--device", "1080x2400@"}, {"--device", "x2400@420"},
@@ -549,7 +550,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
         {"--fullscreen"},               {"--media", ""},
         {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
-        {"--gate", "yes"},              {"--gate"},
+        {"--gate", "yes"},              {"--gate"},                 {"--screens", ""},
     };
     for (const auto& args : faulty) {
         error.clear();

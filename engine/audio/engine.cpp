@@ -433,6 +433,12 @@ Handle Engine::sound(std::string_view name) const {
     return {Handle::Kind::sound, static_cast<std::uint32_t>(it->second), 0};
 }
 
+std::vector<std::string> Engine::sound_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : state_->by_name) names.push_back(entry.first);
+    return names;
+}
+
 std::string Engine::sound_name(Handle handle) const { return state_->name_of(handle); }
 
 Handle Engine::start(Handle sound, int priority, bool looped) {

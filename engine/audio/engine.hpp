@@ -99,6 +99,7 @@ public:
                           std::string_view origin);
 
     Handle sound(std::string_view name) const;  // Kind::none when there is no such sound
+    std::vector<std::string> sound_names() const;  // every sound's, in order of name
     std::string sound_name(Handle handle) const;  // of a sound, or of a live voice's sound
 
     // The operations; each does nothing on a handle that has nothing to act on.
