@@ -110,6 +110,55 @@ TEST(SdlView, EmulatedDeviceIsFittedIntoTheOutputAndTheRoomIntoIt) {
     EXPECT_DOUBLE_EQ(wide.room.to_display_x(270), 500);
 }
 
+TEST(SdlView, TheAppIsToldTheSafeAreaAndTheRoomIsFittedInsideIt) {
+    // A 360 x 760 dp phone at ratio 2 with a notch (47 dp) and a gesture bar (34 dp).
+    const Insets phone{0, 94, 0, 68};
+    View view = make_view(720, 1520, 320, std::nullopt, phone);
+    EXPECT_EQ(view.metrics.width_px, 720);
+    EXPECT_EQ(view.metrics.height_px, 1520 - 94 - 68);
+    EXPECT_EQ(view.metrics.vdpi, 320);
+    // Display pixels start below the notch; the display's bottom edge (the banner's) is the
+    // top of the gesture bar.
+    EXPECT_DOUBLE_EQ(view.display.to_display_y(0), 94);
+    EXPECT_DOUBLE_EQ(view.display.to_display_y(view.metrics.height_px), 1520 - 68);
+    // The room fills the width and is centred in the safe area, not in the output.
+    EXPECT_DOUBLE_EQ(view.room.scale, 720.0 / 540);
+    EXPECT_DOUBLE_EQ(view.room.offset_y, 94 + (1358 - 640 * 720.0 / 540) / 2);
+
+    struct Case {
+        Insets in;
+        double left, top, width, height;  // the display on the output
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {{}, 0, 0, 720, 1520},                           // none: the whole output
+        {{88, 0, 88, 42}, 88, 0, 544, 1478},             // landscape: notch and bar at the sides
+        {{0, 93.1, 0, 67.5}, 0, 94, 720, 1358},          // fractions round into the unsafe part
+        {{-5, nan, 0, 0}, 0, 0, 720, 1520},              // nonsense: no inset
+        {{0, 800, 0, 800}, 0, 0, 720, 1520},             // no area left: ignored
+        {{400, 0, 400, 0}, 0, 0, 720, 1520},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.in.left) + " " + std::to_string(c.in.top));
+        View v = make_view(720, 1520, 320, std::nullopt, c.in);
+        EXPECT_DOUBLE_EQ(v.display.offset_x, c.left);
+        EXPECT_DOUBLE_EQ(v.display.offset_y, c.top);
+        EXPECT_DOUBLE_EQ(v.metrics.width_px, c.width);
+        EXPECT_DOUBLE_EQ(v.metrics.height_px, c.height);
+        // Whatever the insets, the room lies inside the display the app is told.
+        EXPECT_GE(v.room.to_display_x(0), c.left - 1e-9);
+        EXPECT_GE(v.room.to_display_y(0), c.top - 1e-9);
+        EXPECT_LE(v.room.to_display_x(room_width), c.left + c.width + 1e-9);
+        EXPECT_LE(v.room.to_display_y(room_height), c.top + c.height + 1e-9);
+    }
+
+    // An emulated phone is fitted into the safe part of the window.
+    View device = make_view(324, 820, 96, DeviceSpec{1080, 2400, 420}, {0, 50, 0, 50});
+    EXPECT_DOUBLE_EQ(device.display.scale, 0.3);
+    EXPECT_DOUBLE_EQ(device.display.offset_y, 50);
+    EXPECT_DOUBLE_EQ(device.display.to_display_y(2400), 770);
+}
+
 TEST(SdlView, DensityFallsBackTo160WhereNoneIsReported) {
     EXPECT_EQ(make_view(405, 720, 0, std::nullopt).metrics.vdpi, 160);
     EXPECT_EQ(make_view(405, 720, 96, std::nullopt).metrics.vdpi, 96);

@@ -10,11 +10,18 @@ int brisamo_host_os_kind();
 // The Screen Wake Lock, taken now and again whenever the page is shown; 0 where the browser
 // has none.
 int brisamo_host_keep_awake();
-// Opens `url` in a new tab; 0 when the browser refused (a blocked pop-up).
+// Opens `url` in a new tab (which gets no handle on this page); 0 when the browser did not
+// open it (a blocked pop-up).
 int brisamo_host_open_url(const char* url);
-// 1: the Web Share sheet was asked; 0: the text went to the clipboard (the app shows a notice);
-// -1: neither is available.
+// Starts sharing `text`: 1 with the Web Share sheet, 0 through the clipboard. Either finishes
+// later; where the sheet does not open, the clipboard takes over.
 int brisamo_host_share(const char* text);
+// The next outcome of sharing, oldest first: 0 none (yet), 1 the text is on the clipboard (the
+// app shows its notice), 2 the clipboard refused it too.
+int brisamo_host_take_share_outcome();
+// The page's safe-area insets in CSS pixels, written to `css_px` as left, top, right, bottom
+// (zeros where the browser reports none).
+void brisamo_host_safe_area(double* css_px);
 // Whether the app may run: false while the page shows its start screen.
 int brisamo_host_started();
 // The back gestures (the page's history entry popped) since the last call.

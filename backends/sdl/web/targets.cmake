@@ -4,7 +4,8 @@
 #                     scripts/web-setup (the backend alone: it does not link the app)
 #   brisamo_web       the app: app/web_main.cpp with the web entry point; brisamo.js,
 #                     brisamo.wasm, and brisamo.data with the media
-#   brisamo_web_page  the page (web/) beside them: build this one
+#   brisamo_web_page  the page (web/) beside them and the offline copy's version manifest in
+#                     sw.js: build this one
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WEB_SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image)
 
@@ -48,9 +49,21 @@ target_link_options(brisamo_web PRIVATE
 set_property(TARGET brisamo_web APPEND PROPERTY LINK_DEPENDS ${host_library}
              ${CMAKE_CURRENT_LIST_DIR}/library_funcs.json ${media_files})
 
+# The page beside the app, then the version manifest of the offline copy written into its
+# service worker (web/stamp.js), once every file is in place.
+find_program(BRISAMO_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
-list(REMOVE_ITEM page_files ${host_library} ${CMAKE_SOURCE_DIR}/web/serve.js)
+set(page_tools ${host_library} ${CMAKE_SOURCE_DIR}/web/serve.js ${CMAKE_SOURCE_DIR}/web/stamp.js
+    ${CMAKE_SOURCE_DIR}/web/sw.js)
+list(REMOVE_ITEM page_files ${page_tools})
+set(site_files brisamo.js brisamo.wasm brisamo.data)
+foreach(file ${page_files})
+  get_filename_component(name ${file} NAME)
+  list(APPEND site_files ${name})
+endforeach()
 add_custom_target(brisamo_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${site}
-  DEPENDS brisamo_web ${page_files}
-  COMMENT "The page beside the app in ${site}")
+  COMMAND ${BRISAMO_NODE} ${CMAKE_SOURCE_DIR}/web/stamp.js ${site} ${CMAKE_SOURCE_DIR}/web/sw.js
+          ${site_files}
+  DEPENDS brisamo_web ${page_files} ${page_tools}
+  COMMENT "The page beside the app in ${site}, and its version manifest")

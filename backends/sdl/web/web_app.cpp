@@ -41,6 +41,18 @@ int visibility_watch(void* user, SDL_Event* event) {
 // A dp is a CSS pixel: 160 dots per inch at a device pixel ratio of 1.
 double page_density(SDL_Window*) { return 160.0 * emscripten_get_device_pixel_ratio(); }
 
+// The page's safe-area insets (a notch, rounded corners, a gesture bar), CSS pixels carried into
+// the canvas's pixels.
+sdl::Insets page_insets(SDL_Window* window, int output_w, int output_h) {
+    double css[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    brisamo_host_safe_area(css);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    double sx = w > 0 ? output_w / static_cast<double>(w) : 1;
+    double sy = h > 0 ? output_h / static_cast<double>(h) : 1;
+    return {css[0] * sx, css[1] * sy, css[2] * sx, css[3] * sy};
+}
+
 struct WebApp {
     explicit WebApp(const AppDefinition& definition) : app(definition) {}
 
@@ -57,7 +69,8 @@ struct WebApp {
     std::unique_ptr<sdl::SdlFrontEnd> front;
     FrameClock clock{early_seconds};
     bool finished = false;
-    std::string json;  // the last state handed to the page
+    long back_keys = 0;  // the back gestures handed to the app as its back key
+    std::string json;    // the last state handed to the page
 
     std::string start();
     void step();
@@ -84,7 +97,7 @@ std::string WebApp::start() {
     display_source = &services;
     scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);
     front = std::make_unique<sdl::SdlFrontEnd>(started, *scene, share, services.view,
-                                               page_density, std::nullopt);
+                                               page_density, std::nullopt, page_insets);
     scene->start(app.first_room);
     if (started.audio) SDL_PauseAudioDevice(started.audio, 0);
     return {};
@@ -94,7 +107,8 @@ void WebApp::step() {
     if (finished) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) front->handle(event);
-    for (int n = brisamo_host_take_back(); n > 0; --n) front->input().back_key();
+    for (int n = brisamo_host_take_back(); n > 0; --n, ++back_keys) front->input().back_key();
+    share.poll();
 
     const double now = emscripten_get_now() / 1000;
     const bool audio_open = started.audio != 0;
@@ -141,10 +155,17 @@ const std::string& WebApp::state() {
     if (started.window) SDL_GetWindowSize(started.window, &css_w, &css_h);
     double px_per_css = css_w > 0 ? view.output_w / static_cast<double>(css_w) : 1;
     const Room* room = scene->current_room();
+    const Fit& d = view.display;
+    auto css_x = [&](double px) { return (d.offset_x + px * d.scale) / px_per_css; };
+    auto css_y = [&](double px) { return (d.offset_y + px * d.scale) / px_per_css; };
+    auto css_box = [&](double left, double top, double right, double bottom) {
+        return JsonArray().add(css_x(left)).add(css_y(top)).add(css_x(right)).add(css_y(bottom)).str();
+    };
     JsonObject s;
     s.add("room", room ? std::string_view(room->name) : std::string_view())
         .add("ended", scene->ended())
         .add("steps", static_cast<double>(front->frames()))
+        .add("back_keys", static_cast<double>(back_keys))
         .add("drawn", static_cast<double>(front->shown_count()))
         .add("os", os_kind_name(services.os_kind()))
         .raw("display", JsonObject()
@@ -152,6 +173,8 @@ const std::string& WebApp::state() {
                             .add("height_px", view.metrics.height_px)
                             .add("vdpi", view.metrics.vdpi)
                             .str())
+        // The display the app is told (the safe area) on the page, in CSS pixels.
+        .raw("safe", css_box(0, 0, view.metrics.width_px, view.metrics.height_px))
         // The room in CSS pixels of the page: room (x, y) is at (ox + x * scale, oy + y * scale).
         .raw("fit", JsonObject()
                         .add("scale", view.room.scale / px_per_css)
@@ -202,16 +225,11 @@ const std::string& WebApp::state() {
         .add("interstitial", ads.covers_app());
     if (ads.close_control_shown()) {
         adservice::Box b = adservice::close_control(view.metrics);
-        const Fit& d = view.display;
-        auto css_x = [&](double px) { return (d.offset_x + px * d.scale) / px_per_css; };
-        auto css_y = [&](double px) { return (d.offset_y + px * d.scale) / px_per_css; };
-        s.raw("close", JsonArray()
-                           .add(css_x(b.left))
-                           .add(css_y(b.top))
-                           .add(css_x(b.right))
-                           .add(css_y(b.bottom))
-                           .str());
+        s.raw("close", css_box(b.left, b.top, b.right, b.bottom));
     }
+    // The banner placeholder on the page, in CSS pixels.
+    if (std::optional<adservice::Box> b = ads.banner_box())
+        s.raw("banner", css_box(b->left, b->top, b->right, b->bottom));
     json = s.str();
     return json;
 }
