@@ -3,6 +3,7 @@
 #include "ads/ads.hpp"
 #include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
+#include "outreach/gate.hpp"
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/shell.hpp"
@@ -31,13 +32,18 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
         std::string name = shell::family_name("soundd#", n);
         if (audio.sound(name).kind != audio::Handle::Kind::sound) missing += " sound " + name;
     }
-    std::string player = songs::check_player_media(images, audio);
-    if (!missing.empty()) return "missing from the media:" + missing + (player.empty() ? "" : "; " + player);
-    return player;
+    // Each part's line, joined: what a broken install lacks, all in one line.
+    std::string line = missing.empty() ? "" : "missing from the media:" + missing;
+    for (const std::string& part :
+         {songs::check_player_media(images, audio), outreach::check_gate_media(images)})
+        if (!part.empty()) line += (line.empty() ? "" : "; ") + part;
+    return line;
 }
 
 AppDefinition definition() {
-    return {kinds(), rooms(), std::string(first_room), check_media, settings::store_urls};
+    const auto& urls = settings::per_os::store_urls;
+    return {kinds(), rooms(), std::string(first_room), check_media,
+            {urls.android, urls.ios, urls.other}};
 }
 
 }  // namespace brisamo::app

@@ -21,13 +21,14 @@ std::vector<Room> rooms();
 inline constexpr std::string_view first_room = "rm_awal";
 
 // Checks that the loaded media hold everything the app plays and draws beyond its kinds' own
-// images (which Scene::validate checks): the twelve narrations, the nineteen songs and the
-// player's images. Returns one line naming what is missing, or an empty string. A backend
-// refuses to start the app on a non-empty answer rather than run with a silent hole.
+// images (which Scene::validate checks): the twelve narrations, the nineteen songs, the
+// player's images and the parental gate's. Returns one line naming what is missing, or an empty
+// string. A backend refuses to start the app on a non-empty answer rather than run with a
+// silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
 
 // The kinds, rooms, first room and media check above, and the store addresses of the app's
-// settings as the only addresses it may open.
+// settings for each OS kind as the only addresses it may open there.
 AppDefinition definition();
 
 }  // namespace brisamo::app

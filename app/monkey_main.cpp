@@ -50,8 +50,16 @@ int main(int argc, char** argv) {
         else if (arg == "--media") options.media_dir = value();
         else if (arg == "--loop-hours") loop_hours = std::stod(value());
         else if (arg == "--song") song = value();
-        else {
-            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR]\n"
+        else if (arg == "--taps-only") options.taps_only = true;
+        else if (arg == "--gate") {
+            std::string v = value();
+            if (v != "on" && v != "off") {
+                std::cerr << "brisamo-monkey: --gate takes on or off, not " << v << "\n";
+                return 2;
+            }
+            options.gate = v == "on";
+        } else {
+            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR] [--gate on|off] [--taps-only]\n"
                          "       brisamo-monkey --loop-hours H [--song NAME] [--media DIR]\n";
             return 2;
         }
@@ -61,7 +69,8 @@ int main(int argc, char** argv) {
     std::cout << "frames " << r.frames_run << ", app restarts " << r.restarts << ", most elements "
               << r.max_elements << "\nrooms entered:";
     for (const auto& [room, n] : r.rooms_entered) std::cout << " " << room << " " << n;
-    std::cout << "\nkinds pressed: " << r.kinds_pressed.size() << "\nheap in use: "
+    std::cout << "\nkinds pressed: " << r.kinds_pressed.size() << "\nframes with the parental gate showing: "
+              << r.gates_shown << ", addresses opened and texts shared: " << r.ways_out << "\nheap in use: "
               << r.heap_after_warmup << " bytes after warm-up, " << r.heap_at_end << " at the end\n";
     if (!r.ok) {
         std::cout << "VIOLATION " << r.violation << "\n";

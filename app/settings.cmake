@@ -1,46 +1,9 @@
-# Reads app/settings.txt, checks every setting for its form, and writes the header
-# brisamo_settings.hpp with one constant per setting. A missing or malformed setting stops the
-# build with a message naming it.
+# Reads app/settings.txt, checks every setting for its form and writes the header
+# brisamo_settings.hpp (app/settings_check.cmake does both). A missing or malformed setting stops
+# the build with a message naming it.
+include(${CMAKE_CURRENT_LIST_DIR}/settings_check.cmake)
 set(settings_file ${CMAKE_CURRENT_LIST_DIR}/settings.txt)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${settings_file})
-file(STRINGS ${settings_file} lines)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
-    continue()
-  endif()
-  if(NOT line MATCHES "^[ \t]*([A-Za-z_]+)[ \t]*=[ \t]*([^ \t]+)[ \t]*$")
-    message(FATAL_ERROR "app/settings.txt: `${line}` is not `name = value`")
-  endif()
-  set(setting_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-endforeach()
-
-set(app_id_form "^ca-app-pub-[0-9]+~[0-9]+$")
-set(unit_form "^ca-app-pub-[0-9]+/[0-9]+$")
-set(store_form "^https://play\\.google\\.com/store/apps/details\\?id=[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*$")
-set(checks
-  app_id app_id_form  app_id_ios app_id_form
-  interstitial_id unit_form  interstitial_id_ios unit_form  BANNER_ID unit_form
-  education_app_url store_form  songs_app_url store_form  songs_app_url_alt store_form
-  share_url store_form)
-set(header "// Generated from app/settings.txt by app/settings.cmake; do not edit.\n#pragma once\n\n#include <string_view>\n\nnamespace brisamo::settings {\n\n")
-while(checks)
-  list(POP_FRONT checks name form)
-  if(NOT DEFINED setting_${name})
-    message(FATAL_ERROR "app/settings.txt: the setting `${name}` is missing")
-  endif()
-  if(NOT setting_${name} MATCHES "${${form}}")
-    message(FATAL_ERROR "app/settings.txt: `${name}` = `${setting_${name}}` is not of the form ${${form}}")
-  endif()
-  string(APPEND header "inline constexpr std::string_view ${name} = \"${setting_${name}}\";\n")
-endwhile()
-foreach(pair "interstitial_id;BANNER_ID" "interstitial_id_ios;BANNER_ID")
-  list(GET pair 0 a)
-  list(GET pair 1 b)
-  if(setting_${a} STREQUAL setting_${b})
-    message(FATAL_ERROR "app/settings.txt: `${a}` and `${b}` must be two different ad units")
-  endif()
-endforeach()
-string(APPEND header "\n// The addresses the app may open: its store pages and nothing else.\ninline constexpr std::string_view store_urls[] = {education_app_url, songs_app_url, songs_app_url_alt, share_url};\n\n}  // namespace brisamo::settings\n")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/brisamo_settings.hpp CONTENT "${header}")
+brisamo_write_settings(${settings_file} app/settings.txt ${CMAKE_BINARY_DIR}/generated/brisamo_settings.hpp)
 add_library(brisamo_settings INTERFACE)
 target_include_directories(brisamo_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

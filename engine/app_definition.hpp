@@ -26,8 +26,9 @@ struct AppDefinition {
     // images (which Scene::validate checks): one line naming what is missing, or an empty
     // string. A backend refuses to start on a non-empty answer.
     std::string (*check_media)(const media::ImageSet& images, const audio::Engine& audio) = nullptr;
-    // The only addresses open_url may open, compared whole; they live as long as the program.
-    std::span<const std::string_view> openable_urls;
+    // The only addresses open_url may open on each OS kind, compared whole; they live as long
+    // as the program.
+    PerOs<std::span<const std::string_view>> openable_urls;
 };
 
 }  // namespace brisamo

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,6 +18,16 @@ namespace brisamo {
 enum class OsKind { android, ios, other };
 
 std::string_view os_kind_name(OsKind kind);
+
+// One value for each OS kind: the settings that differ between the stores (their addresses,
+// whether the parental gate stands in front of them).
+template <class T>
+struct PerOs {
+    T android, ios, other;
+    constexpr const T& operator[](OsKind kind) const {
+        return kind == OsKind::android ? android : kind == OsKind::ios ? ios : other;
+    }
+};
 
 // What the device reports of its display. Width and height are physical pixels; vdpi is the
 // vertical density in dots per inch, 0 where the device reports none.
@@ -62,6 +73,9 @@ struct Services {
     virtual void share_text(std::string_view text) = 0;
     virtual void log(std::string_view line) = 0;
     virtual AdsService& ads() = 0;
+    // The parental gate switched on or off from outside the app (a test, the simulator, the
+    // desktop's --gate); nothing means the app's own setting for the OS kind decides.
+    virtual std::optional<bool> parental_gate() const { return std::nullopt; }
 };
 
 }  // namespace brisamo

@@ -1,24 +1,31 @@
 #include "outreach/outreach.hpp"
 
 #include "brisamo_settings.hpp"
+#include "outreach/gate.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::outreach {
 
 namespace {
 
-// Each press opens the page again: nothing suppresses repeated presses.
+// The address of a store setting for the scene's device.
+WayOut open(const Scene& scene, const PerOs<std::string_view>& setting) {
+    return {WayOut::Kind::open_url, std::string(setting[shell::os_kind(scene)])};
+}
+
+// Each press opens the page again (through the gate where it is on): nothing suppresses
+// repeated presses.
 void open_education_app(Scene& scene, Element&) {
-    scene.services().open_url(settings::education_app_url);
+    leave_app(scene, open(scene, settings::per_os::education_app_url));
 }
 void open_songs_app(Scene& scene, Element&) {
-    scene.services().open_url(settings::songs_app_url);
+    leave_app(scene, open(scene, settings::per_os::songs_app_url));
 }
 void open_songs_app_alt(Scene& scene, Element&) {
-    scene.services().open_url(settings::songs_app_url_alt);
+    leave_app(scene, open(scene, settings::per_os::songs_app_url_alt));
 }
 void share(Scene& scene, Element&) {
-    scene.services().share_text(share_text());
+    leave_app(scene, {WayOut::Kind::share, share_text(shell::os_kind(scene))});
 }
 
 void oedukasi_step(Scene& scene, Element&) {
@@ -27,8 +34,8 @@ void oedukasi_step(Scene& scene, Element&) {
 
 }  // namespace
 
-std::string share_text() {
-    return "Brisamo at " + std::string(settings::share_url);
+std::string share_text(OsKind os) {
+    return "Brisamo at " + std::string(settings::per_os::share_url[os]);
 }
 
 void add_kinds(std::vector<Kind>& kinds) {
@@ -54,6 +61,7 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .depth = shell::depth::button,
                      .groups = shell::in_hapus_objek,
                      .on_press = share});
+    add_gate_kind(kinds);
 }
 
 }  // namespace brisamo::outreach

@@ -71,7 +71,11 @@ void keep_awake(Scene& scene) {
     if (os == OsKind::android || os == OsKind::ios) scene.services().keep_awake();
 }
 
-bool back_key_pressed(const Scene& scene) { return scene.back_key_pressed(); }
+// While a dialog (the parental gate) shows, the back key is the dialog's: it closes it, and
+// the controls beneath do not also end the app on it.
+bool back_key_pressed(const Scene& scene) {
+    return scene.back_key_pressed() && !scene.modal_shown();
+}
 
 OsKind os_kind(const Scene& scene) { return scene.services().os_kind(); }
 

@@ -67,6 +67,8 @@ void stop_all_audio(Scene& scene);
 
 // Asks the device to keep its screen on, on Android and iOS only.
 void keep_awake(Scene& scene);
+// True in the frame the back key went down, unless a dialog (a modal kind) shows: then the key
+// is the dialog's own, which reads it from the scene.
 bool back_key_pressed(const Scene& scene);
 OsKind os_kind(const Scene& scene);
 
@@ -82,6 +84,7 @@ inline constexpr int page_backdrop = 200;  // oputih, over the prayer list's bac
 inline constexpr int page_art = 100;       // od1 ... od12, the song pages' art
 inline constexpr int decoration = 0;       // flower, leaf, cat, star, heart
 inline constexpr int button = -10;         // everything that can be pressed
+inline constexpr int dialog = -5000;       // the parental gate, over every button of a screen
 inline constexpr int player = -10000;      // the song player, given explicitly at creation
 }  // namespace depth
 

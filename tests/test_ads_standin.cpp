@@ -216,8 +216,7 @@ TEST(AdService, EveryRequestIsTaggedForChildrenAndCallsAreRecorded) {
     EXPECT_EQ(f.ads.requests[0].unit_id, "unit/1");
     EXPECT_EQ(f.ads.requests[1].format, adservice::Format::banner);
     for (const adservice::AdRequest& request : f.ads.requests) {
-        EXPECT_TRUE(request.tags.child_directed);
-        EXPECT_TRUE(request.tags.under_age_of_consent);
+        EXPECT_EQ(request.tags.age_treatment, adservice::AgeTreatment::child);
         EXPECT_EQ(request.tags.max_content_rating, "G");
     }
     std::vector<std::string> expected = {"initialise unit/1 app~1", "request_interstitial",

@@ -18,6 +18,7 @@
 #include "engine/media/images.hpp"
 #include "engine/media/margins.hpp"
 #include "engine/media/press_check.hpp"
+#include "outreach/gate.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -176,6 +177,15 @@ std::vector<Screen> screens(Layout layout) {
     place(exit, "exitgame", 225, 505);
     place(exit, "o_biru", 410, 505);
     out.push_back(exit);
+
+    // While the parental gate shows, presses reach only the gate, whose area is the whole room;
+    // inside it, its close button and its six numbers must keep apart.
+    Screen gate{"parental gate", {}};
+    place(gate, "ujian_tutup", outreach::gate_close_spot.x, outreach::gate_close_spot.y);
+    for (std::size_t i = 0; i < outreach::gate_choice_spots.size(); ++i)
+        place(gate, "ujian_pilihan", outreach::gate_choice_spots[i].x, outreach::gate_choice_spots[i].y,
+              "choice " + std::to_string(i));
+    out.push_back(gate);
     return out;
 }
 
@@ -340,6 +350,11 @@ std::vector<Drawn> drawn_images() {
         {"object254"},
         {"object355"},
         {"o_share"},
+        {"ujian", 540, 640},
+        {"ujian_tutup", 64, 64},
+        {"ujian_kata", 150, 50, 0, 0, 9},
+        {"ujian_angka", 130, 90, 0, 0, 19},
+        {"ujian_pilihan", 130, 90, 0, 0, 3},
     };
     for (int n = 1; n <= 12; ++n) {
         out.push_back({"ojd" + std::to_string(n)});

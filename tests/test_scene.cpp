@@ -32,6 +32,16 @@ void leave_press(Scene& scene, Element& self) {
     note("press", log().presses, self);
 }
 
+// A button that opens a dialog (a modal kind) on its own spot.
+void opener_press(Scene& scene, Element& self) {
+    note("press", log().presses, self);
+    scene.create("dialog", self.x, self.y);
+}
+void dialog_press(Scene& scene, Element& self) {
+    note("press", log().presses, self);
+    scene.destroy_all("dialog");
+}
+
 std::vector<Kind> world() {
     std::vector<Kind> kinds = {counting_kind("plain"), counting_kind("victim"),
                                counting_kind("deep", 50), counting_kind("shallow", -50)};
@@ -45,7 +55,12 @@ std::vector<Kind> world() {
     picture.on_press = nullptr;
     Kind invisible = counting_kind("invisible");  // no image: no area, never pressed
     invisible.image.clear();
-    for (Kind k : {builder, killer, leave, picture, invisible}) kinds.push_back(k);
+    Kind opener = counting_kind("opener");
+    opener.on_press = opener_press;
+    Kind dialog = counting_kind("dialog");
+    dialog.modal = true;
+    dialog.on_press = dialog_press;
+    for (Kind k : {builder, killer, leave, picture, invisible, opener, dialog}) kinds.push_back(k);
     return kinds;
 }
 
@@ -110,6 +125,41 @@ TEST(ScenePhases, PhasesRunPressesThenStepsThenDrawing) {
     std::vector<std::string> expected = {"create:plain", "press:plain", "step:plain"};
     EXPECT_EQ(log().order, expected);
     ASSERT_EQ(runner->scene().draw_list().size(), 1u);
+}
+
+TEST(ScenePhases, WhileAModalElementLivesPressesReachModalKindsOnly) {
+    // opener and plain overlap; the opener is created first, so it is pressed first.
+    layout_one = {{"opener", 0, 0}, {"plain", 50, 50}, {"leave", 300, 300}};
+    auto runner = make_runner(world(), two_rooms());
+    runner->start("one");
+    Scene& scene = runner->scene();
+    runner->frame(tap_at(75, 75));
+    EXPECT_EQ(log().presses["opener"], 1);
+    EXPECT_EQ(log().presses["plain"], 0) << "the dialog opened by an earlier press shields it";
+    EXPECT_EQ(log().presses["dialog"], 0) << "created during the phase: no press";
+    ASSERT_TRUE(scene.modal_shown());
+
+    runner->frame(tap_at(310, 310));  // outside the dialog, on a room-changing button
+    EXPECT_EQ(log().presses["leave"], 0);
+    EXPECT_EQ(scene.room(), "one");
+    EXPECT_EQ(log().steps["plain"], 2) << "steps go on beneath the dialog";
+
+    runner->frame(tap_at(75, 75));  // the dialog closes itself; nothing beneath is pressed
+    EXPECT_EQ(log().presses["dialog"], 1);
+    EXPECT_EQ(log().presses["opener"] + log().presses["plain"], 1);
+    EXPECT_FALSE(scene.modal_shown());
+    runner->frame(tap_at(125, 125));  // and then presses reach the others again
+    EXPECT_EQ(log().presses["plain"], 1);
+
+    // A room change takes the dialog away with every element.
+    runner->frame(tap_at(75, 75));
+    ASSERT_TRUE(scene.modal_shown());
+    scene.restart_room();
+    runner->frame();
+    EXPECT_FALSE(scene.modal_shown());
+    EXPECT_EQ(scene.count("dialog"), 0);
+    runner->frame(tap_at(310, 310));
+    EXPECT_EQ(scene.room(), "two");
 }
 
 TEST(SceneDrawing, DecreasingDepthThenCreationOrder) {

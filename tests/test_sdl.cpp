@@ -386,22 +386,38 @@ TEST(SdlKeys, AHeldBackKeyCountsOnce) {
 
 // ---- opening an address ----------------------------------------------------------------------
 
-TEST(SdlLinks, OnlyTheConfiguredStoreAddressesOpen) {
-    for (std::string_view url : settings::store_urls)
-        EXPECT_TRUE(url_allowed(url, settings::store_urls)) << url;
-    std::string store(settings::share_url);
-    const std::string refused[] = {
-        "",
-        store + "x",
-        store + "&referrer=x",
-        store.substr(0, store.size() - 1),
-        "http" + store.substr(5),  // https -> http
-        "https://evil.example/store/apps/details?id=com.brisamo.doaharian",
-        "file:///etc/passwd",
-        " " + store,
+TEST(SdlLinks, OnlyTheOsKindsOwnStoreAddressesOpen) {
+    struct Case {
+        OsKind os;
+        std::string_view share_url;    // one of the OS kind's own addresses
+        std::string_view foreign_url;  // the same page in the other store
     };
-    for (const std::string& url : refused)
-        EXPECT_FALSE(url_allowed(url, settings::store_urls)) << url;
+    const Case cases[] = {
+        {OsKind::android, settings::share_url, settings::share_url_ios},
+        {OsKind::ios, settings::share_url_ios, settings::share_url},
+        {OsKind::other, settings::share_url_other, settings::share_url_ios},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(os_kind_name(c.os));
+        const auto& allowed = settings::per_os::store_urls[c.os];
+        for (std::string_view url : allowed) EXPECT_TRUE(url_allowed(url, allowed)) << url;
+        EXPECT_TRUE(url_allowed(c.share_url, allowed));
+        std::string store(c.share_url);
+        const std::string refused[] = {
+            "",
+            std::string(c.foreign_url),
+            store + "x",
+            store + "&referrer=x",
+            store + "?mt=8",
+            store.substr(0, store.size() - 1),
+            "http" + store.substr(5),  // https -> http
+            "https://evil.example/store/apps/details?id=com.brisamo.doaharian",
+            "https://evil.example/app/id6740000004",
+            "file:///etc/passwd",
+            " " + store,
+        };
+        for (const std::string& url : refused) EXPECT_FALSE(url_allowed(url, allowed)) << url;
+    }
 }
 
 // ---- frame skipping --------------------------------------------------------------------------
@@ -560,14 +576,19 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     };
     std::string error;
     auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
-                      "--screenshot", "a.png", "--tap", "270,320.5@3", "--timing"},
+                      "--screenshot", "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120",
+                      "--gate", "on", "--timing"},
                      error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
     EXPECT_EQ(all->media_dir, "/m");
     EXPECT_EQ(all->frames, 90);
     EXPECT_EQ(all->screenshot, "a.png");
-    EXPECT_EQ(all->taps, (std::vector<Tap>{{270, 320.5, 3}}));
+    EXPECT_EQ(all->taps, (std::vector<Tap>{{270, 320.5, 3, 1}, {10, 20, 5, 120}}));
+    EXPECT_EQ(all->gate, true);
+    std::vector<std::string_view> off = {"--gate", "off"};
+    EXPECT_EQ(parse(off, error)->gate, false);
+    EXPECT_EQ(parse({}, error)->gate, std::nullopt) << "the setting decides";
     EXPECT_TRUE(all->timing);
 
     const std::vector<std::string_view> faulty[] = {
@@ -576,6 +597,8 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         {"--frames", "0"},              {"--frames", "ten"},        {"--frames"},
         {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
         {"--fullscreen"},               {"--media", ""},
+        {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
+        {"--gate", "yes"},              {"--gate"},
     };
     for (const auto& args : faulty) {
         error.clear();

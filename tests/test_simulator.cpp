@@ -90,6 +90,10 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"ads status \"Ready\n", "test.sim:1: unterminated quote\n"},
         {"ads reply =1\n", "test.sim:1: reply field `=1` is not KEY=VALUE\n"},
         {"ads\n", "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
+        {"gate on\ngate pass\n", "test.sim:2: no parental gate shows to pass\n"},
+        {"gate off\ntap o_share\ngate close\n", "test.sim:3: no parental gate shows to close\n"},
+        {"gate maybe\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close, not `maybe`\n"},
+        {"gate\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close\n"},
     };
     for (const Case& c : cases) {
         SimRun r = run(c.script);

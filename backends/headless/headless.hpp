@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ class HeadlessServices : public Services {
 public:
     DisplayMetrics metrics;
     OsKind os = OsKind::android;
+    std::optional<bool> gate;  // the parental gate switched; nothing: the app's setting decides
     int keep_awake_calls = 0;
     std::vector<std::string> opened_urls;
     std::vector<std::string> shared_texts;
@@ -54,6 +56,7 @@ public:
     void share_text(std::string_view text) override;
     void log(std::string_view line) override;
     AdsService& ads() override { return *ads_; }
+    std::optional<bool> parental_gate() const override { return gate; }
 
     // Replaces the ads facility (the default is a ScriptedAds).
     void set_ads(std::unique_ptr<AdsService> ads) { ads_ = std::move(ads); }

@@ -138,6 +138,7 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     });
     ClipboardShare share;
     SdlServices services(ads, share, app.openable_urls);
+    services.gate = options.gate;
     display_source = &services;
 
     Scene scene(services, engine, *sdl.images, app.kinds, app.rooms);
@@ -167,7 +168,7 @@ int run_desktop(const AppDefinition& app, const Options& options) {
             const long frame = front.frames() + 1;
             for (const Tap& tap : options.taps) {
                 if (tap.frame == frame) front.input().push({PointerEvent::Type::down, tap.x, tap.y});
-                if (tap.frame + 1 == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
+                if (tap.frame + tap.hold == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
             }
             front.frame(sdl.audio != 0);
             clock.ran();

@@ -20,9 +20,13 @@ std::optional<Tap> parse_tap(std::string_view text) {
         return std::nullopt;
     auto x = number<double>(text.substr(0, comma));
     auto y = number<double>(text.substr(comma + 1, at - comma - 1));
-    auto frame = number<long>(text.substr(at + 1));
-    if (!x || !y || !frame || *frame < 1) return std::nullopt;
-    return Tap{*x, *y, *frame};
+    std::string_view when = text.substr(at + 1);
+    auto plus = when.find('+');
+    auto frame = number<long>(when.substr(0, plus));
+    auto hold = plus == std::string_view::npos ? std::optional<long>(1)
+                                               : number<long>(when.substr(plus + 1));
+    if (!x || !y || !frame || *frame < 1 || !hold || *hold < 1) return std::nullopt;
+    return Tap{*x, *y, *frame, *hold};
 }
 
 }  // namespace
@@ -49,7 +53,7 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
-                           flag == "--screenshot" || flag == "--tap";
+                           flag == "--screenshot" || flag == "--tap" || flag == "--gate";
         if (!takes_value) {
             error = "unknown argument `" + std::string(flag) + "`";
             return std::nullopt;
@@ -77,9 +81,12 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
         } else if (flag == "--screenshot") {
             if (value.empty()) return bad("a file name");
             options.screenshot = value;
+        } else if (flag == "--gate") {
+            if (value != "on" && value != "off") return bad("on or off");
+            options.gate = value == "on";
         } else {
             auto tap = parse_tap(value);
-            if (!tap) return bad("X,Y@FRAME in room units, FRAME from 1");
+            if (!tap) return bad("X,Y@FRAME or X,Y@FRAME+HELD in room units, FRAME and HELD from 1");
             options.taps.push_back(*tap);
         }
     }

@@ -5,6 +5,8 @@
 //   --frames N         end after N frames (exit code 0)
 //   --screenshot FILE  write the last rendered frame to FILE (PNG) before ending
 //   --tap X,Y@F        press at room position (X, Y) in frame F and release in frame F+1
+//   --tap X,Y@F+N      the same press held for N frames: released in frame F+N
+//   --gate on|off      switch the parental gate, whatever the OS kind's setting says
 //   --timing           print start-up and memory figures for the benchmark (see docs/sdl.md)
 #pragma once
 
@@ -21,6 +23,7 @@ namespace brisamo::sdl {
 struct Tap {
     double x = 0, y = 0;
     long frame = 0;
+    long hold = 1;  // frames until the release
     friend bool operator==(const Tap&, const Tap&) = default;
 };
 
@@ -30,6 +33,7 @@ struct Options {
     long frames = 0;        // 0: run until the app ends or the window closes
     std::string screenshot;
     std::vector<Tap> taps;
+    std::optional<bool> gate;  // the parental gate switched; nothing: the setting decides
     bool timing = false;
 };
 

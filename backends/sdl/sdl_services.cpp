@@ -22,7 +22,7 @@ OsKind os_kind_of_platform(std::string_view name) {
 }
 
 SdlServices::SdlServices(AdsService& ads, ShareSheet& share,
-                         std::span<const std::string_view> openable_urls)
+                         const PerOs<std::span<const std::string_view>>& openable_urls)
     : ads_(ads),
       share_(share),
       openable_urls_(openable_urls),
@@ -38,8 +38,8 @@ void SdlServices::keep_awake() {
 
 void SdlServices::open_url(std::string_view url) {
     std::string text(url);
-    if (!url_allowed(url, openable_urls_)) {
-        SDL_Log("open_url: refused `%s`: not one of the app's store addresses", text.c_str());
+    if (!url_allowed(url, openable_urls_[os_])) {
+        SDL_Log("open_url: refused `%s`: not one of the app's store addresses for this OS", text.c_str());
         return;
     }
     if (SDL_OpenURL(text.c_str()) != 0) SDL_Log("open_url: %s: %s", text.c_str(), SDL_GetError());

@@ -1,10 +1,11 @@
 // The device services on SDL: the display as the current view tells it, the OS kind from SDL's
 // platform name, keep-awake through SDL's screen saver switch (phones only), opening an address
-// (only the addresses the app may open), sharing a text and the debug log (SDL_Log, stderr on
-// the desktop).
+// (only the addresses the app may open on its OS kind), sharing a text and the debug log
+// (SDL_Log, stderr on the desktop).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,10 +41,13 @@ OsKind os_kind_of_platform(std::string_view sdl_platform_name);
 
 class SdlServices : public Services {
 public:
-    // `openable_urls`: the only addresses open_url opens; they must outlive the services.
-    SdlServices(AdsService& ads, ShareSheet& share, std::span<const std::string_view> openable_urls);
+    // `openable_urls`: the only addresses open_url opens, for each OS kind; they must outlive
+    // the services.
+    SdlServices(AdsService& ads, ShareSheet& share,
+                const PerOs<std::span<const std::string_view>>& openable_urls);
 
-    View view;  // set by the frame loop whenever the output changes
+    View view;                 // set by the frame loop whenever the output changes
+    std::optional<bool> gate;  // the parental gate as --gate switched it, if it did
 
     DisplayMetrics display() const override { return view.metrics; }
     OsKind os_kind() const override { return os_; }
@@ -52,11 +56,12 @@ public:
     void share_text(std::string_view text) override;
     void log(std::string_view line) override;
     AdsService& ads() override { return ads_; }
+    std::optional<bool> parental_gate() const override { return gate; }
 
 private:
     AdsService& ads_;
     ShareSheet& share_;
-    std::span<const std::string_view> openable_urls_;
+    PerOs<std::span<const std::string_view>> openable_urls_;
     OsKind os_;
     bool awake_ = false;
 };

@@ -86,6 +86,7 @@ Element* Scene::create(const Kind& kind, double x, double y, std::optional<int> 
     element.y = y;
     element.depth = depth.value_or(kind.depth);
     elements_.push_back(std::move(owned));
+    if (kind.modal) ++modal_live_;
     if (observer_) observer_->element_created(*this, element);
     if (kind.on_create) call(kind.on_create, element);
     return &element;
@@ -111,6 +112,7 @@ void Scene::destroy_elements_of(const Kind& kind) {
         Element& element = *elements_[i];
         if (!element.alive || element.kind != &kind) continue;
         element.alive = false;
+        if (kind.modal) --modal_live_;
         if (observer_) observer_->element_destroyed(*this, element);
         if (kind.on_destroy) call(kind.on_destroy, element);
     }
@@ -208,6 +210,7 @@ void Scene::change_room(const std::string& target) {
         for (Element* element : ending)
             if (element->alive) element->kind->on_room_end(*this, *element);
         for (const auto& element : elements_) element->alive = false;
+        modal_live_ = 0;
         if (observer_) observer_->room_ended(*this, room_);
     }
     room_ = room->name;
@@ -241,7 +244,7 @@ void Scene::press_phase() {
     for (const auto& element : elements_)
         if (element->alive && element->kind->on_press) candidates.push_back(element.get());
     for (Element* element : candidates) {
-        if (!element->alive) continue;
+        if (!element->alive || (modal_live_ > 0 && !element->kind->modal)) continue;
         auto area = press_area(*element);
         if (area && area->contains(pointer_.x, pointer_.y)) call(element->kind->on_press, *element);
     }

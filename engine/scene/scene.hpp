@@ -7,6 +7,11 @@
 // element is drawn in order of decreasing depth, equal depths in order of creation (the later
 // one on top), by its kind's on_draw or as its kind's image.
 //
+// A modal kind is a dialog over the screen (the parental gate): while an element of one lives,
+// presses reach only elements of modal kinds, so the buttons beneath do not act through it.
+// The rule is checked at each press, so a press that opens a dialog also keeps every later
+// element of the same phase from being pressed.
+//
 // Room changes (go_to_room, restart_room) are requests: they take effect as soon as the
 // outermost handler that made them has returned. Every live element's on_room_end runs, the
 // room's elements are removed without on_destroy, and the target room creates its starting
@@ -61,6 +66,7 @@ struct Kind {
     int depth = 0;      // default depth
     int n = 0;          // the member's number in a numbered family; 0 outside families
     ClearGroups groups = 0;
+    bool modal = false;     // while one of its elements lives, presses reach modal kinds only
     Handler on_create = nullptr;
     Handler on_step = nullptr;
     Handler on_press = nullptr;
@@ -170,6 +176,7 @@ public:
     // kinds were registered, each kind's elements in the order they were created.
     void destroy_marked(ClearGroups groups);
     const Kind* find_kind(std::string_view name) const;  // looks up without allocating
+    bool modal_shown() const { return modal_live_ > 0; }  // an element of a modal kind lives
     const std::vector<Kind>& kinds() const { return kinds_; }
     std::vector<const Element*> live() const;  // in order of creation
     int count(std::string_view kind) const;
@@ -247,6 +254,7 @@ private:
     std::vector<Element*> press_candidates_;
     std::vector<Element*> draw_order_;
     std::uint64_t next_id_ = 0;
+    int modal_live_ = 0;  // live elements of modal kinds
     std::string room_;
     std::optional<std::string> requested_room_;
     bool ended_ = false;

@@ -43,11 +43,15 @@ using ads_protocol::adaptive_banner;
 inline constexpr double default_load_delay = 1.5;  // seconds
 inline constexpr double default_close_after = 5;   // seconds until the close control shows
 
+// How the ads service is to treat the user's age: the single "tag for age treatment" setting
+// of its request configuration, which stands for the older pair of tags (child-directed, under
+// the age of consent). docs/ads.md maps it onto the SDKs.
+enum class AgeTreatment { unspecified, child };
+
 // What every ad request carries. One value for the whole app: it is for young children.
 struct RequestTags {
-    bool child_directed = true;                 // treated as directed to children
-    bool under_age_of_consent = true;           // no personalised ads, no consent prompt
-    std::string_view max_content_rating = "G";  // suitable for all audiences
+    AgeTreatment age_treatment = AgeTreatment::child;  // no personalised ads, no consent prompt
+    std::string_view max_content_rating = "G";         // suitable for all audiences
     friend bool operator==(const RequestTags&, const RequestTags&) = default;
 };
 inline constexpr RequestTags child_safe{};

@@ -1,7 +1,7 @@
 // The app in a real mobile browser, walked as a child (or a parent) would on both phones:
 // the home screen, a prayer and its narration, the songs and the player, the interstitial,
-// the exit room with a store link and sharing, and the back key; no Content-Security-Policy
-// violation on the way. Screenshots of every screen go to
+// the exit room with a store link and sharing (through the parental gate on iOS), and the back
+// key; no Content-Security-Policy violation on the way. Screenshots of every screen go to
 // build-web/screenshots/<phone>-<screen>.png.
 'use strict';
 
@@ -129,8 +129,12 @@ for (const name of Object.keys(h.phones)) {
       }
     });
 
+    // On iOS the parental gate stands in front of every way out (on by default there only),
+    // and the addresses are the App Store's.
     it('opens a store page, shares through the clipboard and ends on the back key', async () => {
-      const { context, page, log } = await h.openPhone(browser, server.url, name);
+      const { context, page, phone, log } = await h.openPhone(browser, server.url, name);
+      const ios = phone.os === 'ios';
+      const own = (setting_name) => setting(ios ? `${setting_name}_ios` : setting_name);
       try {
         await h.until(page, (s) => h.has(s, 'exitpromo'), 'the home screen');
         await h.tap(page, 'exitpromo');
@@ -139,15 +143,23 @@ for (const name of Object.keys(h.phones)) {
 
         const opened = context.waitForEvent('page');
         await h.tap(page, 'oedukasi');
+        if (ios) {
+          await h.until(page, (st) => h.has(st, 'ujian'), 'the parental gate');
+          await page.waitForTimeout(500);
+          assert.equal((await h.state(page)).opened.length, 0, 'nothing opens behind the gate');
+          await h.shot(page, `${name}-gate`);
+          await h.passGate(page);
+        }
         const store = await opened;
         await store.waitForLoadState();
-        assert.equal(store.url(), setting('education_app_url'));
+        assert.equal(store.url(), own('education_app_url'));
         assert.equal(await store.evaluate(() => window.opener), null, 'no way back to the app');
         await store.close();
 
         await h.tap(page, 'o_share');
+        if (ios) await h.passGate(page);
         const s = await h.until(page, (st) => st.notice, 'the clipboard notice');
-        assert.deepEqual(s.shared, [`Brisamo at ${setting('share_url')}`]);
+        assert.deepEqual(s.shared, [`Brisamo at ${own('share_url')}`]);
         const clip = await page.evaluate(() => navigator.share ? null
                                                                : navigator.clipboard.readText());
         if (clip !== null) assert.equal(clip, s.shared[0]);

@@ -15,6 +15,7 @@
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/fit.hpp"
+#include "outreach/gate.hpp"
 #include "shell/toolkit.hpp"
 #include "engine/clock.hpp"
 
@@ -90,6 +91,10 @@ double field(const std::vector<std::pair<std::string, std::string>>& fields, std
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 
+std::size_t ways_out(headless::Runner& runner) {
+    return runner.services().opened_urls.size() + runner.services().shared_texts.size();
+}
+
 // 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes.
 struct Fingerprint {
     std::uint64_t value = 14695981039346656037u;
@@ -144,7 +149,7 @@ std::string check_invariants(headless::Runner& runner) {
             }
         }
         if (is_page_art(name)) ++page_art;
-        for (const char* kind : {"obdoa", "obunga", "odaun", "ucing", "bintang", "love"})
+        for (const char* kind : {"obdoa", "obunga", "odaun", "ucing", "bintang", "love", "ujian"})
             if (name == kind) ++single[kind];
     }
     if (players > 1) return std::to_string(players) + " song players";
@@ -218,7 +223,10 @@ Result run(const Options& options) {
         if (!error.empty()) runner.reset();
         if (runner && options.digest)
             runner->set_trace([&trace_print](const std::string& line) { trace_print.text(line); });
-        if (runner) runner->start(app::first_room);
+        if (runner) {
+            runner->services().gate = options.gate;
+            runner->start(app::first_room);
+        }
         return std::pair{std::move(runner), error};
     };
     auto [runner, error] = make_runner();
@@ -250,6 +258,9 @@ Result run(const Options& options) {
     for (long frame = 1; frame <= options.frames; ++frame) {
         Scene& scene = runner->scene();
         FrameInput input;
+        const std::size_t outs_before = ways_out(*runner);
+        const std::string room_before = scene.room();
+        const bool gate_before = outreach::gate_view(scene).has_value();
         auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
 
         if (drag.frames_left > 0) {
@@ -278,7 +289,12 @@ Result run(const Options& options) {
             } else if (r < 0.70) {
                 for (long n = 1 + dice.below(3); n > 0; --n) {
                     auto type = static_cast<PointerEvent::Type>(dice.below(3));
-                    add(type, dice.between(-120, 660), dice.between(-120, 760));
+                    double x = dice.between(-120, 660), y = dice.between(-120, 760);
+                    if (options.taps_only) {
+                        add(PointerEvent::Type::down, x, y);
+                        type = PointerEvent::Type::up;
+                    }
+                    add(type, x, y);
                 }
             } else if (r < 0.80) {
                 bool player = false;
@@ -286,6 +302,7 @@ Result run(const Options& options) {
                 if (player) {
                     double y = shell::layout_y(scene, shell::LayoutValue::player_y);
                     drag = {1 + dice.below(40), dice.between(140, 340), y + dice.between(-12, 12)};
+                    if (options.taps_only) drag.frames_left = 1;  // a tap on the bar
                     add(PointerEvent::Type::down, drag.x, drag.y);
                 }
             } else if (r < 0.83) {
@@ -325,8 +342,30 @@ Result run(const Options& options) {
             }
         }
 
+        // What the gate allows in this frame: a way out only once its right number was held
+        // long enough (the finger lifts in this frame); in the frames of listening before it,
+        // which have no touches, none.
+        const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
+        const bool pass_due = gate && gate->held == gate->right &&
+                              gate->held_frames >= outreach::gate_hold_frames;
+        if (gate) ++result.gates_shown;
+
         run_frame(*runner, input);
         ++result.frames_run;
+
+        const std::size_t outs = ways_out(*runner);
+        result.ways_out += static_cast<long>(outs - outs_before);
+        std::string gate_wrong;
+        if (outreach::gate_on(runner->scene()) && outs > outs_before && !pass_due)
+            gate_wrong = options.taps_only ? "a child who only taps got out of the app past the gate"
+                                           : "an address opened or a text was shared without a passed gate";
+        if (gate_before && (runner->scene().room() != room_before || runner->scene().ended()))
+            gate_wrong = "the room changed or the app ended behind the parental gate";
+        if (!gate_wrong.empty()) {
+            result.ok = false;
+            result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + gate_wrong;
+            return finish();
+        }
         if (runner->scene().room() != room) {
             room = runner->scene().room();
             result.rooms_entered[room]++;

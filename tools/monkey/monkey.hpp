@@ -4,11 +4,16 @@
 // changes the display between frames and sends the ads facility well-formed and malformed
 // replies. After every frame it checks the app's invariants and stops at the first violation,
 // naming the seed and the frame so the run can be replayed.
+//
+// With the parental gate on it also checks, around every frame, that nothing leaves the app
+// (an address opened, a text shared) but in the frame after the gate's right number was held
+// long enough, and that behind a showing gate the room neither changes nor ends.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +26,11 @@ struct Options {
     long frames = 10000;
     std::filesystem::path media_dir;
     bool restart_when_ended = true;  // a run that ends the app starts it again
+    std::optional<bool> gate;        // the parental gate switched; nothing: the OS kind's setting
+    // Every touch a tap (down and up within a frame or the next): a child who presses around
+    // and never holds a finger down, and knows nothing of the gate. With the gate on, such a
+    // run must never open an address or share a text.
+    bool taps_only = false;
     // Fingerprints the run (Result::trace_digest and audio_digest), for comparing two runs of
     // one seed, on one machine or on two. Off by default: tracing costs time.
     bool digest = false;
@@ -34,6 +44,8 @@ struct Result {
     std::map<std::string, long> rooms_entered;
     std::map<std::string, long> kinds_pressed;
     long max_elements = 0;
+    long gates_shown = 0;  // frames that began with the parental gate showing
+    long ways_out = 0;     // addresses opened and texts shared
     // Bytes of heap in use a tenth into the run and at its end (0 where the allocator does not
     // tell, as under AddressSanitizer).
     std::size_t heap_after_warmup = 0, heap_at_end = 0;

@@ -1,6 +1,7 @@
 #include "tools/sim/sim.hpp"
 
 #include <cmath>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/audio/wav.hpp"
 #include "engine/text/json.hpp"
 #include "engine/text/number.hpp"
+#include "outreach/gate.hpp"
 
 namespace brisamo::sim {
 
@@ -115,6 +117,8 @@ private:
     void run_frames(long count);
     void tap(const std::string& kind);
     void ads_command(const std::vector<std::string>& words);
+    void gate_command(const std::vector<std::string>& words);
+    void press_at(double x, double y, long held_frames);
     void list();
     void inspect(const std::string& kind);
     void draws();
@@ -165,10 +169,43 @@ void Interpreter::tap(const std::string& kind) {
     if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
     auto centre = scene.press_centre(kind);
     if (!centre) throw ScriptError{"no live element of kind `" + kind + "` to tap"};
-    pending_.pointer.push_back({PointerEvent::Type::down, centre->x, centre->y});
+    press_at(centre->x, centre->y, 1);
+}
+
+// Down at (x, y), `held_frames` frames (the first of them sees the down), then up and one frame.
+void Interpreter::press_at(double x, double y, long held_frames) {
+    pending_.pointer.push_back({PointerEvent::Type::down, x, y});
+    run_frames(held_frames);
+    pending_.pointer.push_back({PointerEvent::Type::up, x, y});
     run_frames(1);
-    pending_.pointer.push_back({PointerEvent::Type::up, centre->x, centre->y});
-    run_frames(1);
+}
+
+void Interpreter::gate_command(const std::vector<std::string>& words) {
+    expect_words(words, 2, "gate on|off|setting|pass|fail|close");
+    const std::string& what = words[1];
+    if (what == "on" || what == "off" || what == "setting") {
+        ensure_runner();
+        std::optional<bool>& gate = runner_->services().gate;
+        if (what == "setting") gate.reset();
+        else gate = what == "on";
+        return;
+    }
+    if (what != "pass" && what != "fail" && what != "close")
+        throw ScriptError{"usage: gate on|off|setting|pass|fail|close, not `" + what + "`"};
+    ensure_started();
+    auto view = outreach::gate_view(runner_->scene());
+    if (!view) throw ScriptError{"no parental gate shows to " + what};
+    auto centre = [](const media::Box& b) { return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}; };
+    if (what == "close") {
+        Point close = centre(view->close);
+        press_at(close.x, close.y, 1);
+        return;
+    }
+    // pass: the right number held to the end; fail: the first wrong one, held as long.
+    int choice = view->right;
+    if (what == "fail") choice = view->right == 0 ? 1 : 0;
+    Point number = centre(view->choices[static_cast<std::size_t>(choice)]);
+    press_at(number.x, number.y, outreach::gate_hold_frames);
 }
 
 void Interpreter::ads_command(const std::vector<std::string>& words) {
@@ -347,6 +384,8 @@ void Interpreter::run_line(std::string_view raw) {
         pending_.back_key = true;
     } else if (command == "ads") {
         ads_command(words);
+    } else if (command == "gate") {
+        gate_command(words);
     } else if (command == "list") {
         expect_words(words, 1, "list");
         list();

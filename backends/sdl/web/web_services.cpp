@@ -35,7 +35,7 @@ void WebShare::poll() {
 }
 
 WebServices::WebServices(AdsService& ads, sdl::ShareSheet& share,
-                         std::span<const std::string_view> openable_urls)
+                         const PerOs<std::span<const std::string_view>>& openable_urls)
     : ads_(ads),
       share_(share),
       openable_urls_(openable_urls),
@@ -51,8 +51,8 @@ void WebServices::keep_awake() {
 
 void WebServices::open_url(std::string_view url) {
     std::string text(url);
-    if (!sdl::url_allowed(url, openable_urls_)) {
-        std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses\n",
+    if (!sdl::url_allowed(url, openable_urls_[os_])) {
+        std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses for this OS\n",
                      text.c_str());
         return;
     }

@@ -31,9 +31,10 @@ private:
 
 class WebServices : public Services {
 public:
-    // `openable_urls`: the only addresses open_url opens; they must outlive the services.
+    // `openable_urls`: the only addresses open_url opens, for each OS kind; they must outlive
+    // the services.
     WebServices(AdsService& ads, sdl::ShareSheet& share,
-                std::span<const std::string_view> openable_urls);
+                const PerOs<std::span<const std::string_view>>& openable_urls);
 
     sdl::View view;  // set by the frame loop whenever the canvas changes
 
@@ -53,7 +54,7 @@ public:
 private:
     AdsService& ads_;
     sdl::ShareSheet& share_;
-    std::span<const std::string_view> openable_urls_;
+    PerOs<std::span<const std::string_view>> openable_urls_;
     OsKind os_;
     bool awake_ = false;
     std::vector<std::string> opened_, shared_;

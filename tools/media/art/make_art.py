@@ -25,6 +25,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from svg import *  # noqa: E402,F401,F403  (the drawing vocabulary of this file)
 import svg  # noqa: E402
+import gate_art  # noqa: E402  (the parental gate's images)
 
 
 # ---- media sources -----------------------------------------------------------------------
@@ -763,6 +764,7 @@ def image_table(root):
                                                               motif_notes2, ("#c94775", "#c94775"))),
         "o_share": (90, 90, 0, 0, 1, lambda: round_button(90, "teal", icon_share, "Bagikan")),
     }
+    images.update(gate_art.images())
     for p in prayers:
         images[f"ojd{p['n']}"] = (112, 132, 0, 0, 1, lambda p=p: prayer_title_button(p))
         images[f"od{p['n']}"] = (540, 640, 0, 0, 1, lambda p=p: prayer_page(p))

@@ -1,0 +1,97 @@
+# Reads the app's settings file, checks every setting for its form, and writes the header
+# brisamo_settings.hpp with one constant per setting and, for the settings that differ per OS
+# kind, one PerOs value each. A missing or malformed setting stops with a message naming it.
+#
+# app/settings.cmake calls brisamo_write_settings at configure time. The tests run the same
+# check on settings files of their own, in script mode:
+#   cmake -DSETTINGS_FILE=F -DSETTINGS_LABEL=NAME -DSETTINGS_HEADER=H -P app/settings_check.cmake
+
+# The forms. Each is a regular expression and the words a message gives for it.
+set(brisamo_form_app_id "^ca-app-pub-[0-9]+~[0-9]+$")
+set(brisamo_form_app_id_words "an ads app id (ca-app-pub-, digits, ~, digits)")
+set(brisamo_form_unit "^ca-app-pub-[0-9]+/[0-9]+$")
+set(brisamo_form_unit_words "an ad unit id (ca-app-pub-, digits, /, digits)")
+set(brisamo_form_play "^https://play\\.google\\.com/store/apps/details\\?id=[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*$")
+set(brisamo_form_play_words "a Google Play page (https://play.google.com/store/apps/details?id= and a package id of three words)")
+set(brisamo_form_app_store "^https://apps\\.apple\\.com/app/id[0-9]+$")
+set(brisamo_form_app_store_words "an App Store page (https://apps.apple.com/app/id and digits)")
+set(brisamo_form_switch "^(on|off)$")
+set(brisamo_form_switch_words "on or off")
+
+# The store settings and the gate have one line per OS kind: the plain name for Android, then
+# `_ios` and `_other`.
+set(brisamo_store_settings education_app_url songs_app_url songs_app_url_alt share_url)
+
+function(brisamo_write_settings settings_file label header_file)
+  file(STRINGS ${settings_file} lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
+      continue()
+    endif()
+    if(NOT line MATCHES "^[ \t]*([A-Za-z_]+)[ \t]*=[ \t]*([^ \t]+)[ \t]*$")
+      message(FATAL_ERROR "${label}: `${line}` is not `name = value`")
+    endif()
+    set(setting_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+
+  set(checks
+    app_id app_id  app_id_ios app_id
+    interstitial_id unit  interstitial_id_ios unit  BANNER_ID unit)
+  foreach(name IN LISTS brisamo_store_settings)
+    list(APPEND checks ${name} play ${name}_ios app_store ${name}_other play)
+  endforeach()
+  list(APPEND checks parental_gate switch parental_gate_ios switch parental_gate_other switch)
+
+  set(text "")
+  while(checks)
+    list(POP_FRONT checks name form)
+    if(NOT DEFINED setting_${name})
+      message(FATAL_ERROR "${label}: the setting `${name}` is missing")
+    endif()
+    set(value "${setting_${name}}")
+    if(NOT value MATCHES "${brisamo_form_${form}}")
+      message(FATAL_ERROR "${label}: `${name}` = `${value}` is not ${brisamo_form_${form}_words}")
+    endif()
+    if(form STREQUAL "switch")
+      if(value STREQUAL "on")
+        string(APPEND text "inline constexpr bool ${name} = true;\n")
+      else()
+        string(APPEND text "inline constexpr bool ${name} = false;\n")
+      endif()
+    else()
+      string(APPEND text "inline constexpr std::string_view ${name} = \"${value}\";\n")
+    endif()
+  endwhile()
+  foreach(pair "interstitial_id;BANNER_ID" "interstitial_id_ios;BANNER_ID")
+    list(GET pair 0 a)
+    list(GET pair 1 b)
+    if(setting_${a} STREQUAL setting_${b})
+      message(FATAL_ERROR "${label}: `${a}` and `${b}` must be two different ad units")
+    endif()
+  endforeach()
+
+  string(APPEND text "\n// Per OS kind, for the code that picks by the device's OS kind.\nnamespace per_os {\n")
+  foreach(name IN LISTS brisamo_store_settings)
+    string(APPEND text "inline constexpr PerOs<std::string_view> ${name}{settings::${name}, settings::${name}_ios, settings::${name}_other};\n")
+  endforeach()
+  string(APPEND text "inline constexpr PerOs<bool> parental_gate{settings::parental_gate, settings::parental_gate_ios, settings::parental_gate_other};\n")
+  string(APPEND text "\n// The addresses the app may open on each OS kind: that OS's store pages and nothing else.\n")
+  set(lists "")
+  foreach(suffix "" "_ios" "_other")
+    set(one "")
+    foreach(name IN LISTS brisamo_store_settings)
+      list(APPEND one "settings::${name}${suffix}")
+    endforeach()
+    list(JOIN one ", " one)
+    list(APPEND lists "{${one}}")
+  endforeach()
+  list(JOIN lists ", " lists)
+  string(APPEND text "inline constexpr PerOs<std::array<std::string_view, 4>> store_urls{${lists}};\n}  // namespace per_os\n")
+
+  file(CONFIGURE OUTPUT ${header_file} CONTENT
+    "// Generated from ${label} by app/settings_check.cmake; do not edit.\n#pragma once\n\n#include <array>\n#include <string_view>\n\n#include \"engine/services.hpp\"\n\nnamespace brisamo::settings {\n\n${text}\n}  // namespace brisamo::settings\n")
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  brisamo_write_settings(${SETTINGS_FILE} ${SETTINGS_LABEL} ${SETTINGS_HEADER})
+endif()

@@ -1,0 +1,106 @@
+// The settings check of app/settings_check.cmake, run as the build runs it (in script mode, on
+// settings files of the test's own): the app's own file passes; a setting of the wrong form for
+// its OS kind, a missing one and a bad gate switch each stop it with a message naming the setting.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace brisamo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Check {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the check on `text` as a settings file; its output (stdout and stderr together) and,
+// when it passed, the header it wrote.
+Check check(const std::string& text) {
+    const fs::path dir = fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "settings.txt") << text;
+    const std::string command = std::string("'") + BRISAMO_CMAKE_COMMAND + "' -DSETTINGS_FILE='" +
+                                (dir / "settings.txt").string() + "' -DSETTINGS_LABEL=s.txt -DSETTINGS_HEADER='" +
+                                (dir / "s.hpp").string() + "' -P '" BRISAMO_SOURCE_DIR "/app/settings_check.cmake' 2>&1";
+    Check result;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) result.output += buffer;
+        result.status = pclose(pipe);
+    }
+    if (result.status == 0) result.output += read(dir / "s.hpp");
+    fs::remove_all(dir);
+    // CMake wraps a long message over lines: one blank between words, as it was written.
+    result.output = std::regex_replace(result.output, std::regex("\\s+"), " ");
+    return result;
+}
+
+// The app's settings with the line of `name` replaced by `line` (removed when `line` is empty).
+std::string with(const std::string& name, const std::string& line) {
+    std::string text = read(BRISAMO_SOURCE_DIR "/app/settings.txt");
+    std::regex setting("(^|\n)" + name + "[ \t]*=[^\n]*");
+    EXPECT_TRUE(std::regex_search(text, setting)) << name;
+    return std::regex_replace(text, setting, line.empty() ? "$1" : "$1" + line);
+}
+
+TEST(Settings, TheAppsOwnFilePassesAndGivesEveryOsKindItsValue) {
+    Check ok = check(read(BRISAMO_SOURCE_DIR "/app/settings.txt"));
+    ASSERT_EQ(ok.status, 0) << ok.output;
+    for (const char* line :
+         {"inline constexpr PerOs<std::string_view> share_url{settings::share_url, "
+          "settings::share_url_ios, settings::share_url_other};",
+          "inline constexpr PerOs<bool> parental_gate{settings::parental_gate, "
+          "settings::parental_gate_ios, settings::parental_gate_other};",
+          "inline constexpr bool parental_gate_ios = true;"})
+        EXPECT_NE(ok.output.find(line), std::string::npos) << line;
+}
+
+TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
+    const std::string play = "https://play.google.com/store/apps/details?id=com.brisamo.doaharian";
+    const std::string app_store = "https://apps.apple.com/app/id6740000004";
+    struct Case {
+        std::string name, line, message;
+    };
+    const Case cases[] = {
+        {"share_url_ios", "share_url_ios = " + play,
+         "s.txt: `share_url_ios` = `" + play + "` is not an App Store page"},
+        {"education_app_url", "education_app_url = " + app_store,
+         "s.txt: `education_app_url` = `" + app_store + "` is not a Google Play page"},
+        {"songs_app_url_other", "songs_app_url_other = " + app_store,
+         "s.txt: `songs_app_url_other` = `" + app_store + "` is not a Google Play page"},
+        {"songs_app_url_alt_ios", "songs_app_url_alt_ios = https://apps.apple.com/id/app/lagu/id67",
+         "s.txt: `songs_app_url_alt_ios` = `https://apps.apple.com/id/app/lagu/id67` is not an App Store page"},
+        {"education_app_url_ios", "education_app_url_ios = http://apps.apple.com/app/id6740000001",
+         "s.txt: `education_app_url_ios` = `http://apps.apple.com/app/id6740000001` is not an App Store page"},
+        {"share_url_other", "", "s.txt: the setting `share_url_other` is missing"},
+        {"parental_gate_ios", "parental_gate_ios = yes",
+         "s.txt: `parental_gate_ios` = `yes` is not on or off"},
+        {"parental_gate", "", "s.txt: the setting `parental_gate` is missing"},
+        {"app_id_ios", "app_id_ios = ca-app-pub-1/2", "s.txt: `app_id_ios` = `ca-app-pub-1/2` is not an ads app id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check bad = check(with(c.name, c.line));
+        EXPECT_NE(bad.status, 0);
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+    }
+}
+
+}  // namespace
+}  // namespace brisamo::testing
