@@ -1,6 +1,7 @@
 // The SDL backend's rules that need no SDL: fitting the room and the emulated display onto the
-// output, mapping the pointer back to room units, the primary-pointer rule, the back key, the
-// address check, frame skipping, the art checks and the command line.
+// output (and into the safe area), mapping the pointer back to room units, the primary-pointer
+// rule, the back key, the address check, frame skipping, the art checks, the media that arrive
+// after start-up and the command line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +14,12 @@
 #include "backends/sdl/input.hpp"
 #include "backends/sdl/links.hpp"
 #include "backends/sdl/media_check.hpp"
+#include "backends/sdl/media_later.hpp"
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/view.hpp"
 #include "scene_fixture.hpp"
+#include "test_audio_fixtures.hpp"
 
 namespace brisamo::sdl {
 namespace {
@@ -539,6 +542,63 @@ TEST(SdlArt, MissingDamagedOrMissizedFilesAreNamed) {
     images.add({"gone", 10, 10, 0, 0, 1});
     EXPECT_NE(check_art(images, dir, 2).find("gone.png: missing"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// ---- media that arrive after start-up (the web build) -----------------------------------------
+
+TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndPlays) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(BRISAMO_BINARY_DIR) / "test_sdl_later";
+    fs::remove_all(dir);
+    for (const char* sub : {"img/2x/margin", "img/3x", "snd"}) fs::create_directories(dir / sub);
+    auto write = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    media::ImageSet images;
+    images.add({"button", 90, 90, 0, 0, 1});
+    images.add({"page", 540, 640, 0, 0, 1});
+    std::string error;
+    auto margins = media::parse_margins("page 100 50\n", "m.txt", images, error);
+    ASSERT_TRUE(margins) << error;
+    std::ofstream(dir / "sounds.txt") << "tune snd/tune.ogg 0.5\n";
+    audio::Engine engine;
+    ASSERT_EQ(engine.load_manifest(dir, audio::Engine::Recordings::later), "");
+    MediaLater later(images, *margins, dir, engine);
+    using Files = std::vector<std::string>;
+
+    // A frame waits for the art it draws at the scale it draws it, and for a backdrop's
+    // continuations; a file that arrives checked stops the wait.
+    const DrawList button{DrawImage{0, 0, 10, 10}}, page{DrawImage{1, 0, 0, 0}};
+    EXPECT_EQ(later.missing(button, 2, engine), Files{"img/2x/button.png"});
+    EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
+    write("img/2x/button.png", png_file(180, 180));
+    EXPECT_EQ(later.arrived("img/2x/button.png", engine), "");
+    EXPECT_EQ(later.missing(button, 2, engine), Files{});
+    EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
+    EXPECT_EQ(later.missing(page, 2, engine),
+              (Files{"img/2x/margin/page-above.png", "img/2x/margin/page-below.png", "img/2x/page.png"}));
+
+    // A damaged or missized file is the one-line fault start-up gives, and is still awaited; a
+    // file that is none of the art or recordings (a manifest, the font) is none of its concern.
+    write("img/2x/page.png", png_file(1080, 1000));
+    EXPECT_NE(later.arrived("img/2x/page.png", engine).find("page.png: 1080x1000 pixels"), std::string::npos);
+    write("img/2x/margin/page-above.png", png_head(1080, 200));
+    EXPECT_NE(later.arrived("img/2x/margin/page-above.png", engine).find("page-above.png: truncated"),
+              std::string::npos);
+    EXPECT_EQ(later.missing(page, 2, engine).size(), 3u);
+    EXPECT_EQ(later.arrived("images.txt", engine), "");
+
+    // A voice whose recording is still to come holds the frame, whatever it draws.
+    audio::Handle voice = engine.start(engine.sound("tune"), 0, true);
+    EXPECT_EQ(later.missing(button, 2, engine), Files{"snd/tune.ogg"});
+    write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 440, 0.3)));
+    EXPECT_EQ(later.arrived("snd/tune.ogg", engine), "");
+    EXPECT_TRUE(engine.has_recording("tune"));
+    EXPECT_EQ(later.missing(button, 2, engine), Files{});
+    EXPECT_EQ(later.arrived("snd/tune.ogg", engine), "");  // twice is no fault
+    engine.stop(voice);
+    fs::remove_all(dir);
 }
 
 // ---- the command line ------------------------------------------------------------------------

@@ -109,6 +109,23 @@ mergeInto(LibraryManager.library, {
     return n;
   },
 
+  brisamo_host_next_arrival: function (out, size) {
+    var page = window.brisamoPage;
+    var file = page && page.arrivals.length ? page.arrivals.shift() : null;
+    if (file === null) return 0;
+    if (lengthBytesUTF8(file) >= size) {
+      console.log('media: a file name too long for the app: ' + file);
+      return 0;
+    }
+    return stringToUTF8(file, out, size);
+  },
+
+  brisamo_host_waiting: function (files) {
+    if (window.brisamoPage) {
+      window.brisamoPage.waiting(UTF8ToString(files).split('\n').filter(Boolean));
+    }
+  },
+
   brisamo_host_first_frame: function () {
     if (window.brisamoPage) window.brisamoPage.firstFrame();
   },

@@ -1,7 +1,8 @@
-// The page around the app (brisamo.js): the loading bar while the media download, the start
-// screen where the browser wants a tap before it plays audio, the history entries that the
-// browser's back gesture moves between and the app takes as its back key, the safe area, the
-// end and fault screens, the page's own frame timer, and the offline copy (sw.js).
+// The page around the app (brisamo.js): the media, downloaded in packages (the first before the
+// app starts, the rest in the background) with the loading bar, the start screen where the
+// browser wants a tap before it plays audio, the history entries that the browser's back
+// gesture moves between and the app takes as its back key, the safe area, the end and fault
+// screens, the page's own frame timer, and the offline copy (sw.js).
 // window.brisamo is a read-only view for tests and for a curious parent's console.
 'use strict';
 
@@ -35,10 +36,23 @@
     endedAt: null,
     fault: null,
     offline: null,       // what the offline copy reported last: { copy, version }
+    arrivals: [],        // media files in /media that the app has not been told of yet
+    awaited: [],         // the media files the app's frame waits for
+    mediaDone: false,    // every package is in
     firstFrame: function () {
       page.firstFrameMs = performance.now();
       show('loading', false);
-      if (worker()) worker().postMessage({ fill: true });
+      $('loading').classList.add('over');
+      nextPackage();
+    },
+    // The app's frame waits for these files (none: it waits no more): the bar over the app,
+    // and their packages downloaded first.
+    waiting: function (files) {
+      page.awaited = files;
+      if (page.firstFrameMs !== null) show('loading', files.length > 0);
+      var wanted = media.queue.filter(function (p) { return holds(p, files); });
+      media.queue = wanted.concat(media.queue.filter(function (p) { return !holds(p, files); }));
+      progress();
     },
     ended: function () {
       page.endedAt = performance.now();
@@ -123,13 +137,117 @@
     history.go(1);
   });
 
+  // The media, in the packages media.json lists (the build packs them as
+  // backends/sdl/web/media_packages.txt says): the first (the manifests, the font, the home
+  // screen's art) before the app starts, the rest one after the other from its first frame on,
+  // a package the app waits for first. Each file goes into the app's file system under /media
+  // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
+  // for it go on. A package the network fails to bring is asked for again, later and later.
+  var media = { packages: null, queue: [], loading: null, retry: 1000 };
+  function holds(p, files) {
+    return p.files.some(function (f) { return files.indexOf(f[0]) >= 0; });
+  }
+  function progress() {
+    var packages = media.packages ? media.packages.filter(function (p) {
+      return page.firstFrameMs === null ? p === media.packages[0] : holds(p, page.awaited);
+    }) : [];
+    var size = 0, got = 0;
+    packages.forEach(function (p) { size += p.size; got += p.done ? p.size : p.got || 0; });
+    $('bar').firstElementChild.style.width = (size ? 100 * got / size : 0).toFixed(1) + '%';
+  }
+  // Fetches a package, moving the bar as it comes; resolves to its bytes.
+  function download(p) {
+    var chunks = [];
+    p.got = 0;
+    return fetch(p.file).then(function (response) {
+      if (!response.ok) throw new Error(p.file + ': ' + response.status + ' ' + response.statusText);
+      var reader = response.body.getReader();
+      var read = function () {
+        return reader.read().then(function (part) {
+          if (part.done) return;
+          chunks.push(part.value);
+          p.got += part.value.length;
+          progress();
+          return read();
+        });
+      };
+      return read();
+    }).then(function () {
+      if (p.got !== p.size) throw new Error(p.file + ': ' + p.got + ' bytes, not ' + p.size);
+      var bytes = new Uint8Array(p.size);
+      var at = 0;
+      chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+      return bytes;
+    });
+  }
+  function install(p, bytes) {
+    p.files.forEach(function (f) {
+      var slash = f[0].lastIndexOf('/');
+      var dir = slash < 0 ? 'media' : 'media/' + f[0].slice(0, slash);
+      Module.FS_createPath('/', dir, true, true);
+      Module.FS_createDataFile('/' + dir, f[0].slice(slash + 1), bytes.subarray(f[1], f[2]),
+                               true, true, true);
+      page.arrivals.push(f[0]);
+    });
+    p.done = true;
+    progress();
+  }
+  // A package that did not come: a broken site stops the app; a network that failed is asked
+  // again after a while.
+  function missed(p, err, then) {
+    if (!(err instanceof TypeError)) return page.failed(err.message);
+    console.log('media: ' + p.file + ' did not come (' + err.message + '), again in ' +
+                media.retry / 1000 + ' s');
+    setTimeout(then, media.retry);
+    media.retry = Math.min(2 * media.retry, 30000);
+  }
+  function nextPackage() {
+    if (media.loading) return;
+    var p = media.queue.shift();
+    if (!p) {
+      page.mediaDone = true;
+      if (worker()) worker().postMessage({ fill: true });  // what the page never asked for
+      return;
+    }
+    media.loading = p;
+    download(p).then(function (bytes) {
+      media.loading = null;
+      media.retry = 1000;
+      install(p, bytes);
+      nextPackage();
+    }, function (err) {
+      media.loading = null;
+      media.queue.unshift(p);
+      missed(p, err, nextPackage);
+    });
+  }
+  // The list and the first package, asked for as soon as the page may (beside brisamo.js).
+  function firstPackage() {
+    return fetch('media.json').then(function (response) {
+      if (!response.ok) throw new Error('media.json: ' + response.status + ' ' + response.statusText);
+      return response.json();
+    }).then(function (list) {
+      media.packages = list.packages;
+      media.queue = list.packages.slice(1);
+      return download(list.packages[0]);
+    }).catch(function (err) {
+      return new Promise(function (resolve) {
+        missed({ file: 'media.json' }, err, function () { resolve(firstPackage()); });
+      });
+    });
+  }
+  var first = null;
+
   var Module = window.Module = {
     canvas: $('canvas'),
-    // "Downloading data... (loaded/total)" while brisamo.data arrives.
-    setStatus: function (text) {
-      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (m) $('bar').firstElementChild.style.width = (100 * m[1] / m[2]).toFixed(1) + '%';
-    },
+    // The app starts once the first package is in its file system.
+    preRun: [function () {
+      Module.addRunDependency('brisamo-media');
+      first.then(function (bytes) {
+        install(media.packages[0], bytes);
+        Module.removeRunDependency('brisamo-media');
+      });
+    }],
     print: function (line) { console.log(line); },
     printErr: function (line) { console.warn(line); },
     onRuntimeInitialized: function () { setTimeout(offerStart, 0); },
@@ -184,6 +302,7 @@
       var loaded = performance.getEntriesByType('resource').map(function (e) { return e.name; });
       worker().postMessage({ keep: [location.href].concat(loaded) });
     }
+    first = firstPackage();
     var script = document.createElement('script');
     script.src = 'brisamo.js';
     script.async = true;

@@ -4,7 +4,8 @@
 // Each FILE (relative to SITE_DIR) is listed with its SHA-256 and size, the page's own files and
 // the app first, then the rest by name; the version is a hash of that list, so a change of any
 // file makes a new version. SITE_DIR/sw.js becomes the manifest as one line of JavaScript
-// followed by SW_SOURCE. Run by the build once every file of the site is in place; a file of
+// followed by SW_SOURCE. Where FILE is media.json, the media packages it lists are files of the
+// page too (web/pack.js). Run by the build once every file of the site is in place; a file of
 // SITE_DIR that is not named (left from an older build) is not part of the page.
 'use strict';
 
@@ -18,8 +19,14 @@ if (!site || !source || !names.length) {
   process.exit(2);
 }
 
+if (names.includes('media.json')) {
+  const media = JSON.parse(fs.readFileSync(path.join(site, 'media.json'), 'utf8'));
+  names.push(...media.packages.map((p) => p.file));
+}
+
 // What a first visit loads first, in that order; the rest follow by name.
-const first = ['index.html', 'page.js', 'page.css', 'brisamo.js', 'brisamo.wasm'];
+const first = ['index.html', 'page.js', 'page.css', 'brisamo.js', 'brisamo.wasm', 'media.json',
+               'media-first.pack'];
 const rank = (name) => (first.includes(name) ? first.indexOf(name) : first.length);
 
 const files = [...new Set(names)].filter((name) => name !== 'sw.js')

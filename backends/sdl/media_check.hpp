@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/media/images.hpp"
 #include "engine/media/margins.hpp"
@@ -33,15 +34,22 @@ std::string png_chunks_fault(std::span<const unsigned char> file);
 std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale,
                                const std::string& name);
 
-// Checks every image's file at `scale`: present, a PNG whose chunks are intact, and as wide as
-// its frames side by side and as tall as one frame at that scale (within a pixel of rounding per
-// frame). Returns one
-// line naming the first faulty file, or an empty string.
+// Checks image `image`'s file at `scale`: present, a PNG whose chunks are intact, and as wide
+// as its frames side by side and as tall as one frame at that scale (within a pixel of rounding
+// per frame). Returns one line naming the file, or an empty string.
+std::string check_image_art(const media::ImageSet& images, int image,
+                            const std::filesystem::path& media_dir, int scale);
+// check_image_art for every image; the first fault.
 std::string check_art(const media::ImageSet& images, const std::filesystem::path& media_dir,
                       int scale);
 
-// The same for every backdrop's continuations at `scale`: each file present, intact, the room's
-// width and its height in margins.txt at that scale.
+// The same for one side ("above" or "below") of a backdrop's continuations at `scale`: the file
+// present, intact, the room's width and its height in margins.txt at that scale; nothing to
+// check where the backdrop has no continuation on that side.
+std::string check_margin_art(const media::Margins& margins, const media::ImageSet& images,
+                             int image, std::string_view side,
+                             const std::filesystem::path& media_dir, int scale);
+// check_margin_art for every side of every backdrop; the first fault.
 std::string check_margins(const media::Margins& margins, const media::ImageSet& images,
                           const std::filesystem::path& media_dir, int scale);
 

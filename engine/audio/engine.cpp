@@ -33,6 +33,8 @@ struct Sound {
     std::vector<unsigned char> bytes;  // the compressed file, shared by every voice of it
     std::int64_t frames = 0;
     double start_offset = 0;  // seconds, already clamped into [0, length)
+    std::filesystem::path file;  // where a recording that arrives later will be
+    bool arrived = true;         // false until that recording is read
 };
 
 // Why a voice ended; render() can only set the first two.
@@ -221,6 +223,8 @@ struct Engine::State {
             sound = s.sound;
             looped = s.looped;
         }
+        // A recording still on its way: the voice stands still, nothing to decode yet.
+        if (!sounds[static_cast<std::size_t>(sound)].arrived) return;
         Decoder& d = decoders[i];
         bool done = false;
         bool damaged = false;
@@ -287,7 +291,7 @@ Engine::Engine(int voice_count) : state_(std::make_unique<State>(std::max(1, voi
 
 Engine::~Engine() = default;
 
-std::string Engine::load_manifest(const std::filesystem::path& media_dir) {
+std::string Engine::load_manifest(const std::filesystem::path& media_dir, Recordings when) {
     const std::filesystem::path manifest = media_dir / "sounds.txt";
     std::ifstream in(manifest);
     if (!in) return manifest.string() + ": cannot open the sound list";
@@ -301,10 +305,21 @@ std::string Engine::load_manifest(const std::filesystem::path& media_dir) {
         const std::string where = manifest.string() + ":" + std::to_string(number);
         if (words.size() != 3) return where + ": expected 'name file length_seconds'";
         char* end = nullptr;
-        std::strtod(words[2].c_str(), &end);
+        double seconds = std::strtod(words[2].c_str(), &end);
         if (end == words[2].c_str() || *end != '\0')
             return where + ": length '" + words[2] + "' is not a number";
         const std::filesystem::path file = media_dir / words[1];
+        if (when == Recordings::later) {
+            State& st = *state_;
+            // Within an hour: no recording of the app is longer, and the frame count fits.
+            if (!(seconds > 0 && seconds < 3600))
+                return where + ": length '" + words[2] + "' is not a length in seconds";
+            if (st.by_name.contains(words[0]))
+                return where + ": a sound named " + words[0] + " exists already";
+            st.by_name.emplace(words[0], static_cast<int>(st.sounds.size()));
+            st.sounds.push_back({words[0], {}, std::llround(seconds * rate), 0, file, false});
+            continue;
+        }
         std::ifstream sound_file(file, std::ios::binary);
         if (!sound_file) return file.string() + ": cannot open (listed for " + words[0] + ")";
         std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(sound_file), {}};
@@ -325,8 +340,41 @@ std::string Engine::add_sound(std::string name, std::vector<unsigned char> ogg_b
     if (std::string error = inspect_vorbis(ogg_bytes, info); !error.empty())
         return who + ": " + error;
     st.by_name.emplace(name, static_cast<int>(st.sounds.size()));
-    st.sounds.push_back({std::move(name), std::move(ogg_bytes), info.frames, 0});
+    st.sounds.push_back({std::move(name), std::move(ogg_bytes), info.frames, 0, {}, true});
     return "";
+}
+
+std::string Engine::recording_arrived(std::string_view name) {
+    State& st = *state_;
+    auto it = st.by_name.find(name);
+    if (it == st.by_name.end()) return std::string(name) + ": no such sound";
+    Sound& sound = st.sounds[static_cast<std::size_t>(it->second)];
+    if (sound.arrived) return sound.name + ": its recording is here already";
+    const std::string who = sound.file.string();
+    std::ifstream in(sound.file, std::ios::binary);
+    if (!in) return who + ": cannot open (listed for " + sound.name + ")";
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (in.bad()) return who + ": read error";
+    StreamInfo info;
+    if (std::string error = inspect_vorbis(bytes, info); !error.empty()) return who + ": " + error;
+    if (info.frames != sound.frames)
+        return who + ": " + std::to_string(info.frames) + " sample frames long, the sound list says " +
+               std::to_string(sound.frames);
+    sound.bytes = std::move(bytes);
+    sound.arrived = true;
+    return "";
+}
+
+bool Engine::has_recording(std::string_view name) const {
+    auto it = state_->by_name.find(name);
+    return it != state_->by_name.end() && state_->sounds[static_cast<std::size_t>(it->second)].arrived;
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> Engine::recordings_to_come() const {
+    std::vector<std::pair<std::string, std::filesystem::path>> out;
+    for (const Sound& sound : state_->sounds)
+        if (!sound.arrived) out.emplace_back(sound.name, sound.file);
+    return out;
 }
 
 Handle Engine::sound(std::string_view name) const {

@@ -69,23 +69,33 @@ function serve(dir = site) {
 }
 
 // A proxy on a free port in front of a server, as a phone's network: it counts every request it
-// passes ("GET /brisamo.wasm"), and `network` sets what it does: 'up' passes requests on,
-// 'down' refuses connections (no network), 'hang' takes requests and never answers (a network
-// that says it is there but carries nothing). `to(url)` points it at another server.
+// passes ("GET /brisamo.wasm") and the bytes of the answers, and `network` sets what it does:
+// 'up' passes requests on, 'down' refuses connections (no network), 'hang' takes requests and
+// never answers (a network that says it is there but carries nothing). `hold(test)` keeps every
+// request whose path passes `test` waiting until a later hold lets it go (hold(() => false)
+// lets everything go). `to(url)` points it at another server.
 function proxy(target) {
   const requests = [];
   const sockets = new Set();
   let network = 'up';
-  const server = http.createServer((req, res) => {
-    if (network === 'hang') return;  // taken, never answered
+  let held = () => false;
+  let waiting = [];
+  let bytes = 0;
+  const pass = (req, res) => {
     requests.push(`${req.method} ${req.url}`);
     const upstream = http.request(new URL(req.url, target),
       { method: req.method, headers: req.headers }, (answer) => {
         res.writeHead(answer.statusCode, answer.headers);
+        answer.on('data', (chunk) => { bytes += chunk.length; });
         answer.pipe(res);
       });
     upstream.on('error', () => res.destroy());
-    req.pipe(upstream);
+    upstream.end();
+  };
+  const server = http.createServer((req, res) => {
+    if (network === 'hang') return;  // taken, never answered
+    if (held(req.url)) waiting.push([req, res]);
+    else pass(req, res);
   });
   server.on('connection', (socket) => {
     if (network === 'down') return socket.destroy();
@@ -107,6 +117,13 @@ function proxy(target) {
       if (mode === 'down') for (const socket of sockets) socket.destroy();
     },
     to(url) { target = url; },
+    hold(test) {
+      held = test;
+      const now = waiting;
+      waiting = [];
+      for (const [req, res] of now) (held(req.url) ? waiting.push([req, res]) : pass(req, res));
+    },
+    get bytes() { return bytes; },  // of every answer passed on so far
     stop() {
       for (const socket of sockets) socket.destroy();
       server.close();

@@ -1,6 +1,7 @@
 // What the page offers the web app (web/host.lib.js, linked with --js-library): the browser's
 // services behind the app's Services, and the page's own state (the first-tap start screen,
-// the history entry that stands for the back key). Strings cross as UTF-8, C-terminated.
+// the history entries that stand for the back key, the safe area, the media it downloads).
+// Strings cross as UTF-8, C-terminated.
 #pragma once
 
 extern "C" {
@@ -26,6 +27,12 @@ void brisamo_host_safe_area(double* css_px);
 int brisamo_host_started();
 // The back gestures (the page's history entry popped) since the last call.
 int brisamo_host_take_back();
+// The next media file the page has put into /media (relative to it, "img/2x/od3.png"), copied
+// into `file` (at most `size` bytes with the terminating zero): its length, 0 when none is new.
+int brisamo_host_next_arrival(char* file, int size);
+// The media files the app's current frame waits for, one a line; empty when it waits for none.
+// The page shows its progress bar over the app while it waits, and downloads those first.
+void brisamo_host_waiting(const char* files);
 // The page's notices of the app's life: its first frame on screen, its end, a fault that
 // stopped it (one line).
 void brisamo_host_first_frame();

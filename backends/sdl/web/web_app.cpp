@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
@@ -14,6 +16,7 @@
 #include "engine/scene/scene.hpp"
 #include "engine/text/json.hpp"
 #include "backends/sdl/front_end.hpp"
+#include "backends/sdl/media_later.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/web/host.hpp"
 #include "backends/sdl/web/web_services.hpp"
@@ -67,6 +70,9 @@ struct WebApp {
     WebServices services{ads, share, app.openable_urls};
     std::unique_ptr<Scene> scene;
     std::unique_ptr<sdl::SdlFrontEnd> front;
+    std::optional<sdl::MediaLater> media;  // the art and recordings still on their way
+    std::vector<std::string> awaited;      // what the current frame waits for
+    std::string awaited_told;              // the list the page was last told
     FrameClock clock{early_seconds};
     bool finished = false;
     long back_keys = 0;  // the back gestures handed to the app as its back key
@@ -74,6 +80,8 @@ struct WebApp {
 
     std::string start();
     void step();
+    std::string take_arrivals();
+    void await_media();
     void stop(const std::string& fault);
     void finish();
     const std::string& state();
@@ -91,8 +99,10 @@ std::string WebApp::start() {
     plan.window_w = 360;
     plan.window_h = 640;
     plan.renderer_flags = SDL_RENDERER_ACCELERATED;
+    plan.media_later = true;  // the page downloads most of them after the first frame
     if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty()) return error;
     SDL_AddEventWatch(visibility_watch, &started.audio);
+    media.emplace(*started.images, *started.margins, plan.media_dir, engine);
 
     display_source = &services;
     scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);
@@ -105,6 +115,7 @@ std::string WebApp::start() {
 
 void WebApp::step() {
     if (finished) return;
+    if (std::string error = take_arrivals(); !error.empty()) return stop(error);
     SDL_Event event;
     while (SDL_PollEvent(&event)) front->handle(event);
     for (int n = brisamo_host_take_back(); n > 0; --n, ++back_keys) front->input().back_key();
@@ -112,21 +123,49 @@ void WebApp::step() {
 
     const double now = emscripten_get_now() / 1000;
     const bool audio_open = started.audio != 0;
-    if (!brisamo_host_started() || front->frames() == 0) {
-        // Before the first tap the room's first frame stands still under the start screen.
+    await_media();
+    if (!brisamo_host_started() || front->frames() == 0 || !awaited.empty()) {
+        // The room's first frame stands still under the start screen until the first tap, and
+        // a frame whose art or recordings have not arrived stands still under the progress bar.
         front->input().drop();
         if (front->frames() == 0) front->frame(audio_open);
         clock.start(now + frame_seconds);
     } else {
         clock.skip_stall(now);
-        for (; clock.due(now) && !scene->ended(); clock.ran()) front->frame(audio_open);
+        for (; clock.due(now) && !scene->ended() && awaited.empty(); clock.ran()) {
+            front->frame(audio_open);
+            await_media();
+        }
     }
     engine.pump();
     if (scene->ended()) return finish();
+    await_media();
+    if (!awaited.empty()) return;  // nothing of it is drawn until it is all here
 
     const long shown_before = front->shown_count();
     if (std::string error = front->show(); !error.empty()) return stop(error);
     if (shown_before == 0 && front->shown_count() == 1) brisamo_host_first_frame();
+}
+
+// The media files the page has put into /media since the last step, each checked.
+std::string WebApp::take_arrivals() {
+    char file[512];
+    for (int n; (n = brisamo_host_next_arrival(file, sizeof file)) > 0;)
+        if (std::string error = media->arrived(std::string_view(file, static_cast<std::size_t>(n)), engine);
+            !error.empty())
+            return error;
+    return {};
+}
+
+// What the current frame waits for, and the page told when that changes.
+void WebApp::await_media() {
+    int scale = sdl::art_scale(front->view().room.scale);
+    awaited = media->missing(front->core().draw_list(), scale, engine);
+    std::string list;
+    for (const std::string& file : awaited) list += file + "\n";
+    if (list == awaited_told) return;
+    awaited_told = list;
+    brisamo_host_waiting(list.c_str());
 }
 
 // A fault stopped the app: one line on the console and on the page's fault screen.
@@ -223,6 +262,9 @@ const std::string& WebApp::state() {
         // The ads stand-in's interstitial over the app, and its close control in CSS pixels once
         // it shows.
         .add("interstitial", ads.covers_app());
+    JsonArray waits;
+    for (const std::string& file : awaited) waits.add(file);
+    s.raw("waiting", waits.str());
     if (ads.close_control_shown()) {
         adservice::Box b = adservice::close_control(view.metrics);
         s.raw("close", css_box(b.left, b.top, b.right, b.bottom));
