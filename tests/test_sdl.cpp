@@ -544,6 +544,20 @@ TEST(SdlArt, MissingDamagedOrMissizedFilesAreNamed) {
     std::filesystem::remove_all(dir);
 }
 
+// A button and a whole-room page whose continuations reach 100 units above it and 50 below.
+struct ButtonAndPage {
+    media::ImageSet images;
+    media::Margins margins;
+};
+ButtonAndPage button_and_page() {
+    ButtonAndPage out;
+    out.images.add({"button", 90, 90, 0, 0, 1});
+    out.images.add({"page", 540, 640, 0, 0, 1});
+    std::string error;
+    out.margins = *media::parse_margins("page 100 50\n", "m.txt", out.images, error);
+    return out;
+}
+
 // ---- media that arrive after start-up (the web build) -----------------------------------------
 
 TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndPlays) {
@@ -555,16 +569,11 @@ TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndP
         std::ofstream(dir / file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     };
-    media::ImageSet images;
-    images.add({"button", 90, 90, 0, 0, 1});
-    images.add({"page", 540, 640, 0, 0, 1});
-    std::string error;
-    auto margins = media::parse_margins("page 100 50\n", "m.txt", images, error);
-    ASSERT_TRUE(margins) << error;
+    const auto [images, margins] = button_and_page();
     std::ofstream(dir / "sounds.txt") << "tune snd/tune.ogg 0.5\n";
     audio::Engine engine;
     ASSERT_EQ(engine.load_manifest(dir, audio::Engine::Recordings::later), "");
-    MediaLater later(images, *margins, dir, engine);
+    MediaLater later(images, margins, dir, engine);
     using Files = std::vector<std::string>;
 
     // A frame waits for the art it draws at the scale it draws it, and for a backdrop's
@@ -612,21 +621,16 @@ TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     };
-    media::ImageSet images;
-    images.add({"button", 90, 90, 0, 0, 1});
-    images.add({"page", 540, 640, 0, 0, 1});
-    std::string error;
-    auto margins = media::parse_margins("page 100 50\n", "m.txt", images, error);
-    ASSERT_TRUE(margins) << error;
+    const auto [images, margins] = button_and_page();
     write("page-above.png", png_file(1080, 200));
     write("page-below.png", png_file(1080, 100));
-    EXPECT_EQ(check_margins(*margins, images, dir, 2), "");
+    EXPECT_EQ(check_margins(margins, images, dir, 2), "");
     write("page-below.png", png_file(1080, 200));
-    EXPECT_NE(check_margins(*margins, images, dir, 2).find("page-below.png: 1080x200 pixels, but "
+    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-below.png: 1080x200 pixels, but "
                                                             "margins.txt needs about 1080x100"),
               std::string::npos);
     std::filesystem::remove(dir / "img" / "2x" / "margin" / "page-above.png");
-    EXPECT_NE(check_margins(*margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
+    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 

@@ -53,6 +53,7 @@
       var wanted = media.queue.filter(function (p) { return holds(p, files); });
       media.queue = wanted.concat(media.queue.filter(function (p) { return !holds(p, files); }));
       progress();
+      if (files.length) nextPackage();  // even before a first frame that waits
     },
     ended: function () {
       page.endedAt = performance.now();

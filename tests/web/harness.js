@@ -131,6 +131,19 @@ function proxy(target) {
   })));
 }
 
+// The built page served, a proxy in front of it and a browser: { server, net, browser, stop }.
+async function network() {
+  const server = await serve();
+  const net = await proxy(server.url);
+  const browser = await launch();
+  const stop = async () => {
+    await browser.close();
+    net.stop();
+    server.stop();
+  };
+  return { server, net, browser, stop };
+}
+
 // Headless chromium draws WebGL with its software GPU (SwiftShader) but composites the page in
 // software by default, reading every changed canvas back: on the tall phone's 2.8 million
 // pixels that readback alone drops frames. A phone composites on its GPU, and so does this
@@ -198,13 +211,15 @@ function follow(page) {
 // A new phone: its own context (a cold cache), the page loaded, the app's first frame shown and
 // the app started: where the browser wants a tap before audio (headless chromium does, as
 // phones do), a finger taps the start screen.
-// options: serviceWorkers ('allow'), insets, stores, waitForFrame (false: return at once).
+// options: serviceWorkers ('allow'), insets, stores, waitForFrame (false: return at once),
+// beforeLoad (an async function given the page before it loads).
 async function openPhone(browser, url, name, options = {}) {
   const phone = phones[name];
   const context = await browser.newContext(contextOptions(phone, options));
   await prepare(context, url, options);
   const page = await context.newPage();
   const log = follow(page);
+  if (options.beforeLoad) await options.beforeLoad(page);
   await page.goto(url);
   if (options.waitForFrame !== false) await begin(page, phone);
   return { context, page, log, phone, name };
@@ -401,7 +416,7 @@ async function shot(page, name) {
 }
 
 module.exports = {
-  phones, chromiumPath, serve, proxy, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
+  phones, chromiumPath, serve, proxy, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
   state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, fingerHold, passGate,
   closeInterstitial, shot, pixels, site, root,
 };

@@ -13,17 +13,9 @@ const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
 const mib = (bytes) => (bytes / 1048576).toFixed(2);
 
 describe('the media', () => {
-  let server, net, browser;
-  before(async () => {
-    server = await h.serve();
-    net = await h.proxy(server.url);
-    browser = await h.launch();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (net) net.stop();
-    if (server) server.stop();
-  });
+  let net, browser, stop;
+  before(async () => ({ net, browser, stop } = await h.network()));
+  after(async () => stop && stop());
 
   it('shows the first frame after a small download; a screen waits for its own media',
      async () => {

@@ -61,17 +61,11 @@ const running = (page) => h.quietly(page, `caches.keys().then((keys) => ({
   caches: keys }))`);
 
 describe('the offline copy', () => {
-  let server, net, browser;
+  let server, net, browser, stop;
   const dirs = [];
-  before(async () => {
-    server = await h.serve();
-    net = await h.proxy(server.url);
-    browser = await h.launch();
-  });
+  before(async () => ({ server, net, browser, stop } = await h.network()));
   after(async () => {
-    if (browser) await browser.close();
-    if (net) net.stop();
-    if (server) server.stop();
+    if (stop) await stop();
     for (const dir of dirs) fs.rmSync(dir, { recursive: true, force: true });
   });
 
