@@ -24,19 +24,28 @@ struct Exit {
     std::vector<std::string> stderr_lines;
 };
 
+// The user nobody, whom file permissions stop; as root they stop nothing.
+inline constexpr uid_t nobody = 65534;
+
 // Runs the desktop program with SDL's off-screen video and the given audio driver; every
 // argument is a plain word. In a sanitizer build the leak check is off for the program: the
 // system's video and D-Bus libraries keep allocations to the end of the process (the app's own
-// code is leak-checked in every other test).
-inline Exit run_desktop(const std::vector<std::string>& args, const std::string& audio_driver) {
+// code is leak-checked in every other test). `unprivileged`: as the user nobody, where the tests
+// run as root.
+inline Exit run_desktop(const std::vector<std::string>& args, const std::string& audio_driver,
+                        bool unprivileged = false) {
     namespace fs = std::filesystem;
     static int runs = 0;
     const fs::path err = fs::temp_directory_path() / ("brisamo-desktop-" + std::to_string(::getpid()) +
                                                       "-" + std::to_string(++runs) + ".stderr");
     const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string as_nobody = unprivileged && ::geteuid() == 0
+                                      ? "setpriv --reuid=" + std::to_string(nobody) + " --regid=" +
+                                            std::to_string(nobody) + " --clear-groups "
+                                      : "";
     std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " +
                           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver + " timeout 60 " +
-                          desktop_program().string();
+                          as_nobody + desktop_program().string();
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >/dev/null 2>" + err.string();
     const int status = std::system(command.c_str());

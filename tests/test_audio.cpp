@@ -464,6 +464,8 @@ TEST(AudioTrace, ReportsEveryOperationAndEveryVoiceStartAndEnd) {
     Handle s = rig.add("song", ogg(sweep(0.2)));
     Handle v = rig.engine.start(s, 0, false);
     rig.engine.pause(v);
+    rig.engine.pause(v);  // already paused: nothing to do, nothing traced
+    rig.engine.pause(s);  // every voice of it paused already: the same
     rig.engine.set_position(v, 0.1);
     rig.engine.resume(v);
     rig.steps(7);  // 0.1 s left: six frames' worth, its end reported at the seventh

@@ -33,8 +33,8 @@ TEST(AudioLoading, ManifestRegistersSoundsByNameWithTheStreamsLength) {
     MediaDir media("good");
     media.write("snd/a.ogg", ogg(sweep(1.25)));
     media.write("snd/b.ogg", ogg(tone(0.5, 440, 0.3)));
-    // The listed lengths are informational; the stream's own length counts.
-    media.manifest("# sounds\n\nsoundd1 snd/a.ogg 9.999\n  song1\tsnd/b.ogg 0.5  # trailing\n");
+    // Each listed length must agree with the stream's own (see LengthDisagrees below).
+    media.manifest("# sounds\n\nsoundd1 snd/a.ogg 1.25\n  song1\tsnd/b.ogg 0.5  # trailing\n");
     Engine engine;
     ASSERT_EQ(engine.load_manifest(media.dir), "");
     EXPECT_DOUBLE_EQ(engine.length(engine.sound("soundd1")), 1.25);
@@ -125,7 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "snd/x.ogg", "44100 Hz"},
         BadCase{"TwoFields", "x snd/x.ogg\n", nullptr, "sounds.txt:1", "expected"},
         BadCase{"LengthNotANumber", "# c\nx snd/x.ogg long\n", nullptr, "sounds.txt:2", "not a number"},
-        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(1)); }, "snd/x.ogg", "exists already"}),
+        BadCase{"LengthNaN", "x snd/x.ogg nan\n", [] { return ogg(sweep(3)); }, "sounds.txt:1", "not a number"},
+        BadCase{"LengthNegative", "x snd/x.ogg -3\n", [] { return ogg(sweep(3)); }, "sounds.txt:1", "above 0"},
+        BadCase{"LengthDisagreesWithTheStream", "x snd/x.ogg 3.0001\n", [] { return ogg(sweep(3)); },
+                "snd/x.ogg", "its stream is 3.000000 s long, but the sound list gives 3.000100 s"},
+        BadCase{"PathOutsideTheMediaFolder", "x ../x.ogg 3.0\n", nullptr, "sounds.txt:1", "outside the media folder"},
+        BadCase{"PathToADevice", "x /dev/zero 3.0\n", nullptr, "sounds.txt:1", "outside the media folder"},
+        BadCase{"PathToADirectory", "x snd 3.0\n", nullptr, "snd: not a regular file (listed for x)", ""},
+        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(3)); }, "snd/x.ogg", "exists already"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
@@ -135,6 +142,8 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     const std::size_t spoiled = pages_of(bytes).size() / 2;
     spoil_packets(bytes, spoiled);
     Rig rig;
+    std::vector<std::string> faults;
+    rig.engine.set_fault_log([&](const std::string& line) { faults.push_back(line); });
     Handle s = rig.add("hurt", bytes);
     ASSERT_EQ(s.kind, Handle::Kind::sound);
     ASSERT_DOUBLE_EQ(rig.engine.length(s), 8.0);
@@ -150,7 +159,14 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     EXPECT_EQ(rig.events.back().detail.rfind("damaged: ", 0), 0u) << rig.events.back().detail;
     EXPECT_EQ(rig.engine.underruns(), 0u);
     // The sound itself is still there and starts again.
-    EXPECT_TRUE(rig.engine.is_playing(rig.engine.start(s, 0, false)));
+    Handle again = rig.engine.start(s, 0, false);
+    EXPECT_TRUE(rig.engine.is_playing(again));
+    // The damage is logged once, naming the file, however often its voices end on it.
+    for (int i = 0; i < 60 * 10 && rig.engine.is_playing(again); ++i) rig.step();
+    rig.step();
+    EXPECT_EQ(rig.count("voice_end"), 2);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].rfind("hurt.ogg: damaged: ", 0), 0u) << faults[0];
 }
 
 // ---- recordings that arrive after start-up (the web build) --------------------------------
@@ -201,7 +217,7 @@ TEST(AudioLoading, RecordingThatArrivesWrongGivesOneLine) {
     const Case cases[] = {
         {"missing", "x snd/x.ogg 1.25\n", {}, "snd/x.ogg: cannot open"},
         {"damaged", "x snd/x.ogg 3\n", damaged_checksum(), "snd/x.ogg: damaged"},
-        {"other length", "x snd/x.ogg 2\n", ogg(sweep(1.25)), "60000 sample frames long, the sound list says 96000"},
+        {"other length", "x snd/x.ogg 2\n", ogg(sweep(1.25)), "60000 sample frames long, but the sound list gives 96000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

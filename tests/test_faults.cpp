@@ -1,16 +1,23 @@
 // Faults from outside the app: a damaged install (media files missing, truncated, replaced by
-// random bytes, listed wrongly), no audio device, a display resized or rotated while a finger
-// drags the knob, and a song looped for a long time. Each must end in defined behaviour: a clear
-// one-line error at start-up naming what is wrong, or the app going on unharmed.
+// random bytes, by a directory or a FIFO, unreadable, listed wrongly, with numbers out of range,
+// damaged under intact inner checksums), a recording replaced while it plays, no audio device, a
+// display resized or rotated while a finger drags the knob, and a song looped for a long time.
+// Each must end in defined behaviour: a clear one-line error at start-up naming what is wrong,
+// or the app going on unharmed.
 //
 // The damaged installs are copies of the real media folder in a temporary folder (links to the
-// real files, the damaged one written anew), started through headless::Runner::create and
-// app::check_media as both backends do, and through the desktop program where this build has it.
-// (The desktop program without an audio device is in test_sdl_picture.cpp, which reads its
-// screenshots.)
+// real files, the damaged one written anew), started through headless::Runner::create,
+// app::check_media and media::check_install as the simulator does, and through the desktop
+// program where this build has it. (The desktop program without an audio device is in
+// test_sdl_picture.cpp, which reads its screenshots.)
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +31,10 @@
 #include "app/app.hpp"
 #include "desktop_fixture.hpp"
 #include "backends/headless/headless.hpp"
+#include "engine/media/checksum.hpp"
+#include "engine/media/integrity.hpp"
 #include "shell/toolkit.hpp"
+#include "tests/test_audio_fixtures.hpp"
 #include "tools/monkey/monkey.hpp"
 
 namespace brisamo::testing {
@@ -104,13 +114,110 @@ Damage append_line(std::string line) {
         write_bytes(file, bytes);
     };
 }
+// Sets word `index` of the text file's first line that begins with `head` and a blank.
+Damage set_word(std::string head, std::size_t index, std::string value) {
+    return [=](const fs::path& file) {
+        std::ifstream in(file);
+        std::ostringstream out;
+        bool done = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!done && line.rfind(head + " ", 0) == 0) {
+                std::istringstream words(line);
+                std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+                w.at(index) = value;
+                line.clear();
+                for (const std::string& word : w) line += (line.empty() ? "" : " ") + word;
+                done = true;
+            }
+            out << line << "\n";
+        }
+        const std::string text = out.str();
+        write_bytes(file, {text.begin(), text.end()});
+    };
+}
+void add_byte_order_mark(const fs::path& file) {
+    std::vector<unsigned char> bytes = read_bytes(file);
+    bytes.insert(bytes.begin(), {0xEF, 0xBB, 0xBF});
+    write_bytes(file, bytes);
+}
+void replace_with_directory(const fs::path& file) {
+    fs::remove(file);
+    fs::create_directory(file);
+}
+void replace_with_fifo(const fs::path& file) {
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+}
+void unreadable(const fs::path& file) {
+    write_bytes(file, read_bytes(file));
+    fs::permissions(file, fs::perms::none);
+}
+
+// PNG chunks: every chunk's data rewritten by `change` (type, data), its CRC-32 made to fit, so
+// that only the install's own checksum can tell.
+Damage png_chunk(std::string type, std::function<void(std::vector<unsigned char>&)> change) {
+    return [=](const fs::path& file) {
+        std::vector<unsigned char> b = read_bytes(file);
+        auto be32 = [&](std::size_t at) {
+            return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+                   std::uint32_t{b[at + 2]} << 8 | std::uint32_t{b[at + 3]};
+        };
+        for (std::size_t at = 8; at + 12 <= b.size();) {
+            const std::uint32_t length = be32(at);
+            if (std::string(b.begin() + static_cast<long>(at) + 4, b.begin() + static_cast<long>(at) + 8) == type) {
+                std::vector<unsigned char> data(b.begin() + static_cast<long>(at) + 8,
+                                                b.begin() + static_cast<long>(at + 8 + length));
+                change(data);
+                std::copy(data.begin(), data.end(), b.begin() + static_cast<long>(at) + 8);
+                const std::uint32_t crc = media::crc32(std::span(b).subspan(at + 4, 4 + length));
+                for (int k = 0; k < 4; ++k) b[at + 8 + length + static_cast<std::size_t>(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+            }
+            at += 12 + length;
+        }
+        write_bytes(file, b);
+    };
+}
+Damage png_claims_size(std::uint32_t w, std::uint32_t h) {
+    return png_chunk("IHDR", [=](std::vector<unsigned char>& d) {
+        for (int k = 0; k < 4; ++k) {
+            d[static_cast<std::size_t>(k)] = static_cast<unsigned char>(w >> (24 - 8 * k));
+            d[4 + static_cast<std::size_t>(k)] = static_cast<unsigned char>(h >> (24 - 8 * k));
+        }
+    });
+}
+const Damage png_pixels_scrambled = png_chunk("IDAT", [](std::vector<unsigned char>& d) {
+    for (std::size_t i = d.size() / 3; i < d.size() / 3 + 64 && i < d.size(); ++i) d[i] ^= 0x55;
+});
+
+// Ogg pages: every audio page's body replaced by random bytes, or the last page's granule
+// position changed, each page's checksum made to fit.
+std::vector<unsigned char> with_random_audio_pages(std::vector<unsigned char> b) {
+    std::mt19937 random(11);
+    const std::vector<audio::testing::Page> pages = audio::testing::pages_of(b);
+    for (std::size_t i = 3; i < pages.size(); ++i) {
+        for (std::size_t k = 0; k < pages[i].body_len; ++k)
+            b[pages[i].start + pages[i].header_len + k] = static_cast<unsigned char>(random());
+        audio::testing::fix_checksum(b, pages[i]);
+    }
+    return b;
+}
+void ogg_pages_randomised(const fs::path& file) { write_bytes(file, with_random_audio_pages(read_bytes(file))); }
+Damage ogg_last_granule(std::int64_t granule) {
+    return [=](const fs::path& file) {
+        std::vector<unsigned char> b = read_bytes(file);
+        audio::testing::set_granule(b, audio::testing::pages_of(b).back(), granule);
+        write_bytes(file, b);
+    };
+}
 
 struct DamagedInstall {
     const char* name;
     const char* file;    // relative to the media folder
     Damage damage;
     const char* named;   // the error line must name this
-    bool headless;       // the headless backend reads this file (it loads no pictures)
+    bool headless;       // the headless start-up sees it (it loads no pictures, but checks them)
+    const char* says = "";  // and, where given, say this
+    bool unprivileged = false;  // run as a user whom file permissions stop (not root)
 };
 
 const DamagedInstall damaged_installs[] = {
@@ -127,15 +234,40 @@ const DamagedInstall damaged_installs[] = {
     {"kind_image_not_listed", "images.txt", drop_line("odoa"), "odoa", true},
     {"player_image_not_listed", "images.txt", drop_line("spr_play"), "spr_play", true},
     {"image_list_bad_line", "images.txt", append_line("bintang2 44 x 0 0 1\n"), "images.txt", true},
-    {"picture_missing", "img/2x/odoa.png", remove_file, "odoa.png", false},
-    {"picture_random_bytes", "img/3x/osolawat.png", random_bytes, "osolawat.png", false},
+    {"picture_missing", "img/2x/odoa.png", remove_file, "odoa.png", true},
+    {"picture_random_bytes", "img/3x/osolawat.png", random_bytes, "osolawat.png", true},
+    // Not files: refused before they are opened, so neither an abort nor a hang.
+    {"song_a_directory", "snd/lagu3.ogg", replace_with_directory, "lagu3.ogg", true, "not a regular file"},
+    {"narration_a_directory", "snd/soundd1.ogg", replace_with_directory, "soundd1.ogg", true, "not a regular file"},
+    {"picture_a_directory", "img/2x/obcover.png", replace_with_directory, "obcover.png", true, "not a regular file"},
+    {"song_a_fifo", "snd/lagu3.ogg", replace_with_fifo, "lagu3.ogg", true, "not a regular file"},
+    {"picture_unreadable", "img/2x/odoa.png", unreadable, "odoa.png", true, "permission denied", true},
+    // Damage under intact inner checksums: only the install's own checksums see it.
+    {"song_pages_random_with_checksums", "snd/lagu3.ogg", ogg_pages_randomised, "lagu3.ogg", true, "CRC-32"},
+    {"picture_pixels_damaged_with_checksums", "img/2x/obcover.png", png_pixels_scrambled, "obcover.png", true, "CRC-32"},
+    {"checksum_list_missing", "checksums.txt", remove_file, "checksums.txt", true},
+    {"checksum_list_wrong_crc", "checksums.txt", set_word("snd/lagu1.ogg", 2, "00000000"), "lagu1.ogg", true, "CRC-32"},
+    // Lengths: the stream against the sound list, and the list's own numbers.
+    {"song_last_page_claims_2_62_samples", "snd/lagu3.ogg", ogg_last_granule(std::int64_t{1} << 62), "lagu3.ogg", true, "s long"},
+    {"song_last_page_claims_1_s", "snd/lagu3.ogg", ogg_last_granule(48000), "lagu3.ogg", true, "s long"},
+    {"sound_list_length_nan", "sounds.txt", set_word("lagu3", 2, "nan"), "sounds.txt", true},
+    {"sound_list_length_wrong", "sounds.txt", set_word("lagu3", 2, "70.000000"), "lagu3.ogg", true, "s long"},
+    {"sound_list_path_outside", "sounds.txt", set_word("lagu3", 1, "../snd/lagu3.ogg"), "sounds.txt", true, "outside the media folder"},
+    {"sound_list_dev_zero", "sounds.txt", set_word("lagu3", 1, "/dev/zero"), "sounds.txt", true, "outside the media folder"},
+    {"image_list_origin_nan", "images.txt", set_word("odoa", 3, "nan"), "images.txt", true, "origin_x"},
+    {"image_list_origin_huge", "images.txt", set_word("odoa", 4, "1e300"), "images.txt", true, "origin_y"},
+    {"image_list_byte_order_mark", "images.txt", add_byte_order_mark, "images.txt", true},
+    // The font: numbers that overflowed or were taken as they stood, and an atlas too large.
+    {"font_glyph_x_at_int_max", "font/font0@2x.txt", set_word("glyph 48", 2, "2147483647"), "font0@2x.txt", true},
+    {"font_atlas_size_huge", "font/font0@2x.txt", set_word("font 2", 6, "100000"), "font0@2x.txt", true},
+    {"font_line_height_inf", "font/font0@3x.txt", set_word("font 3", 5, "inf"), "font0@3x.txt", true},
+    {"font_em_nan", "font/font0@2x.txt", set_word("font 2", 2, "nan"), "font0@2x.txt", true},
+    {"font_advance_inf", "font/font0@2x.txt", set_word("glyph 48", 8, "inf"), "font0@2x.txt", true},
+    {"font_atlas_png_claims_20000_square", "font/font0@2x.png", png_claims_size(20000, 20000), "font0@2x.png", true},
 };
 
-// Pictures whose header is whole but whose image data is cut off. The desktop program checks
-// only the headers at start-up, so it starts and quits later, when the picture is first drawn
-// (the cover at once, song 3's page art only when that page opens), and libpng writes a line
-// of its own to stderr before the program's. Kept apart, disabled, until the program decodes
-// every picture before it opens its window.
+// Pictures whose header is whole but whose image data is cut off: refused at start-up, before
+// the first frame (song 3's page art would only be drawn once that page opens).
 const DamagedInstall damaged_picture_data[] = {
     {"cover_truncated", "img/2x/obcover.png", cut_in_half, "obcover.png", false},
     {"page_art_truncated", "img/2x/o_3sol.png", cut_in_half, "o_3sol.png", false},
@@ -145,14 +277,40 @@ void PrintTo(const DamagedInstall& c, std::ostream* out) { *out << c.name; }
 
 class DamagedMedia : public ::testing::TestWithParam<DamagedInstall> {};
 
-// What the headless backend says when it starts on `media`: the empty string when it starts.
+// What the headless backend says when it starts on `media`, as the simulator starts it: the
+// empty string when it starts.
 std::string headless_start_error(const fs::path& media) {
     headless::RunnerOptions options;
     options.media_dir = media;
     std::string error;
     auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
     if (runner) error = app::check_media(runner->images(), runner->audio());
+    if (runner && error.empty()) error = media::check_install(media);
     return error;
+}
+
+// Runs `what` in a child process that has dropped to the user nobody, where this test runs as
+// root; its answer comes back through a pipe.
+std::string as_unprivileged(const std::function<std::string()>& what) {
+    if (::geteuid() != 0) return what();
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+        const std::string answer = what();
+        const ssize_t written = ::write(pipe_ends[1], answer.data(), answer.size());
+        ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 4);
+    }
+    ::close(pipe_ends[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : "the unprivileged child failed";
 }
 
 TEST_P(DamagedMedia, HeadlessStartUpNamesTheFileInOneLine) {
@@ -161,10 +319,12 @@ TEST_P(DamagedMedia, HeadlessStartUpNamesTheFileInOneLine) {
     MediaCopy copy(c.name);
     ASSERT_EQ(headless_start_error(copy.dir()), "") << "the undamaged copy must start";
     c.damage(copy.dir() / c.file);
-    const std::string error = headless_start_error(copy.dir());
+    const std::string error = c.unprivileged ? as_unprivileged([&] { return headless_start_error(copy.dir()); })
+                                             : headless_start_error(copy.dir());
     ASSERT_FALSE(error.empty()) << "the app started on a damaged install";
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
 }
 
 TEST_P(DamagedMedia, DesktopProgramExitsWithOneLineNamingTheFile) {
@@ -172,11 +332,12 @@ TEST_P(DamagedMedia, DesktopProgramExitsWithOneLineNamingTheFile) {
     const DamagedInstall& c = GetParam();
     MediaCopy copy(std::string(c.name) + "-sdl");
     c.damage(copy.dir() / c.file);
-    const Exit exit = run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy");
+    const Exit exit = run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy", c.unprivileged);
     EXPECT_EQ(exit.code, 1);
     const std::vector<std::string> lines = error_lines(exit);
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
     EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Installs, DamagedMedia, ::testing::ValuesIn(damaged_installs),
@@ -198,6 +359,56 @@ TEST_P(DamagedPictureData, DesktopProgramRefusesItAtStartUpInOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Installs, DamagedPictureData, ::testing::ValuesIn(damaged_picture_data),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Installs that are sound although they differ from the pipeline's files: each changed file
+// and a checksum list that fits it. Both backends start and run.
+struct SoundVariant {
+    const char* name;
+    const char* file;
+    Damage change;
+};
+
+const SoundVariant sound_variants[] = {
+    {"image_list_byte_order_mark", "images.txt", add_byte_order_mark},
+    {"sound_list_byte_order_mark", "sounds.txt", add_byte_order_mark},
+    {"font_metrics_byte_order_mark", "font/font0@3x.txt", add_byte_order_mark},
+    {"checksum_list_byte_order_mark", "checksums.txt", add_byte_order_mark},
+};
+
+void PrintTo(const SoundVariant& c, std::ostream* out) { *out << c.name; }
+
+// Writes the copy's checksums.txt anew for the files it lists, as the pipeline would.
+void refresh_checksums(const fs::path& media) {
+    std::vector<unsigned char> list = read_bytes(media / "checksums.txt");
+    std::string error;
+    auto sums = media::parse_checksums({reinterpret_cast<const char*>(list.data()), list.size()}, "checksums.txt", error);
+    ASSERT_TRUE(sums) << error;
+    std::string text;
+    for (const media::FileSum& sum : *sums) {
+        const std::vector<unsigned char> bytes = read_bytes(media / sum.path);
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08x", media::crc32(bytes));
+        text += sum.path + " " + std::to_string(bytes.size()) + " " + crc + "\n";
+    }
+    write_bytes(media / "checksums.txt", {text.begin(), text.end()});
+}
+
+class SoundInstalls : public ::testing::TestWithParam<SoundVariant> {};
+
+TEST_P(SoundInstalls, StartOnBothBackends) {
+    const SoundVariant& c = GetParam();
+    MediaCopy copy(c.name);
+    c.change(copy.dir() / c.file);
+    if (std::string(c.file) != "checksums.txt") refresh_checksums(copy.dir());
+    EXPECT_EQ(headless_start_error(copy.dir()), "");
+    if (desktop_program().empty()) return;
+    const Exit exit = run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy");
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_TRUE(error_lines(exit).empty()) << ::testing::PrintToString(exit.stderr_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installs, SoundInstalls, ::testing::ValuesIn(sound_variants),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- the app on a real backend, running ----------------------------------------------------
@@ -242,6 +453,84 @@ double field(const Element& e, std::string_view name) {
         if (key == name) return std::stod(value);
     ADD_FAILURE() << "no field " << name;
     return 0;
+}
+
+std::unique_ptr<headless::Runner> start_app_on(const fs::path& media) {
+    headless::RunnerOptions options;
+    options.media_dir = media;
+    options.keep_audio = true;
+    std::string error;
+    auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
+    EXPECT_TRUE(runner) << error;
+    if (runner) runner->start(app::first_room);
+    return runner;
+}
+
+int voices_of(headless::Runner& runner, const std::string& sound) {
+    int n = 0;
+    for (const audio::VoiceInfo& v : runner.audio().voices()) n += v.sound == sound;
+    return n;
+}
+
+// Song 3 replaced on storage while its voice plays, by a file of the same size whose audio pages
+// are noise under intact page checksums: written over in place (the voice's open file changes
+// under it), or renamed over it (a new file at its path; the open one stays as it was). Nothing
+// but the recording checked at start-up is ever heard: written over, the voice plays what it
+// had decoded and ends with one line; renamed over, it plays the original on, and the song's
+// next voice (a press at the bar's left end restarts it) ends at once with one line. Each is
+// run beside an app on the intact media, whose audio it must match sample for sample until it
+// falls silent.
+TEST(RecordingReplaced, WhilePlayingItEndsCleanlyInsteadOfPlayingNoise) {
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "renamed over" : "written over in place");
+        MediaCopy copy(rename ? "replaced-renamed" : "replaced-in-place");
+        const fs::path song = copy.dir() / "snd/lagu3.ogg";
+        const std::vector<unsigned char> original = read_bytes(song);
+        write_bytes(song, original);  // a file of the copy's own, not a link to the real one
+        auto intact = start_app_on(BRISAMO_MEDIA_DIR), hurt = start_app_on(copy.dir());
+        ASSERT_TRUE(intact && hurt);
+        for (headless::Runner* r : {intact.get(), hurt.get()}) {
+            open_song_page(*r, 3);
+            r->frames(60);
+            ASSERT_EQ(voices_of(*r, "lagu3"), 1);
+        }
+        const std::vector<unsigned char> noise = with_random_audio_pages(original);
+        ASSERT_EQ(noise.size(), original.size());
+        if (rename) {
+            const fs::path fresh = copy.dir() / "snd/lagu3.new";
+            write_bytes(fresh, noise);
+            fs::rename(fresh, song);
+        } else {
+            std::ofstream out(song, std::ios::binary | std::ios::in | std::ios::out);
+            out.write(reinterpret_cast<const char*>(noise.data()), static_cast<std::streamsize>(noise.size()));
+        }
+        const std::size_t replaced_at = hurt->mixed().size();
+        intact->frames(30);
+        hurt->frames(30);
+        if (rename) {
+            EXPECT_EQ(hurt->audio_faults().size(), 0u) << "the open file is still the original";
+            const Element* p = player(hurt->scene());
+            ASSERT_TRUE(p);
+            for (headless::Runner* r : {intact.get(), hurt.get()}) tap(*r, field(*p, "x_bar"), field(*p, "y_bar"));
+        }
+        intact->frames(90);
+        hurt->frames(90);
+
+        ASSERT_EQ(hurt->audio_faults().size(), 1u) << ::testing::PrintToString(hurt->audio_faults());
+        const std::string& line = hurt->audio_faults()[0];
+        EXPECT_NE(line.find("lagu3.ogg: damaged: changed on storage"), std::string::npos) << line;
+        EXPECT_EQ(voices_of(*hurt, "lagu3"), 0);
+        EXPECT_EQ(voices_of(*intact, "lagu3"), 1);
+        const std::vector<float>& a = intact->mixed();
+        const std::vector<float>& b = hurt->mixed();
+        ASSERT_EQ(a.size(), b.size());
+        std::size_t same = 0;
+        while (same < a.size() && a[same] == b[same]) ++same;
+        EXPECT_GT(same, replaced_at) << "what was decoded before the replacement plays on";
+        EXPECT_TRUE(std::all_of(b.begin() + static_cast<long>(same), b.end(), [](float x) { return x == 0.0f; }))
+            << "after its end the voice is silent, not noise";
+        EXPECT_LT(same, a.size()) << "the voice did end";
+    }
 }
 
 // The finger stays on the knob while the display turns and resizes under it, every few frames,

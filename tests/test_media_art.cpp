@@ -596,6 +596,22 @@ TEST(Font0, DamagedMetricsGiveOneLineNamingTheProblem) {
         {tiny_font("kern 65 66 -1\n"), 2, "f.txt:98: unknown record `kern`"},
         {tiny_font("font 2 28 26 7 33 64 32\n"), 2, "f.txt:98: a second `font` line"},
         {"font 2 28 26 7 33 64 32\nglyph 32 0 0 0 0 0 0 10\n", 2, "f.txt: no glyph for ASCII 33"},
+        // Numbers that would overflow the bounds check, or vanish all text, or make an atlas
+        // that takes gigabytes.
+        {tiny_font("glyph 203 2147483647 0 4 4 0 0 1\n"), 2,
+         "f.txt:98: glyph 203 lies outside the 64x32 atlas"},
+        {tiny_font("glyph 204 1 0 2147483647 4 0 0 1\n"), 2,
+         "f.txt:98: glyph 204 lies outside the 64x32 atlas"},
+        {tiny_font("glyph 205 0 0 4 4 0 0 inf\n"), 2,
+         "f.txt:98: glyph 205: advance 'inf' is not a number from 0 to 1024"},
+        {tiny_font("glyph 206 0 0 4 4 nan 0 1\n"), 2,
+         "f.txt:98: glyph 206: offset_x 'nan' is not a number from -1024 to 1024"},
+        {"font 2 28 26 7 inf 64 32\n", 2, "f.txt:1: line_height 'inf' is not a number from 0 to 1024"},
+        {"font 2 nan 26 7 33 64 32\n", 2, "f.txt:1: em 'nan' is not a number from 0 to 1024"},
+        {"font 2 28 26 7 33 100000 32\n", 2,
+         "f.txt:1: atlas_width '100000' is not a number from 1 to 4096"},
+        {"\xFF\xFE" + tiny_font(), 2,
+         "f.txt: begins with a UTF-16 or UTF-32 byte-order mark; the media's text is UTF-8"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -605,6 +621,41 @@ TEST(Font0, DamagedMetricsGiveOneLineNamingTheProblem) {
     std::string error;
     EXPECT_FALSE(Font::load("/nonexistent-media", 2, error));
     EXPECT_EQ(error, "/nonexistent-media/font/font0@2x.txt: cannot be read");
+    EXPECT_TRUE(Font::parse("\xEF\xBB\xBF" + tiny_font(), 2, "f.txt", error)) << "a UTF-8 mark: " << error;
+}
+
+TEST(ArtImages, DamagedManifestLinesGiveOneLineNamingTheProblem) {
+    const std::string good = "# images\nodoa 96 80 0 -1 1\n";
+    struct Case {
+        std::string line;
+        std::string error;  // "" where the line is accepted
+    };
+    const Case cases[] = {
+        {"strip 30 40 0 0 2", ""},
+        {"strip 30 40 0 0 2.0", ""},
+        {"bintang2 44 x 0 0 1", "m.txt:3: expected `name width height origin_x origin_y frames`"},
+        {"bintang2 44 44 0 0", "m.txt:3: expected `name width height origin_x origin_y frames`"},
+        {"b 44 44 nan 0 1", "m.txt:3: origin_x 'nan' is not a number from -2048 to 2048"},
+        {"b 44 44 0 1e300 1", "m.txt:3: origin_y '1e300' is not a number from -2048 to 2048"},
+        {"b inf 44 0 0 1", "m.txt:3: width 'inf' is not a number above 0 and at most 2048"},
+        {"b 44 0 0 0 1", "m.txt:3: height '0' is not a number above 0 and at most 2048"},
+        {"b 44 44 0 0 65", "m.txt:3: frames '65' is not a whole number from 1 to 64"},
+        {"b 44 44 0 0 1.5", "m.txt:3: frames '1.5' is not a whole number"},
+        {"b 100 44 0 0 30", ""},
+        {"b 100 44 0 0 50", "m.txt:3: the strip of 50 frames is wider than 4096 room units"},
+        {"../../x 44 44 0 0 1", "m.txt:3: image name `../../x` is not letters, digits, '_' and '-' only"},
+        {"odoa 44 44 0 0 1", "m.txt:3: image `odoa` is listed twice"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const bool ok = ImageSet::parse(good + c.line + "\n", "m.txt", error).has_value();
+        EXPECT_EQ(ok, c.error.empty()) << c.line;
+        EXPECT_EQ(error, c.error) << c.line;
+    }
+    std::string error;
+    auto marked = ImageSet::parse("\xEF\xBB\xBF" + good, "m.txt", error);
+    ASSERT_TRUE(marked) << error;
+    EXPECT_EQ(marked->find("odoa"), 0) << "the mark is not part of the first name";
 }
 
 }  // namespace

@@ -134,7 +134,6 @@ std::vector<float> decode(const fs::path& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
     audio::VorbisReader reader;
-    reader.bytes = bytes;
     if (bytes.empty() || !reader.open(bytes)) {
         error = path.string() + ": does not decode";
         return {};

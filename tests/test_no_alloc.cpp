@@ -147,16 +147,33 @@ struct Settled {
     const char* screen;
     std::vector<std::string_view> taps;
     bool song_plays;
+    bool paused = false;  // then the player's play button is pressed too: the song pauses
 };
+
+// Presses the song player's play button, where its fields say it is.
+void press_play(headless::Runner& runner) {
+    const Element* player = nullptr;
+    for (const Element* e : runner.scene().live())
+        if (e->kind->name.rfind("oPlayer_Minimalist", 0) == 0) player = e;
+    ASSERT_NE(player, nullptr);
+    double x = 0, y = 0;
+    for (const auto& [name, value] : player->fields->inspect()) {
+        if (name == "x_btn_play") x = std::stod(value);
+        if (name == "y_btn_play") y = std::stod(value);
+    }
+    runner.frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});
+    runner.frame(FrameInput{{{PointerEvent::Type::up, x, y}}, false});
+}
 
 void expect_no_allocation(const Settled& c) {
     SCOPED_TRACE(c.screen);
     auto runner = real_app();
     ASSERT_TRUE(runner);
     for (std::string_view kind : c.taps) tap(*runner, kind);
+    if (c.paused) press_play(*runner);
     runner->frames(120);
-    ASSERT_EQ(!runner->audio().voices().empty(), c.song_plays);
-    const double position = c.song_plays ? runner->audio().voices()[0].position : 0;
+    ASSERT_EQ(!runner->audio().voices().empty(), c.song_plays || c.paused);
+    const double position = c.song_plays || c.paused ? runner->audio().voices()[0].position : 0;
 
     long counted = 0;
     {
@@ -170,6 +187,11 @@ void expect_no_allocation(const Settled& c) {
         ASSERT_EQ(runner->audio().voices().size(), 1u);
         EXPECT_GT(runner->audio().voices()[0].position, position);
     }
+    if (c.paused) {  // and stood still, paused, for them
+        ASSERT_EQ(runner->audio().voices().size(), 1u);
+        EXPECT_TRUE(runner->audio().voices()[0].paused);
+        EXPECT_EQ(runner->audio().voices()[0].position, position);
+    }
 }
 
 TEST(NoAlloc, SettledScreensRunTheirFramesWithoutTheHeap) {
@@ -181,11 +203,13 @@ TEST(NoAlloc, SettledScreensRunTheirFramesWithoutTheHeap) {
 }
 
 // The song player asks the engine is_playing() and is_paused() every frame: those walk the
-// voice pool in place.
+// voice pool in place. While the song is paused it asks for a pause every frame, which must
+// do nothing at all.
 TEST(NoAlloc, PlayingSongPageRunsItsFramesWithoutTheHeap) {
     const Settled cases[] = {
         {"song 1 page, playing", {"osolawat", "j1sol"}, true},
         {"song 19 page, playing", {"osolawat", "j19sol"}, true},
+        {"song 1 page, paused", {"osolawat", "j1sol"}, false, true},
     };
     for (const Settled& c : cases) expect_no_allocation(c);
 }

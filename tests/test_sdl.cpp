@@ -573,7 +573,9 @@ TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndP
     std::ofstream(dir / "sounds.txt") << "tune snd/tune.ogg 0.5\n";
     audio::Engine engine;
     ASSERT_EQ(engine.load_manifest(dir, audio::Engine::Recordings::later), "");
-    MediaLater later(images, margins, dir, engine);
+    // The install's checksums list one art file, with a CRC that is not its own.
+    const std::vector<media::FileSum> sums{{"img/3x/button.png", 0, 0}};
+    MediaLater later(images, margins, dir, engine, sums);
     using Files = std::vector<std::string>;
 
     // A frame waits for the art it draws at the scale it draws it, and for a backdrop's
@@ -597,6 +599,11 @@ TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndP
               std::string::npos);
     EXPECT_EQ(later.missing(page, 2, engine).size(), 3u);
     EXPECT_EQ(later.arrived("images.txt", engine), "");
+    // A file unlike its line in the install's checksums, as start-up's check says.
+    write("img/3x/button.png", png_file(270, 270));
+    EXPECT_NE(later.arrived("img/3x/button.png", engine).find("img/3x/button.png: damaged"),
+              std::string::npos);
+    EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
 
     // A voice whose recording is still to come holds the frame, whatever it draws.
     audio::Handle voice = engine.start(engine.sound("tune"), 0, true);

@@ -74,6 +74,10 @@ std::unique_ptr<Runner> Runner::create(std::vector<Kind> kinds, std::vector<Room
         runner->images_ = std::move(options.images);
     }
     runner->audio_ = std::make_unique<audio::Engine>();
+    runner->audio_->set_fault_log([r = runner.get()](const std::string& line) {
+        r->audio_faults_.push_back(line);
+        r->emit(JsonObject().add("event", "audio_fault").add("line", line).str());
+    });
     if (options.load_sounds) {
         error = runner->audio_->load_manifest(options.media_dir);
         if (!error.empty()) return nullptr;

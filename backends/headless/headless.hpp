@@ -102,6 +102,9 @@ public:
     // The last frame's picture: the app's draw list, then the ads facility's layer over it.
     DrawList draw_list() const { return front_end_->draw_list(); }
     double seconds() const;  // virtual time
+    // The audio engine's fault lines (a recording found damaged while it played), each also
+    // traced as an "audio_fault" event.
+    const std::vector<std::string>& audio_faults() const { return audio_faults_; }
 
 private:
     Runner() = default;
@@ -122,6 +125,7 @@ private:
     bool keep_audio_ = false;
     std::vector<float> mixed_;
     TraceSink trace_;
+    std::vector<std::string> audio_faults_;
 };
 
 }  // namespace brisamo::headless

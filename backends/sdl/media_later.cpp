@@ -15,8 +15,11 @@ constexpr std::string_view sides[] = {"above", "below"};
 }  // namespace
 
 MediaLater::MediaLater(const media::ImageSet& images, const media::Margins& margins,
-                       std::filesystem::path media_dir, const audio::Engine& engine)
+                       std::filesystem::path media_dir, const audio::Engine& engine,
+                       const std::vector<media::FileSum>& sums)
     : images_(images), margins_(margins), media_dir_(std::move(media_dir)) {
+    for (const media::FileSum& sum : sums)
+        sums_.emplace(std::filesystem::path(sum.path).lexically_normal().generic_string(), sum);
     using Kind = Expected::Kind;
     for (int scale : scales)
         for (std::size_t i = 0; i < images.all().size(); ++i) {
@@ -44,16 +47,22 @@ std::string MediaLater::margin_file(int image, std::string_view side, int scale)
 }
 
 std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
-    auto it = expected_.find(file);
-    if (it == expected_.end() || in_.contains(file)) return {};
-    const Expected& e = it->second;
+    if (in_.contains(file)) return {};
+    if (auto sum = sums_.find(file); sum != sums_.end())
+        if (std::string fault = media::check_file(media_dir_, sum->second); !fault.empty())
+            return fault;
     std::string fault;
-    switch (e.kind) {
-        case Expected::Kind::art: fault = check_image_art(images_, e.image, media_dir_, e.scale); break;
-        case Expected::Kind::margin:
-            fault = check_margin_art(margins_, images_, e.image, e.side, media_dir_, e.scale);
-            break;
-        case Expected::Kind::recording: fault = engine.recording_arrived(e.sound); break;
+    if (auto it = expected_.find(file); it != expected_.end()) {
+        const Expected& e = it->second;
+        switch (e.kind) {
+            case Expected::Kind::art:
+                fault = check_image_art(images_, e.image, media_dir_, e.scale);
+                break;
+            case Expected::Kind::margin:
+                fault = check_margin_art(margins_, images_, e.image, e.side, media_dir_, e.scale);
+                break;
+            case Expected::Kind::recording: fault = engine.recording_arrived(e.sound); break;
+        }
     }
     if (fault.empty()) in_.emplace(file);
     return fault;

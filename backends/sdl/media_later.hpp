@@ -2,9 +2,10 @@
 // build: the code, the font and the home screen's art first, everything else in the background,
 // docs/web.md). Start-up then reads only the manifests and the font and lists every recording
 // without its file (audio::Engine::Recordings::later); this keeps the rest: each file of the
-// media set is checked as start-up would check it when it arrives (a recording goes to the
-// engine), and a frame that draws art or plays a recording not here yet waits for it, so the
-// app's logic never runs past what the user can see and hear.
+// media set is checked as start-up would check it when it arrives (against the install's
+// checksums, a PNG's chunks and size, a recording by the engine), and a frame that draws art
+// or plays a recording not here yet waits for it, so the app's logic never runs past what the
+// user can see and hear.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "engine/audio/engine.hpp"
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/integrity.hpp"
 #include "engine/media/margins.hpp"
 
 namespace brisamo::sdl {
@@ -24,14 +26,17 @@ namespace brisamo::sdl {
 class MediaLater {
 public:
     // Every art file of `images` and `margins` at both scales and every recording the engine
-    // waits for are to come. The references must outlive this.
+    // waits for are to come; `sums` are the install's checksums (media/checksums.txt). The
+    // references must outlive this.
     MediaLater(const media::ImageSet& images, const media::Margins& margins,
-               std::filesystem::path media_dir, const audio::Engine& engine);
+               std::filesystem::path media_dir, const audio::Engine& engine,
+               const std::vector<media::FileSum>& sums);
 
     // A file of the media set is in storage now: `file` relative to the media folder
     // ("img/2x/od3.png", "img/3x/margin/obdoa-below.png", "snd/soundd3.ogg"). Checks it; a
     // recording goes to `engine`. Returns one line on a fault. Any other file (the manifests
-    // and the font, read at start-up) and a file that came before are none of its concern.
+    // and the font, read at start-up) is checked against the checksums only; a file that came
+    // before is not checked again.
     std::string arrived(std::string_view file, audio::Engine& engine);
 
     // The files (relative, sorted) that a frame drawing `list` at art `scale` still needs, with
@@ -57,6 +62,7 @@ private:
     std::filesystem::path media_dir_;
     std::map<std::string, Expected, std::less<>> expected_;  // every file still to come
     std::map<std::string, std::string, std::less<>> recording_of_;  // sound -> its file
+    std::map<std::string, media::FileSum, std::less<>> sums_;      // by file
     std::set<std::string, std::less<>> in_;                 // the files that have arrived
 };
 

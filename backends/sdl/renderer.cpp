@@ -84,7 +84,13 @@ namespace {
 
 Decoded decode(const std::filesystem::path& path, int frames) {
     Decoded out;
-    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    // Read safely and its size checked first, so that neither a file that cannot be read nor a
+    // header that claims a huge picture reaches the decoder.
+    media::PngSize size;
+    auto bytes = media::read_png(path, size, out.error);
+    if (!bytes) return out;
+    SDL_Surface* loaded =
+        IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!loaded) {
         out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
         return out;

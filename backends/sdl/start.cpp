@@ -2,8 +2,10 @@
 
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <thread>
 
+#include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/media_check.hpp"
@@ -40,13 +42,16 @@ std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::E
         return error;
     if (error = Scene::validate(app.kinds, app.rooms, *out.images); !error.empty()) return error;
     if (app.check_media && !(error = app.check_media(*out.images, engine)).empty()) return error;
-    if (plan.media_later) return {};  // each art file is checked as it arrives
+    // Each file is checked as it arrives, against the install's checksums too (media_later.hpp).
+    if (plan.media_later) return {};
     for (int scale : {2, 3}) {
         if (error = check_art(*out.images, media_dir, scale); !error.empty()) return error;
         if (error = check_margins(*out.margins, *out.images, media_dir, scale); !error.empty())
             return error;
     }
-    return {};
+    // Every file against the install's own checksums, last, so that a fault the checks above
+    // can name more precisely is named by them.
+    return media::check_install(media_dir);
 }
 
 }  // namespace
@@ -73,6 +78,9 @@ std::string start_sdl(Started& out) {
 
 std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::Engine& engine,
                       Started& out) {
+    // A recording found damaged while it plays ends its voice with one line, as a start-up
+    // fault would be reported.
+    engine.set_fault_log([](const std::string& line) { std::fprintf(stderr, "brisamo: %s\n", line.c_str()); });
     // The engine is handed back to this thread before anything else touches it.
     std::string media_error, error;
     std::thread loader;

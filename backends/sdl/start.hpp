@@ -1,7 +1,8 @@
 // Start-up of the app on SDL, one sequence for the desktop and the web build: SDL's hints and
 // subsystems, the media with every check (the image and sound manifests, the recordings, the
 // app's kinds and rooms against the images, the app's own media check, every art PNG and every
-// margin continuation at both scales walked chunk by chunk with its checksums), the window and its renderer, the font, the
+// margin continuation at both scales walked chunk by chunk with its checksums, and last every
+// file against the install's checksums.txt), the window and its renderer, the font, the
 // renderer of draw lists and the audio device. A fault is one line naming what is wrong; no
 // audio device is no fault (the app runs silently and says so in the log).
 //

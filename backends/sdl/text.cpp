@@ -21,6 +21,25 @@ struct TextPainter::State {
     const media::Font& font() const { return *fonts[which]; }
 };
 
+namespace {
+
+// A font's atlas as a texture, its PNG read safely and checked against the metrics before
+// anything is decoded; null, and `error` names the file, when it cannot be.
+SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font, std::string& error) {
+    auto bytes = font.read_atlas(error);
+    if (!bytes) return nullptr;
+    SDL_Texture* atlas = IMG_LoadTexture_RW(
+        renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    if (!atlas) {
+        error = font.atlas_path().string() + ": cannot be loaded: " + IMG_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+    return atlas;
+}
+
+}  // namespace
+
 TextPainter::TextPainter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 TextPainter::~TextPainter() { drop_textures(); }
@@ -47,10 +66,8 @@ void TextPainter::draw(const DrawText& text, const Fit& fit) {
     const media::Font& font = *state_->fonts[which];
     SDL_Texture*& atlas = state_->atlases[which];
     if (!atlas) {  // the larger atlases are loaded when first needed
-        std::string png = font.atlas_path().string();
-        atlas = IMG_LoadTexture(state_->renderer, png.c_str());
-        if (!atlas) return;
-        SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+        std::string error;
+        if (!(atlas = load_atlas(state_->renderer, font, error))) return;
     }
     unit = text.size > 0 ? text.size / font.line_height() : 1;
     double height = font.line_height() * unit;
@@ -86,11 +103,8 @@ std::string TextPainter::reload() {
     for (std::size_t i = 0; i < std::size(atlas_scales); ++i) {
         s.fonts[i] = media::Font::load(s.media_dir, atlas_scales[i], error);
         if (!s.fonts[i]) return error;
-        std::string png = s.fonts[i]->atlas_path().string();
         if (atlas_scales[i] > 3) continue;
-        s.atlases[i] = IMG_LoadTexture(s.renderer, png.c_str());
-        if (!s.atlases[i]) return png + ": cannot be loaded: " + IMG_GetError();
-        SDL_SetTextureBlendMode(s.atlases[i], SDL_BLENDMODE_BLEND);
+        if (!(s.atlases[i] = load_atlas(s.renderer, *s.fonts[i], error))) return error;
     }
     return {};
 }

@@ -1,26 +1,29 @@
 // The engine's state and its two sides. The main thread owns the sounds, the decoders and the
-// trace; the voice slots (state, position and a ring of decoded audio each) are shared with
-// render() under `lock`. pump() decodes outside the lock into a scratch buffer and then copies
-// under it, so the mixer never waits for a decoder.
+// trace, and it alone changes a voice slot's control (live, paused, looped, length, ...): it
+// does so under `lock`, which render() takes with try_lock for its whole mix. What render()
+// reports back (a voice's position, how much of its ring it consumed, that it ended) are
+// atomics, so the main thread's queries read them without the lock. pump() decodes straight
+// into the free part of a voice's ring, which render() never reads, and publishes the frames
+// with one atomic add: decoding takes no lock at all.
 //
 // A slot's ring always holds the frames that directly follow the slot's position, in playing
 // order (a looped voice's ring runs on across the wrap). A seek or a start empties the ring and
-// bumps `seek_serial`; the next pump() sees the new serial and repositions the decoder, so only
-// the latest of several seeks made between two pumps is ever carried out, and no audio from
+// marks the decoder for repositioning; the next pump() seeks to the voice's position then, so
+// only the latest of several seeks made between two pumps is carried out, and no audio from
 // before a seek can reach the mixer.
 #include "engine/audio/engine.hpp"
 
 #include "engine/audio/vorbis_stream.hpp"
+#include "engine/media/sounds.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
 namespace brisamo::audio {
 
@@ -30,44 +33,63 @@ constexpr double rate = Engine::sample_rate;
 
 struct Sound {
     std::string name;
-    std::vector<unsigned char> bytes;  // the compressed file, shared by every voice of it
-    std::int64_t frames = 0;
+    std::string origin;  // the file's path (or the name given), for messages
+    Engine::Opener open;
+    StreamInfo info;     // length, size and the CRC-32 of every block, from loading
     double start_offset = 0;  // seconds, already clamped into [0, length)
-    std::filesystem::path file;  // where a recording that arrives later will be
-    bool arrived = true;         // false until that recording is read
+    bool damage_logged = false;
+    // Recordings::later: the file to come, and whether it has (until then `info` holds only the
+    // length the list gives).
+    std::filesystem::path file;
+    bool arrived = true;
 };
 
-// Why a voice ended; render() can only set the first two.
+// Why render() ended a voice; none while it plays.
 enum class Ending : std::uint8_t { none, end, damaged };
 
-// One voice slot, shared with render() and guarded by State::lock.
+// One voice slot.
 struct Slot {
+    // The voice's control: written by the main thread only, and only under State::lock, which
+    // render() holds while it reads them; the main thread itself reads them without the lock.
     std::uint32_t generation = 0;  // bumped by every start in the slot; 0 never names a voice
-    bool live = false;              // the voice exists, playing or paused
+    bool live = false;              // the voice exists, playing or paused (unless it `ended`)
     bool paused = false;
     bool looped = false;
     int priority = 0;
     int sound = -1;
     std::uint64_t order = 0;    // start order, to pick the oldest among equals
     std::int64_t length = 0;    // frames
-    std::int64_t position = 0;  // frames consumed by the mixer
-    double exact = -1;          // the last set_position's target until the mixer moves on
-    std::unique_ptr<float[]> ring;  // ring_frames stereo frames, made at the slot's first start
-    int head = 0;
-    int fill = 0;
-    std::uint32_t seek_serial = 0;
-    bool decoder_done = false;  // nothing more will be queued: the end, or damage
-    bool damaged = false;
-    Ending ended = Ending::none;  // set by render(), reported and cleared by the main thread
+    double exact = -1;          // the last set_position's target, until the mixer moves on
+
+    // The ring of decoded audio: frames [head, head + fill) follow `position`. `fill` also
+    // carries `last`, set by the same atomic add that publishes a voice's last frames, so that
+    // render() sees the end together with the frames that lead up to it.
+    static constexpr int last = 1 << 30;
+    float* ring = nullptr;       // ring_frames stereo frames, part of the engine's one block
+    int head = 0;                // render() moves it on; a start or a seek resets it
+    int tail = 0;                // main thread only: where pump() writes next
+    std::atomic<int> fill{0};    // pump() adds (and sets `last`), render() takes
+    std::atomic<bool> damaged{false};  // why the last frames are the last; set before `last`
+
+    // What render() reports; a start or a seek resets them under the lock.
+    std::atomic<std::int64_t> position{0};  // frames consumed by the mixer
+    std::atomic<bool> moved{false};          // frames consumed since the last start or seek
+    std::atomic<Ending> ended{Ending::none};
 };
 
 // One voice's decoder, main thread only.
 struct Decoder {
+    std::unique_ptr<media::Reader> file;
     VorbisReader reader;
     std::uint32_t generation = 0;
-    std::uint32_t seek_serial = 0;
-    std::int64_t frame = 0;  // the next frame the reader will produce
+    bool reposition = false;  // a start or a seek since the last pump
+    std::int64_t frame = 0;   // the next frame the reader will produce
     std::string damage;
+
+    void close() {
+        reader.close();
+        file.reset();
+    }
 };
 
 std::int64_t to_frames(double seconds, std::int64_t length) {
@@ -86,70 +108,115 @@ double clamp_seconds(double seconds, std::int64_t length) {
     return seconds;
 }
 
-std::string trim_line(std::string line) {
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    return line;
-}
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
 struct Engine::State {
-    explicit State(int count)
-        : slots(static_cast<std::size_t>(count)), decoders(new Decoder[static_cast<std::size_t>(count)]),
-          scratch(new float[2 * pump_frames]) {}
+    explicit State(int voice_count)
+        : count(voice_count), slots(new Slot[static_cast<std::size_t>(voice_count)]),
+          decoders(new Decoder[static_cast<std::size_t>(voice_count)]),
+          rings(new float[static_cast<std::size_t>(voice_count) * 2 * ring_frames]) {
+        // Every ring is made here, once: a start never allocates, least of all under the lock.
+        for (int i = 0; i < count; ++i) slots[i].ring = rings.get() + std::size_t{2} * ring_frames * i;
+        ending.reserve(static_cast<std::size_t>(count));
+    }
 
     // Main thread only.
-    std::deque<Sound> sounds;  // a deque keeps each sound's bytes in place as sounds are added
+    std::deque<Sound> sounds;  // a deque keeps each sound in place as sounds are added
     std::map<std::string, int, std::less<>> by_name;
     std::function<void(const Event&)> listener;
+    std::function<void(const std::string&)> fault_log;
     std::vector<Event> events;
     std::uint64_t starts = 0;
+    Clock::duration longest_hold{};
+
+    // Voices that the main thread ended under the lock, reported once it is released.
+    struct Ended {
+        int slot;
+        int sound;
+        double position;
+        Ending why;
+        const char* detail;  // "stopped", "replaced"; from `why` when null
+    };
+    std::vector<Ended> ending;
 
     // Shared with render().
     mutable std::mutex lock;
-    std::vector<Slot> slots;
+    const int count;
+    std::unique_ptr<Slot[]> slots;
     std::atomic<std::uint64_t> underruns{0};
+    std::atomic<std::uint64_t> render_misses{0};
 
     std::unique_ptr<Decoder[]> decoders;  // main thread only, one per slot
-    std::unique_ptr<float[]> scratch;     // pump()'s decode buffer
+    std::unique_ptr<float[]> rings;
+
+    // The main thread's hold of `lock`, timed for lock_stats().
+    class Hold {
+    public:
+        explicit Hold(State& st) : st_(st), guard_(st.lock), begin_(Clock::now()) {}
+        ~Hold() { st_.longest_hold = std::max(st_.longest_hold, Clock::now() - begin_); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        State& st_;
+        std::lock_guard<std::mutex> guard_;
+        Clock::time_point begin_;
+    };
+
+    Slot& slot(int i) { return slots[static_cast<std::size_t>(i)]; }
+    const Slot& slot(int i) const { return slots[static_cast<std::size_t>(i)]; }
 
     bool valid_sound(Handle h) const {
         return h.kind == Handle::Kind::sound && h.index < sounds.size();
     }
 
-    // The slot a voice handle names, or -1. Call with `lock` held.
+    // A voice exists in the slot: started, and neither stopped nor ended by render().
+    bool active(const Slot& s) const {
+        return s.live && s.ended.load(std::memory_order_acquire) == Ending::none;
+    }
+
+    // The slot a voice handle names, or -1.
     int live_slot(Handle h) const {
-        if (h.kind != Handle::Kind::voice || h.index >= slots.size()) return -1;
-        const Slot& s = slots[h.index];
-        return s.live && s.generation == h.generation && h.generation != 0
+        if (h.kind != Handle::Kind::voice || h.index >= static_cast<std::uint32_t>(count)) return -1;
+        const Slot& s = slot(static_cast<int>(h.index));
+        return active(s) && s.generation == h.generation && h.generation != 0
                    ? static_cast<int>(h.index)
                    : -1;
     }
 
     // Calls `act(slot)` for every slot a handle acts on: the voice, or every voice of the sound;
     // stops early where `act` returns true, and says whether it did. Walks the pool in place,
-    // since the player asks every frame. Call with `lock` held.
+    // since the player asks every frame.
     template <class Act>
     bool any_target(Handle h, Act act) const {
         if (int i = live_slot(h); i >= 0 && act(i)) return true;
         if (valid_sound(h))
-            for (std::size_t i = 0; i < slots.size(); ++i)
-                if (slots[i].live && slots[i].sound == static_cast<int>(h.index) &&
-                    act(static_cast<int>(i)))
+            for (int i = 0; i < count; ++i)
+                if (active(slot(i)) && slot(i).sound == static_cast<int>(h.index) && act(i))
                     return true;
         return false;
     }
 
+    // A voice's position. A voice that render() ends may stand at its length: read the
+    // position first, then whether the voice still exists (live_seconds).
     static double seconds(const Slot& s) {
-        return s.exact >= 0 ? s.exact : static_cast<double>(s.position) / rate;
+        return s.exact >= 0 && !s.moved.load(std::memory_order_acquire)
+                   ? s.exact
+                   : static_cast<double>(s.position.load(std::memory_order_acquire)) / rate;
+    }
+
+    // The position of the voice in slot `i`, if it still exists after the position was read.
+    std::optional<double> live_seconds(int i) const {
+        const double t = seconds(slot(i));
+        return active(slot(i)) ? std::optional<double>(t) : std::nullopt;
     }
 
     std::string name_of(Handle h) const {
         if (valid_sound(h)) return sounds[h.index].name;
-        std::lock_guard guard(lock);
         int i = live_slot(h);
-        return i >= 0 ? sounds[static_cast<std::size_t>(slots[static_cast<std::size_t>(i)].sound)].name
-                      : std::string();
+        return i >= 0 ? sounds[static_cast<std::size_t>(slot(i).sound)].name : std::string();
     }
 
     void trace(std::string what, std::string sound, int voice, double value) {
@@ -158,42 +225,59 @@ struct Engine::State {
 
     // Traces an operation on a handle, naming the sound and the voice it acts on (if any).
     void trace_op(const char* what, Handle h, double value) {
-        std::string name = name_of(h);
-        int voice = -1;
-        {
-            std::lock_guard guard(lock);
-            voice = live_slot(h);
-        }
-        trace(what, std::move(name), voice, value);
+        trace(what, name_of(h), live_slot(h), value);
     }
 
-    // Ends a voice from the main thread. Call with `lock` held.
-    void end_voice(int i, std::string detail) {
-        Slot& s = slots[static_cast<std::size_t>(i)];
+    // Ends a voice from the main thread: noted, and reported by report_ended(). Call with
+    // `lock` held (a Hold).
+    void end_voice(int i, const char* detail) {
+        Slot& s = slot(i);
         s.live = false;
-        s.ended = Ending::none;
-        events.push_back({"voice_end", sounds[static_cast<std::size_t>(s.sound)].name, i,
-                          seconds(s), std::move(detail)});
-        decoders[i].reader.close();
+        ending.push_back({i, s.sound, seconds(s), Ending::end, detail});  // reserved: no allocation
     }
 
-    // Reports the voices that render() has ended since the last call.
-    void collect_ended() {
-        std::lock_guard guard(lock);
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            Slot& s = slots[i];
-            if (s.ended == Ending::none) continue;
-            std::string detail =
-                s.ended == Ending::end ? "end" : "damaged: " + decoders[i].damage;
-            s.ended = Ending::none;
-            events.push_back({"voice_end", sounds[static_cast<std::size_t>(s.sound)].name,
-                              static_cast<int>(i), seconds(s), std::move(detail)});
-            decoders[i].reader.close();
+    // Reports the voices ended since the last call, now that the lock is free: their events,
+    // the fault line of a damaged stream, and their decoders closed.
+    void report_ended() {
+        for (const Ended& e : ending) {
+            Sound& snd = sounds[static_cast<std::size_t>(e.sound)];
+            Decoder& d = decoders[e.slot];
+            std::string detail = e.detail ? e.detail
+                                 : e.why == Ending::end ? "end"
+                                                        : "damaged: " + d.damage;
+            if (!e.detail && e.why == Ending::damaged && !snd.damage_logged) {
+                snd.damage_logged = true;
+                if (fault_log)
+                    fault_log(snd.origin + ": damaged: " + d.damage + "; its voice ended at " +
+                              std::to_string(e.position) + " s");
+            }
+            events.push_back({"voice_end", snd.name, e.slot, e.position, std::move(detail)});
+            d.close();
         }
+        ending.clear();
     }
 
-    // Hands the queued events to the listener, outside the lock. A listener may call back
-    // into the engine; its events are queued behind these.
+    // Takes in the voices that render() has ended since the last call.
+    void collect_ended() {
+        bool any = false;
+        for (int i = 0; i < count && !any; ++i)
+            any = slot(i).live && slot(i).ended.load(std::memory_order_acquire) != Ending::none;
+        if (!any) return;
+        {
+            Hold hold(*this);
+            for (int i = 0; i < count; ++i) {
+                Slot& s = slot(i);
+                const Ending why = s.ended.load(std::memory_order_acquire);
+                if (!s.live || why == Ending::none) continue;
+                s.live = false;
+                ending.push_back({i, s.sound, seconds(s), why, nullptr});
+            }
+        }
+        report_ended();
+    }
+
+    // Hands the queued events to the listener. A listener may call back into the engine; its
+    // events are queued behind these.
     void flush() {
         while (!events.empty()) {
             std::vector<Event> batch;
@@ -203,54 +287,62 @@ struct Engine::State {
         }
     }
 
-    // Tops up one slot's ring: repositions the decoder after a start or seek, then decodes
-    // until the ring is full, the sound has ended (unless looped) or the stream is damaged.
-    void fill_slot(std::size_t i) {
-        std::uint32_t generation, serial;
-        std::int64_t position, length;
-        int room, sound;
-        bool looped;
-        {
-            std::lock_guard guard(lock);
-            Slot& s = slots[i];
-            if (!s.live || s.ended != Ending::none) return;
-            if (s.decoder_done) return;
-            generation = s.generation;
-            serial = s.seek_serial;
-            position = s.position;
-            length = s.length;
-            room = std::min(ring_frames - s.fill, pump_frames);
-            sound = s.sound;
-            looped = s.looped;
-        }
-        // A recording still on its way: the voice stands still, nothing to decode yet.
-        if (!sounds[static_cast<std::size_t>(sound)].arrived) return;
+    // Empties a slot's ring and marks its decoder for repositioning: a start or a seek. Call
+    // with `lock` held.
+    void restart_ring(int i, std::int64_t position, double exact) {
+        Slot& s = slot(i);
+        s.head = s.tail = 0;
+        s.fill.store(0, std::memory_order_relaxed);
+        s.damaged.store(false, std::memory_order_relaxed);
+        s.position.store(position, std::memory_order_relaxed);
+        s.moved.store(false, std::memory_order_relaxed);
+        s.exact = exact;
+        decoders[i].reposition = true;
+    }
+
+    // Tops up one slot's ring: opens or repositions the decoder after a start or seek, then
+    // decodes into the ring's free part until the ring is full, the sound has ended (unless
+    // looped) or the stream is damaged. No lock: render() reads only the filled part.
+    void fill_slot(int i) {
+        Slot& s = slot(i);
+        const int fill = s.fill.load(std::memory_order_acquire);
+        if (!active(s) || (fill & Slot::last)) return;
+        const Sound& snd = sounds[static_cast<std::size_t>(s.sound)];
+        if (!snd.arrived) return;  // a recording on its way: the voice stands still, silent
+        const int room = std::min(ring_frames - fill, pump_frames);
         Decoder& d = decoders[i];
         bool done = false;
         bool damaged = false;
         auto fail = [&](std::string why) {
-            d.damage = std::move(why);
+            d.damage = d.reader.fault().empty() ? std::move(why) : d.reader.fault();
             done = damaged = true;
         };
-        if (d.generation != generation || !d.reader.is_open()) {
-            d.generation = generation;
-            d.seek_serial = serial - 1;
+        if (d.generation != s.generation || !d.reader.is_open()) {
+            d.close();
+            d.generation = s.generation;
             d.frame = 0;
             d.damage.clear();
-            if (!d.reader.open(sounds[static_cast<std::size_t>(sound)].bytes))
+            media::ReadError why;
+            d.file = snd.open(why);
+            if (!d.file)
+                fail("cannot be opened (" + why.reason + ")");
+            else if (d.file->size() != snd.info.size)
+                fail("changed on storage since loading (" + std::to_string(d.file->size()) +
+                     " bytes, not " + std::to_string(snd.info.size) + ")");
+            else if (!d.reader.open(*d.file, snd.info.blocks))
                 fail("the stream does not open");
         }
-        if (!done && d.seek_serial != serial) {
-            d.seek_serial = serial;
+        if (!done && d.reposition) {
+            d.reposition = false;
+            const std::int64_t position = s.position.load(std::memory_order_relaxed);
             if (d.frame != position && !d.reader.seek(position))
                 fail("cannot seek to " + std::to_string(static_cast<double>(position) / rate) + " s");
             d.frame = position;
         }
         int n = 0;
-        float* out = scratch.get();
         while (!done && n < room) {
-            if (d.frame >= length) {
-                if (!looped) {
+            if (d.frame >= s.length) {
+                if (!s.looped) {
                     done = true;
                     break;
                 }
@@ -260,30 +352,54 @@ struct Engine::State {
                 }
                 d.frame = 0;
             }
-            long want = static_cast<long>(std::min<std::int64_t>(room - n, length - d.frame));
-            long got = d.reader.read_stereo(out + 2 * n, want);
-            double at = static_cast<double>(d.frame) / rate;
-            if (got < 0) fail("bad data at " + std::to_string(at) + " s");
-            else if (got == 0) fail("the stream stops at " + std::to_string(at) + " s, before its end");
+            const int at = (s.tail + n) % ring_frames;
+            const long want = static_cast<long>(
+                std::min<std::int64_t>({room - n, s.length - d.frame, ring_frames - at}));
+            const long got = d.reader.read_stereo(s.ring + 2 * at, want);
+            const double when = static_cast<double>(d.frame) / rate;
+            if (got < 0) fail("bad data at " + std::to_string(when) + " s");
+            else if (got == 0) fail("the stream stops at " + std::to_string(when) + " s, before its end");
             else {
                 n += static_cast<int>(got);
                 d.frame += got;
             }
         }
-        if (!done && !looped && d.frame >= length) done = true;
+        if (!done && !s.looped && d.frame >= s.length) done = true;
+        s.tail = (s.tail + n) % ring_frames;
+        if (damaged) s.damaged.store(true, std::memory_order_relaxed);
+        s.fill.fetch_add(n + (done ? Slot::last : 0), std::memory_order_release);
+    }
 
-        std::lock_guard guard(lock);
-        Slot& s = slots[i];
-        if (!s.live || s.generation != generation || s.seek_serial != serial) return;
-        for (int k = 0; k < n;) {
-            int at = (s.head + s.fill) % ring_frames;
-            int run = std::min(n - k, ring_frames - at);
-            std::copy_n(out + 2 * k, 2 * run, s.ring.get() + 2 * at);
-            s.fill += run;
-            k += run;
-        }
-        s.decoder_done = done;
-        s.damaged = damaged;
+    // Checks a recording and adds it as a sound; `listed_seconds` >= 0 is the length the sound
+    // list gives, which the stream must agree with within one frame.
+    std::string add(std::string name, Opener open, std::string_view origin, double listed_seconds) {
+        const std::string who(origin);
+        if (name.empty()) return who + ": the sound has no name";
+        if (by_name.contains(name)) return who + ": a sound named " + name + " exists already";
+        media::ReadError why;
+        std::unique_ptr<media::Reader> file = open(why);
+        if (!file) return who + ": " + why.reason;
+        StreamInfo info;
+        if (std::string error = inspect_vorbis(*file, info); !error.empty()) return who + ": " + error;
+        if (listed_seconds >= 0 &&
+            !(std::abs(listed_seconds * rate - static_cast<double>(info.frames)) <= 1))
+            return who + ": its stream is " + std::to_string(static_cast<double>(info.frames) / rate) +
+                   " s long, but the sound list gives " + std::to_string(listed_seconds) + " s";
+        by_name.emplace(name, static_cast<int>(sounds.size()));
+        sounds.push_back({std::move(name), who, std::move(open), std::move(info), 0, false, {}, true});
+        return "";
+    }
+
+    // Lists a sound whose recording `file` comes later, with the length the list gives.
+    std::string add_later(std::string name, std::filesystem::path file, double listed_seconds) {
+        const std::string who = file.string();
+        if (by_name.contains(name)) return who + ": a sound named " + name + " exists already";
+        StreamInfo info;
+        info.frames = std::llround(listed_seconds * rate);
+        Engine::Opener open = [file](media::ReadError& e) { return media::open_file(file, e); };
+        by_name.emplace(name, static_cast<int>(sounds.size()));
+        sounds.push_back({std::move(name), who, std::move(open), info, 0, false, std::move(file), false});
+        return "";
     }
 };
 
@@ -293,75 +409,66 @@ Engine::~Engine() = default;
 
 std::string Engine::load_manifest(const std::filesystem::path& media_dir, Recordings when) {
     const std::filesystem::path manifest = media_dir / "sounds.txt";
-    std::ifstream in(manifest);
-    if (!in) return manifest.string() + ": cannot open the sound list";
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream fields(trim_line(line));
-        std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
-        if (words.empty()) continue;
-        const std::string where = manifest.string() + ":" + std::to_string(number);
-        if (words.size() != 3) return where + ": expected 'name file length_seconds'";
-        char* end = nullptr;
-        double seconds = std::strtod(words[2].c_str(), &end);
-        if (end == words[2].c_str() || *end != '\0')
-            return where + ": length '" + words[2] + "' is not a number";
-        const std::filesystem::path file = media_dir / words[1];
+    media::ReadError why;
+    auto bytes = media::read_file(manifest, media::text_file_limit, why);
+    if (!bytes)
+        return manifest.string() + ": cannot open the sound list" +
+               (why.kind == media::ReadError::Kind::missing ? "" : " (" + why.reason + ")");
+    std::string error;
+    auto list = media::parse_sound_list(std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                         bytes->size()),
+                                        manifest.string(), error);
+    if (!list) return error;
+    for (media::SoundEntry& entry : *list) {
+        const std::filesystem::path file = media_dir / entry.file;
         if (when == Recordings::later) {
-            State& st = *state_;
-            // Within an hour: no recording of the app is longer, and the frame count fits.
-            if (!(seconds > 0 && seconds < 3600))
-                return where + ": length '" + words[2] + "' is not a length in seconds";
-            if (st.by_name.contains(words[0]))
-                return where + ": a sound named " + words[0] + " exists already";
-            st.by_name.emplace(words[0], static_cast<int>(st.sounds.size()));
-            st.sounds.push_back({words[0], {}, std::llround(seconds * rate), 0, file, false});
+            if (error = state_->add_later(std::move(entry.name), file, entry.seconds); !error.empty())
+                return error;
             continue;
         }
-        std::ifstream sound_file(file, std::ios::binary);
-        if (!sound_file) return file.string() + ": cannot open (listed for " + words[0] + ")";
-        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(sound_file), {}};
-        if (sound_file.bad()) return file.string() + ": read error";
-        if (std::string error = add_sound(words[0], std::move(bytes), file.string()); !error.empty())
-            return error;
+        Opener open = [file](media::ReadError& e) { return media::open_file(file, e); };
+        // Opened here first only to say why, in the list's words, when it cannot be.
+        if (!open(why))
+            return file.string() + ": " +
+                   (why.kind == media::ReadError::Kind::missing ? "cannot open" : why.reason) +
+                   " (listed for " + entry.name + ")";
+        error = state_->add(std::move(entry.name), std::move(open), file.string(), entry.seconds);
+        if (!error.empty()) return error;
     }
     return "";
 }
 
+std::string Engine::add_sound(std::string name, Opener open, std::string_view origin) {
+    return state_->add(std::move(name), std::move(open), origin, -1);
+}
+
 std::string Engine::add_sound(std::string name, std::vector<unsigned char> ogg_bytes,
                               std::string_view origin) {
-    State& st = *state_;
-    const std::string who(origin);
-    if (name.empty()) return who + ": the sound has no name";
-    if (st.by_name.contains(name)) return who + ": a sound named " + name + " exists already";
-    StreamInfo info;
-    if (std::string error = inspect_vorbis(ogg_bytes, info); !error.empty())
-        return who + ": " + error;
-    st.by_name.emplace(name, static_cast<int>(st.sounds.size()));
-    st.sounds.push_back({std::move(name), std::move(ogg_bytes), info.frames, 0, {}, true});
-    return "";
+    auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(ogg_bytes));
+    return add_sound(std::move(name),
+                     [bytes](media::ReadError&) { return media::memory_reader(bytes); }, origin);
 }
 
 std::string Engine::recording_arrived(std::string_view name) {
     State& st = *state_;
     auto it = st.by_name.find(name);
     if (it == st.by_name.end()) return std::string(name) + ": no such sound";
-    Sound& sound = st.sounds[static_cast<std::size_t>(it->second)];
-    if (sound.arrived) return sound.name + ": its recording is here already";
-    const std::string who = sound.file.string();
-    std::ifstream in(sound.file, std::ios::binary);
-    if (!in) return who + ": cannot open (listed for " + sound.name + ")";
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (in.bad()) return who + ": read error";
+    Sound& snd = st.sounds[static_cast<std::size_t>(it->second)];
+    if (snd.arrived) return snd.name + ": its recording is here already";
+    media::ReadError why;
+    std::unique_ptr<media::Reader> file = snd.open(why);
+    if (!file)
+        return snd.origin + ": " +
+               (why.kind == media::ReadError::Kind::missing ? "cannot open" : why.reason) +
+               " (listed for " + snd.name + ")";
     StreamInfo info;
-    if (std::string error = inspect_vorbis(bytes, info); !error.empty()) return who + ": " + error;
-    if (info.frames != sound.frames)
-        return who + ": " + std::to_string(info.frames) + " sample frames long, the sound list says " +
-               std::to_string(sound.frames);
-    sound.bytes = std::move(bytes);
-    sound.arrived = true;
+    if (std::string error = inspect_vorbis(*file, info); !error.empty())
+        return snd.origin + ": " + error;
+    if (info.frames != snd.info.frames)
+        return snd.origin + ": its stream is " + std::to_string(info.frames) +
+               " sample frames long, but the sound list gives " + std::to_string(snd.info.frames);
+    snd.info = std::move(info);
+    snd.arrived = true;
     return "";
 }
 
@@ -372,8 +479,8 @@ bool Engine::has_recording(std::string_view name) const {
 
 std::vector<std::pair<std::string, std::filesystem::path>> Engine::recordings_to_come() const {
     std::vector<std::pair<std::string, std::filesystem::path>> out;
-    for (const Sound& sound : state_->sounds)
-        if (!sound.arrived) out.emplace_back(sound.name, sound.file);
+    for (const Sound& snd : state_->sounds)
+        if (!snd.arrived) out.emplace_back(snd.name, snd.file);
     return out;
 }
 
@@ -396,28 +503,31 @@ Handle Engine::start(Handle sound, int priority, bool looped) {
     const Sound& snd = st.sounds[sound.index];
     Handle result{Handle::Kind::voice, 0, 0};  // generation 0: reports not playing
     {
-        std::lock_guard guard(st.lock);
+        State::Hold hold(st);
         int pick = -1;
-        for (std::size_t i = 0; i < st.slots.size() && pick < 0; ++i)
-            if (!st.slots[i].live) pick = static_cast<int>(i);
+        for (int i = 0; i < st.count && pick < 0; ++i)
+            if (!st.active(st.slot(i))) pick = i;
         if (pick < 0) {
             // Full: the lowest priority not above ours, the oldest among equals.
-            for (std::size_t i = 0; i < st.slots.size(); ++i) {
-                const Slot& s = st.slots[i];
+            for (int i = 0; i < st.count; ++i) {
+                const Slot& s = st.slot(i);
                 if (s.priority > priority) continue;
                 if (pick < 0) {
-                    pick = static_cast<int>(i);
+                    pick = i;
                     continue;
                 }
-                const Slot& best = st.slots[static_cast<std::size_t>(pick)];
+                const Slot& best = st.slot(pick);
                 if (s.priority < best.priority || (s.priority == best.priority && s.order < best.order))
-                    pick = static_cast<int>(i);
+                    pick = i;
             }
             if (pick >= 0) st.end_voice(pick, "replaced");
         }
         if (pick >= 0) {
-            Slot& s = st.slots[static_cast<std::size_t>(pick)];
-            if (!s.ring) s.ring.reset(new float[2 * ring_frames]);
+            Slot& s = st.slot(pick);
+            if (s.live) {
+                // render() ended it, and nobody has reported that yet.
+                st.ending.push_back({pick, s.sound, State::seconds(s), s.ended.load(), nullptr});
+            }
             s.generation = s.generation == UINT32_MAX ? 1 : s.generation + 1;
             s.live = true;
             s.paused = false;
@@ -425,16 +535,13 @@ Handle Engine::start(Handle sound, int priority, bool looped) {
             s.priority = priority;
             s.sound = static_cast<int>(sound.index);
             s.order = ++st.starts;
-            s.length = snd.frames;
-            s.position = to_frames(snd.start_offset, snd.frames);
-            s.exact = snd.start_offset;
-            s.head = s.fill = 0;
-            ++s.seek_serial;
-            s.decoder_done = s.damaged = false;
-            s.ended = Ending::none;
+            s.length = snd.info.frames;
+            s.ended.store(Ending::none, std::memory_order_relaxed);
+            st.restart_ring(pick, to_frames(snd.start_offset, snd.info.frames), snd.start_offset);
             result = {Handle::Kind::voice, static_cast<std::uint32_t>(pick), s.generation};
         }
     }
+    st.report_ended();
     const int voice = result.generation != 0 ? static_cast<int>(result.index) : -1;
     st.trace("start", snd.name, voice, priority);
     if (voice >= 0) st.trace("voice_start", snd.name, voice, snd.start_offset);
@@ -446,31 +553,41 @@ Handle Engine::play_once(Handle sound) { return start(sound, 10, false); }
 
 double Engine::length(Handle handle) const {
     const State& st = *state_;
-    if (st.valid_sound(handle)) return static_cast<double>(st.sounds[handle.index].frames) / rate;
-    std::lock_guard guard(st.lock);
+    if (st.valid_sound(handle))
+        return static_cast<double>(st.sounds[handle.index].info.frames) / rate;
     int i = st.live_slot(handle);
-    return i >= 0 ? static_cast<double>(st.slots[static_cast<std::size_t>(i)].length) / rate : 0;
+    return i >= 0 ? static_cast<double>(st.slot(i).length) / rate : 0;
 }
 
 bool Engine::is_paused(Handle handle) const {
-    std::lock_guard guard(state_->lock);
-    return state_->any_target(
-        handle, [&](int i) { return state_->slots[static_cast<std::size_t>(i)].paused; });
+    const State& st = *state_;
+    return st.any_target(handle, [&](int i) { return st.slot(i).paused; });
 }
 
 bool Engine::is_playing(Handle handle) const {
-    std::lock_guard guard(state_->lock);
     return state_->any_target(handle, [](int) { return true; });
 }
 
 void Engine::pause(Handle handle) {
     State& st = *state_;
     st.collect_ended();
+    // A voice that is paused already stays as it is, untraced: the song player asks for a pause
+    // every frame while it is paused.
+    bool targets = false, playing = false;
+    st.any_target(handle, [&](int i) {
+        targets = true;
+        playing = playing || !st.slot(i).paused;
+        return false;
+    });
+    if (targets && !playing) {
+        st.flush();
+        return;
+    }
     st.trace_op("pause", handle, 0);
-    {
-        std::lock_guard guard(st.lock);
+    if (playing) {
+        State::Hold hold(st);
         st.any_target(handle, [&](int i) {
-            st.slots[static_cast<std::size_t>(i)].paused = true;
+            st.slot(i).paused = true;
             return false;
         });
     }
@@ -482,9 +599,9 @@ void Engine::resume(Handle handle) {
     st.collect_ended();
     st.trace_op("resume", handle, 0);
     {
-        std::lock_guard guard(st.lock);
+        State::Hold hold(st);
         st.any_target(handle, [&](int i) {
-            st.slots[static_cast<std::size_t>(i)].paused = false;
+            st.slot(i).paused = false;
             return false;
         });
     }
@@ -496,21 +613,21 @@ void Engine::stop(Handle handle) {
     st.collect_ended();
     st.trace_op("stop", handle, 0);
     {
-        std::lock_guard guard(st.lock);
+        State::Hold hold(st);
         st.any_target(handle, [&](int i) {
             st.end_voice(i, "stopped");
             return false;
         });
     }
+    st.report_ended();
     st.flush();
 }
 
 double Engine::position(Handle handle) const {
     const State& st = *state_;
     if (st.valid_sound(handle)) return st.sounds[handle.index].start_offset;
-    std::lock_guard guard(st.lock);
     int i = st.live_slot(handle);
-    return i >= 0 ? State::seconds(st.slots[static_cast<std::size_t>(i)]) : 0;
+    return i >= 0 ? st.live_seconds(i).value_or(0) : 0;
 }
 
 void Engine::set_position(Handle handle, double seconds) {
@@ -519,17 +636,12 @@ void Engine::set_position(Handle handle, double seconds) {
     st.trace_op("set_position", handle, seconds);
     if (st.valid_sound(handle)) {
         Sound& snd = st.sounds[handle.index];
-        snd.start_offset = clamp_seconds(seconds, snd.frames);
-    } else {
-        std::lock_guard guard(st.lock);
-        if (int i = st.live_slot(handle); i >= 0) {
-            Slot& s = st.slots[static_cast<std::size_t>(i)];
-            s.position = to_frames(seconds, s.length);
-            s.exact = clamp_seconds(seconds, s.length);
-            s.head = s.fill = 0;  // nothing decoded before the seek may be heard
-            ++s.seek_serial;
-            s.decoder_done = s.damaged = false;
-        }
+        snd.start_offset = clamp_seconds(seconds, snd.info.frames);
+    } else if (int i = st.live_slot(handle); i >= 0) {
+        const std::int64_t length = st.slot(i).length;
+        State::Hold hold(st);
+        // Nothing decoded before the seek may be heard.
+        st.restart_ring(i, to_frames(seconds, length), clamp_seconds(seconds, length));
     }
     st.flush();
 }
@@ -539,38 +651,55 @@ void Engine::stop_all() {
     st.collect_ended();
     st.trace("stop_all", "", -1, 0);
     {
-        std::lock_guard guard(st.lock);
-        for (std::size_t i = 0; i < st.slots.size(); ++i)
-            if (st.slots[i].live) st.end_voice(static_cast<int>(i), "stopped");
+        State::Hold hold(st);
+        for (int i = 0; i < st.count; ++i)
+            if (st.active(st.slot(i))) st.end_voice(i, "stopped");
     }
+    st.report_ended();
     st.flush();
 }
 
 void Engine::render(float* out, int frames) {
     State& st = *state_;
     std::fill_n(out, 2 * std::max(frames, 0), 0.0f);
-    std::lock_guard guard(st.lock);
-    for (Slot& s : st.slots) {
-        if (!s.live || s.paused || s.ended != Ending::none) continue;
+    // Never wait for the main thread: if it is changing a voice right now, this buffer stays
+    // silent and the miss is counted.
+    std::unique_lock guard(st.lock, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        st.render_misses.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    for (int i = 0; i < st.count; ++i) {
+        Slot& s = st.slot(i);
+        if (!s.live || s.paused || s.ended.load(std::memory_order_relaxed) != Ending::none) continue;
+        const int fill = s.fill.load(std::memory_order_acquire);
+        const bool last = (fill & Slot::last) != 0;  // `available` is all there will be
+        int available = fill & ~Slot::last;
+        std::int64_t position = s.position.load(std::memory_order_relaxed);
         int done = 0;
-        while (done < frames && s.fill > 0) {
-            int run = std::min({frames - done, s.fill, ring_frames - s.head});
-            if (s.looped) run = static_cast<int>(std::min<std::int64_t>(run, s.length - s.position));
-            const float* src = s.ring.get() + 2 * s.head;
+        while (done < frames && available > 0) {
+            int run = std::min({frames - done, available, ring_frames - s.head});
+            if (s.looped) run = static_cast<int>(std::min<std::int64_t>(run, s.length - position));
+            const float* src = s.ring + 2 * s.head;
             float* dst = out + 2 * done;
             for (int k = 0; k < 2 * run; ++k) dst[k] += src[k];
             s.head = (s.head + run) % ring_frames;
-            s.fill -= run;
-            s.position += run;
-            if (s.looped && s.position >= s.length) s.position = 0;  // wrap in frame space
+            available -= run;
+            position += run;
+            if (s.looped && position >= s.length) position = 0;  // wrap in frame space
             done += run;
         }
-        if (done > 0) s.exact = -1;
-        if (s.fill == 0 && s.decoder_done) {
-            s.live = false;
-            s.ended = s.damaged ? Ending::damaged : Ending::end;
-        } else if (done < frames) {
+        // An ending is published before the position it ends at, which may be the length
+        // itself: whoever sees that position also sees that the voice has ended.
+        if (last && available == 0)
+            s.ended.store(s.damaged.load(std::memory_order_relaxed) ? Ending::damaged : Ending::end,
+                          std::memory_order_release);
+        else if (done < frames)
             st.underruns.fetch_add(1, std::memory_order_relaxed);
+        if (done > 0) {
+            s.position.store(position, std::memory_order_release);
+            s.moved.store(true, std::memory_order_release);
+            s.fill.fetch_sub(done, std::memory_order_release);
         }
     }
     // Several loud voices can sum past full scale: clamp rather than let the device wrap.
@@ -580,30 +709,39 @@ void Engine::render(float* out, int frames) {
 void Engine::pump() {
     State& st = *state_;
     st.collect_ended();
-    for (std::size_t i = 0; i < st.slots.size(); ++i) st.fill_slot(i);
+    for (int i = 0; i < st.count; ++i) st.fill_slot(i);
     st.flush();
 }
 
 std::uint64_t Engine::underruns() const { return state_->underruns.load(); }
 
+Engine::LockStats Engine::lock_stats() const {
+    return {state_->render_misses.load(),
+            std::chrono::duration<double>(state_->longest_hold).count()};
+}
+
 std::vector<VoiceInfo> Engine::voices() const {
     const State& st = *state_;
     std::vector<VoiceInfo> out;
-    std::lock_guard guard(st.lock);
-    for (std::size_t i = 0; i < st.slots.size(); ++i) {
-        const Slot& s = st.slots[i];
-        if (!s.live) continue;
+    for (int i = 0; i < st.count; ++i) {
+        const Slot& s = st.slot(i);
+        const std::optional<double> at = st.active(s) ? st.live_seconds(i) : std::nullopt;
+        if (!at) continue;
         out.push_back({{Handle::Kind::voice, static_cast<std::uint32_t>(i), s.generation},
                        st.sounds[static_cast<std::size_t>(s.sound)].name, s.priority, s.looped,
-                       s.paused, State::seconds(s)});
+                       s.paused, *at});
     }
     return out;
 }
 
-int Engine::voice_count() const { return static_cast<int>(state_->slots.size()); }
+int Engine::voice_count() const { return state_->count; }
 
 void Engine::set_listener(std::function<void(const Event&)> listener) {
     state_->listener = std::move(listener);
+}
+
+void Engine::set_fault_log(std::function<void(const std::string&)> log) {
+    state_->fault_log = std::move(log);
 }
 
 }  // namespace brisamo::audio

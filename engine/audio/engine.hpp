@@ -1,13 +1,17 @@
-// The audio engine: sounds (Ogg Vorbis recordings held compressed in memory), voices (one playing
-// or paused playback of a sound each), start offsets, priorities, looping, and the mixer that
-// renders every voice into 48 kHz stereo float. The same engine runs in both backends: the SDL
-// backend calls render() from the audio device's callback, the headless backend once per frame
-// on the virtual clock (pump() then render(out, 800)).
+// The audio engine: sounds (Ogg Vorbis recordings that stay on storage; the engine keeps of each
+// only its length, its format and a CRC-32 per block of its file), voices (one playing or paused
+// playback of a sound each, streamed from the file), start offsets, priorities, looping, and the
+// mixer that renders every voice into 48 kHz stereo float. The same engine runs in both
+// backends: the SDL backend calls render() from the audio device's callback, the headless
+// backend once per frame on the virtual clock (pump() then render(out, 800)).
 //
 // Threads: every function except render() belongs to the main thread. render() may run on the
-// audio device's thread at the same time; the two share the voice table under one lock that
-// each side holds only for a few microseconds. Decoding happens in pump() on the main thread,
-// outside the lock, into a ring of decoded audio per voice that render() consumes.
+// audio device's thread at the same time, and never waits for the main thread: it takes the
+// voices' lock only if it is free (try_lock), and otherwise renders silence once and counts a
+// miss. The main thread holds the lock only to change a voice's state (a few stores; never an
+// allocation, a string or a decoder's teardown), so a miss can only fall on the moment of a
+// start, pause, resume, stop or seek. Decoding happens in pump() on the main thread, without the
+// lock, straight into a ring of decoded audio per voice that render() consumes.
 //
 // Rules worth knowing (docs/audio.md has the rest):
 //   - a voice's position is the frames the mixer has consumed for it, so it is exact to the
@@ -16,7 +20,8 @@
 //     the end goes to the last sample frame;
 //   - when every voice slot is taken, a start replaces the lowest-priority voice whose priority
 //     is at most its own (the oldest among equals); if there is none, it starts nothing and
-//     returns a voice handle that reports not playing.
+//     returns a voice handle that reports not playing;
+//   - pausing a voice that is already paused does nothing and is not traced.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/media/storage.hpp"
 
 namespace brisamo::audio {
 
@@ -78,22 +85,30 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // Opens a sound's bytes for one voice (a file, an asset of the phone's storage); nothing,
+    // with the reason in the error, when it cannot.
+    using Opener = std::function<std::unique_ptr<media::Reader>(media::ReadError&)>;
+
     // Loading. Each returns an empty string on success, else one line naming the file and what
-    // is wrong with it.
+    // is wrong with it. Loading reads each file once from end to end to check it.
+    // media/sounds.txt: every listed file, whose stream must be as long as the list says.
     //
     // Recordings::later is for a build whose recordings arrive after start-up (the web build
     // downloads them after its first frame): every sound of the list is known at once, with
-    // the length the list gives, and its file is read when recording_arrived() says it is in
-    // storage. Until then a voice of it starts, pauses, seeks and stops as any voice does, and
-    // reports its length, but stands silent at its position; the frame loop waits for it
-    // (has_recording) so that the app never sees the difference.
+    // the length the list gives, and its file is read and checked when recording_arrived()
+    // says it is in storage. Until then a voice of it starts, pauses, seeks and stops as any
+    // voice does, and reports its length, but stands silent at its position; the frame loop
+    // waits for it (has_recording) so that the app never sees the difference.
     enum class Recordings : std::uint8_t { now, later };
-    std::string load_manifest(const std::filesystem::path& media_dir,  // media/sounds.txt
+    std::string load_manifest(const std::filesystem::path& media_dir,
                               Recordings when = Recordings::now);
+    // A sound streamed from what `open` opens; `origin` names it in messages.
+    std::string add_sound(std::string name, Opener open, std::string_view origin);
+    // A sound held in memory (recordings made by tests, benchmarks and fuzzers).
     std::string add_sound(std::string name, std::vector<unsigned char> ogg_bytes,
                           std::string_view origin);
-    // Reads the recording of a sound listed with Recordings::later, with every check loading
-    // makes and its length against the list's.
+    // Checks the recording of a sound listed with Recordings::later as loading checks one, its
+    // length the list's to the sample frame (the app has been told that one).
     std::string recording_arrived(std::string_view name);
     // Whether a sound's recording is here: false for a sound still waiting for it, and for a
     // name that is no sound.
@@ -118,18 +133,29 @@ public:
     void set_position(Handle handle, double seconds);
     void stop_all();
 
-    // Mixing. render() writes `frames` interleaved stereo frames; it never allocates, locks
-    // for long, reads files or logs. pump() runs on the main thread and decodes ahead.
+    // Mixing. render() writes `frames` interleaved stereo frames; it never waits, allocates,
+    // reads files or logs. pump() runs on the main thread and decodes ahead.
     void render(float* out, int frames);
     void pump();
 
     std::uint64_t underruns() const;
+    // How render() and the main thread have shared the voices: the renders that found the lock
+    // taken (each rendered silence) and the longest time the main thread has held it.
+    struct LockStats {
+        std::uint64_t render_misses = 0;
+        double longest_hold_seconds = 0;
+    };
+    LockStats lock_stats() const;
     std::vector<VoiceInfo> voices() const;
     int voice_count() const;
 
     // Receives every Event on the main thread. Queries (length, is_paused, is_playing,
     // position, voices) are not traced: the player reads them every frame.
     void set_listener(std::function<void(const Event&)> listener);
+    // Receives, on the main thread, one line when a sound's voice first ends because its stream
+    // is damaged (naming the file and the damage); later voices of that sound end the same way
+    // silently, so a looped song does not repeat it.
+    void set_fault_log(std::function<void(const std::string&)> log);
 
     struct State;
 

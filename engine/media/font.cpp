@@ -1,9 +1,10 @@
 #include "engine/media/font.hpp"
 
 #include <algorithm>
-#include <sstream>
+#include <cmath>
 
 #include "engine/media/manifest_text.hpp"
+#include "engine/media/png.hpp"
 
 namespace brisamo::media {
 
@@ -34,22 +35,33 @@ char32_t next_code_point(std::string_view& text) {
     return cp;
 }
 
+namespace {
+
+// Bounds of the metrics, in atlas pixels: far beyond any real font of the app, and small
+// enough that every sum of them stays exact.
+constexpr double metric_limit = 1024;
+constexpr int atlas_side_limit = 4096;
+
+// "" when `value` is a finite number in [low, high], else what is wrong with it.
+std::string out_of_range(const char* field, const std::string& word, double value, double low,
+                         double high) {
+    if (std::isfinite(value) && value >= low && value <= high) return {};
+    return std::string(field) + " '" + word + "' is not a number from " +
+           std::to_string(static_cast<int>(low)) + " to " + std::to_string(static_cast<int>(high));
+}
+
+}  // namespace
+
 std::optional<Font> Font::parse(std::string_view text, int scale, std::string_view origin,
                                 std::string& error) {
     Font font;
     font.scale_ = scale;
     bool have_header = false;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    int number = 0;
-    auto fail = [&](const std::string& what) {
-        error = std::string(origin) + ":" + std::to_string(number) + ": " + what;
-        return std::nullopt;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::vector<std::string> w = manifest_words(line);
-        if (w.empty()) continue;
+    auto record = [&](std::vector<std::string>& w, const std::string& where) {
+        auto fail = [&](const std::string& what) {
+            error = where + what;
+            return false;
+        };
         if (w[0] == "font") {
             int file_scale = 0;
             double em = 0, ascent = 0, descent = 0, line_height = 0;
@@ -62,6 +74,14 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
                 return fail(
                     "expected `font scale em ascent descent line_height atlas_width "
                     "atlas_height`");
+            for (const std::string& fault :
+                 {out_of_range("em", w[2], em, 0, metric_limit),
+                  out_of_range("ascent", w[3], ascent, 0, metric_limit),
+                  out_of_range("descent", w[4], descent, 0, metric_limit),
+                  out_of_range("line_height", w[5], line_height, 0, metric_limit),
+                  out_of_range("atlas_width", w[6], font.atlas_width_, 1, atlas_side_limit),
+                  out_of_range("atlas_height", w[7], font.atlas_height_, 1, atlas_side_limit)})
+                if (!fault.empty()) return fail(fault);
             if (file_scale != scale)
                 return fail("the metrics are for scale " + std::to_string(file_scale) + ", not " +
                             std::to_string(scale));
@@ -80,11 +100,18 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
                 !parse_number(w[6], ox) || !parse_number(w[7], oy) ||
                 !parse_number(w[8], advance) || cp < 0 || cp > 0x10FFFF || advance < 0)
                 return fail("expected `glyph codepoint x y w h offset_x offset_y advance`");
-            if (g.x < 0 || g.y < 0 || g.w < 0 || g.h < 0 || g.x + g.w > font.atlas_width_ ||
-                g.y + g.h > font.atlas_height_)
+            // Compared without sums, which could overflow.
+            if (g.x < 0 || g.y < 0 || g.w < 0 || g.h < 0 || g.x > font.atlas_width_ ||
+                g.w > font.atlas_width_ - g.x || g.y > font.atlas_height_ ||
+                g.h > font.atlas_height_ - g.y)
                 return fail("glyph " + std::to_string(cp) + " lies outside the " +
                             std::to_string(font.atlas_width_) + "x" +
                             std::to_string(font.atlas_height_) + " atlas");
+            for (const std::string& fault :
+                 {out_of_range("offset_x", w[6], ox, -metric_limit, metric_limit),
+                  out_of_range("offset_y", w[7], oy, -metric_limit, metric_limit),
+                  out_of_range("advance", w[8], advance, 0, metric_limit)})
+                if (!fault.empty()) return fail("glyph " + std::to_string(cp) + ": " + fault);
             g.codepoint = static_cast<char32_t>(cp);
             g.offset_x = ox / scale;
             g.offset_y = oy / scale;
@@ -93,7 +120,9 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
         } else {
             return fail("unknown record `" + w[0] + "`");
         }
-    }
+        return true;
+    };
+    if (!for_each_line(text, origin, error, record)) return std::nullopt;
     if (!have_header) {
         error = std::string(origin) + ": no `font` line";
         return std::nullopt;
@@ -123,12 +152,25 @@ std::optional<Font> Font::load(const std::filesystem::path& media_dir, int scale
     auto font = parse(*text, scale, path.string(), error);
     if (!font) return std::nullopt;
     font->atlas_path_ = media_dir / "font" / (stem + ".png");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(font->atlas_path_, ec)) {
-        error = font->atlas_path_.string() + ": missing";
+    if (!font->read_atlas(error)) return std::nullopt;
+    return font;
+}
+
+std::optional<std::vector<unsigned char>> Font::read_atlas(std::string& error) const {
+    PngSize size;
+    auto bytes = read_png(atlas_path_, size, error);
+    if (!bytes) return std::nullopt;
+    if (size.width != atlas_width_ || size.height != atlas_height_) {
+        error = atlas_path_.string() + ": " + std::to_string(size.width) + "x" +
+                std::to_string(size.height) + " pixels, but the metrics give " +
+                std::to_string(atlas_width_) + "x" + std::to_string(atlas_height_);
         return std::nullopt;
     }
-    return font;
+    if (std::string fault = png_chunks_fault(*bytes); !fault.empty()) {
+        error = atlas_path_.string() + ": " + fault;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 const Glyph* Font::glyph(char32_t codepoint) const {

@@ -9,7 +9,9 @@
 //     glyph CODEPOINT X Y W H OFFSET_X OFFSET_Y ADVANCE                       (one per glyph)
 // (X, Y, W, H) is the glyph's rectangle in the atlas. Drawn with the pen at (px, baseline), the
 // rectangle's top-left goes to (px + OFFSET_X, baseline + OFFSET_Y), and the pen then moves on by
-// ADVANCE. Every ASCII character 32..126 must be present.
+// ADVANCE. Every ASCII character 32..126 must be present. Every number must be finite and within
+// bounds (metrics up to 1024 pixels, an atlas up to 4096 on a side), and the atlas PNG must be
+// exactly ATLAS_WIDTH x ATLAS_HEIGHT pixels; a UTF-8 byte-order mark at the start is allowed.
 #pragma once
 
 #include <filesystem>
@@ -34,9 +36,12 @@ class Font {
     // returns nothing and sets `error` to one line naming `origin` and the line number.
     static std::optional<Font> parse(std::string_view text, int scale, std::string_view origin,
                                      std::string& error);
-    // Reads <media_dir>/font/font0@<scale>x.txt and checks that its atlas exists.
+    // Reads <media_dir>/font/font0@<scale>x.txt and checks its atlas (read_atlas).
     static std::optional<Font> load(const std::filesystem::path& media_dir, int scale,
                                     std::string& error);
+    // The atlas PNG's bytes, read safely and checked without decoding: a PNG of exactly the
+    // size the metrics give, every chunk intact. Nothing, and `error` names the file, otherwise.
+    std::optional<std::vector<unsigned char>> read_atlas(std::string& error) const;
 
     // The glyph of a code point, or nullptr if the font has none.
     const Glyph* glyph(char32_t codepoint) const;

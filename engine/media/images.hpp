@@ -7,6 +7,9 @@
 // Width and height are one frame's size in room units; the origin is the offset of the drawing
 // point from the image's top-left corner, in room units. The pixels live in
 // media/img/2x/<name>.png and media/img/3x/<name>.png, frames side by side from left to right.
+// Every number must be finite and within the bounds below (the room is 540 x 640 units), a
+// name only letters, digits, '_' and '-' (it becomes a file name); a UTF-8 byte-order mark at
+// the start is allowed.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +19,12 @@
 #include <vector>
 
 namespace brisamo::media {
+
+// A frame's width or height and an origin's distance, and a whole strip's width (its frames
+// side by side), in room units: at the 3x scale a strip stays within png_side_limit pixels.
+inline constexpr double image_side_limit = 2048;
+inline constexpr double strip_width_limit = 4096;
+inline constexpr int max_frames = 64;
 
 struct Image {
     std::string name;

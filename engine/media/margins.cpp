@@ -1,7 +1,5 @@
 #include "engine/media/margins.hpp"
 
-#include <sstream>
-
 #include "engine/media/manifest_text.hpp"
 
 namespace brisamo::media {
@@ -9,14 +7,10 @@ namespace brisamo::media {
 std::optional<Margins> parse_margins(std::string_view text, std::string_view origin,
                                      const ImageSet& images, std::string& error) {
     Margins margins(images.all().size());
-    std::istringstream in{std::string(text)};
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        std::vector<std::string> w = manifest_words(line);
-        if (w.empty()) continue;
+    const bool ok = for_each_line(text, origin, error, [&](std::vector<std::string>& w, const std::string& where) {
         auto fail = [&](const std::string& what) {
-            error = std::string(origin) + ":" + std::to_string(number) + ": " + what;
-            return std::nullopt;
+            error = where + what;
+            return false;
         };
         Continuation c;
         if (w.size() != 3 || !parse_number(w[1], c.above) || !parse_number(w[2], c.below) ||
@@ -30,7 +24,9 @@ std::optional<Margins> parse_margins(std::string_view text, std::string_view ori
         Continuation& slot = margins[static_cast<std::size_t>(index)];
         if (slot.any()) return fail("image `" + w[0] + "` is listed twice");
         slot = c;
-    }
+        return true;
+    });
+    if (!ok) return std::nullopt;
     return margins;
 }
 

@@ -102,7 +102,10 @@ std::string WebApp::start() {
     plan.media_later = true;  // the page downloads most of them after the first frame
     if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty()) return error;
     SDL_AddEventWatch(visibility_watch, &started.audio);
-    media.emplace(*started.images, *started.margins, plan.media_dir, engine);
+    std::string error;
+    auto sums = media::load_checksums(plan.media_dir, error);
+    if (!sums) return error;
+    media.emplace(*started.images, *started.margins, plan.media_dir, engine, *sums);
 
     display_source = &services;
     scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);

@@ -1,0 +1,17 @@
+// CRC-32, the checksum of PNG chunks and of the install's own list of files (checksums.txt):
+// the ISO 3309 polynomial (0xEDB88320, reflected), the same value as zlib's crc32() and
+// Python's zlib.crc32(), which the media pipeline writes it with. It is computed here, eight
+// bytes a step from eight tables, because the web build's libraries bring no zlib and the
+// headless programs link none.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace brisamo::media {
+
+// The CRC-32 of `bytes`, continuing from `crc` (the CRC-32 of the bytes before them; 0 to
+// start), so a file can be checked a block at a time.
+std::uint32_t crc32(std::span<const unsigned char> bytes, std::uint32_t crc = 0);
+
+}  // namespace brisamo::media
