@@ -2,11 +2,15 @@
 // needs only the code, the font and the home screen's art, well under 4 MiB, and shows while
 // every other package is held back; a screen whose art or recording has not arrived waits under
 // the progress bar, its logic standing still, and the package it waits for comes next; once
-// its media are in, the screen and its narration go on as they always do.
+// its media are in, the screen and its narration go on as they always do. A file that arrives
+// damaged stops the app with one line naming it.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const h = require('./harness');
 
 const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
@@ -71,6 +75,33 @@ describe('the media', () => {
     } finally {
       net.hold(() => false);
       await context.close();
+    }
+  });
+
+  it('stops with one line naming a file that arrives damaged', async () => {
+    // A copy of the page whose second package has one byte of a picture changed.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));
+    for (const name of fs.readdirSync(h.site)) fs.copyFileSync(path.join(h.site, name), path.join(dir, name));
+    const rest = JSON.parse(fs.readFileSync(path.join(dir, 'media.json'), 'utf8')).packages[1];
+    const [file, start, end] = rest.files.find((f) => f[0] === 'img/2x/obdoa.png');
+    const pack = fs.readFileSync(path.join(dir, rest.file));
+    pack[Math.floor((start + end) / 2)] ^= 0x20;
+    fs.writeFileSync(path.join(dir, rest.file), pack);
+    const own = await h.serve(dir);
+    const { context, page } = await h.openPhone(browser, own.url, 'short');
+    try {
+      for (let i = 0; !(await h.quietly(page, 'brisamoPage.fault')); i++) {
+        assert.ok(i < 100, 'the fault screen within 5 s');
+        await page.waitForTimeout(50);
+      }
+      const line = await h.quietly(page, 'brisamoPage.fault');
+      assert.match(line, new RegExp(`^/media/${file}: damaged`));
+      assert.ok(await page.isVisible('#fault'));
+      assert.equal(await page.textContent('#fault-line'), line);
+    } finally {
+      await context.close();
+      own.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
     }
   });
 });
