@@ -52,7 +52,8 @@ std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
         if (std::string fault = media::check_file(media_dir_, sum->second); !fault.empty())
             return fault;
     std::string fault;
-    if (auto it = expected_.find(file); it != expected_.end()) {
+    auto it = expected_.find(file);
+    if (it != expected_.end()) {
         const Expected& e = it->second;
         switch (e.kind) {
             case Expected::Kind::art:
@@ -64,13 +65,16 @@ std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
             case Expected::Kind::recording: fault = engine.recording_arrived(e.sound); break;
         }
     }
-    if (fault.empty()) in_.emplace(file);
-    return fault;
+    if (!fault.empty()) return fault;
+    in_.emplace(file);
+    if (it != expected_.end()) ++expected_in_;
+    return {};
 }
 
 std::vector<std::string> MediaLater::missing(const DrawList& list, int scale,
                                              const audio::Engine& engine) const {
     std::vector<std::string> out;
+    if (expected_in_ == expected_.size()) return out;  // all here: the frame loop's usual case
     auto need = [&](std::string file) {
         if (expected_.contains(file) && !in_.contains(file)) out.push_back(std::move(file));
     };

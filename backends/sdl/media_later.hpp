@@ -64,6 +64,7 @@ private:
     std::map<std::string, std::string, std::less<>> recording_of_;  // sound -> its file
     std::map<std::string, media::FileSum, std::less<>> sums_;      // by file
     std::set<std::string, std::less<>> in_;                 // the files that have arrived
+    std::size_t expected_in_ = 0;                           // of them, files of expected_
 };
 
 }  // namespace brisamo::sdl
