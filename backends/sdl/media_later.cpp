@@ -48,9 +48,6 @@ std::string MediaLater::margin_file(int image, std::string_view side, int scale)
 
 std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
     if (in_.contains(file)) return {};
-    if (auto sum = sums_.find(file); sum != sums_.end())
-        if (std::string fault = media::check_file(media_dir_, sum->second); !fault.empty())
-            return fault;
     std::string fault;
     auto it = expected_.find(file);
     if (it != expected_.end()) {
@@ -65,6 +62,10 @@ std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
             case Expected::Kind::recording: fault = engine.recording_arrived(e.sound); break;
         }
     }
+    // The install's checksums last, as at start-up, so that a fault the checks above can name
+    // more precisely is named by them.
+    if (auto sum = sums_.find(file); fault.empty() && sum != sums_.end())
+        fault = media::check_file(media_dir_, sum->second);
     if (!fault.empty()) return fault;
     in_.emplace(file);
     if (it != expected_.end()) ++expected_in_;

@@ -341,24 +341,23 @@ async function fingerTap(page, x, y) {
   await cdp.detach();
 }
 
-// A finger held at page position (x, y) for `ms` milliseconds, then lifted.
-async function fingerHold(page, x, y, ms) {
-  const cdp = await page.context().newCDPSession(page);
-  const point = [{ x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
-  await page.waitForTimeout(ms);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
-
 // The parental gate's numbers stand here (room units, outreach/gate.hpp: gate_choice_spots, each
-// card 130 x 90): a grown-up holds the right one, the gate's field `right`, for its two seconds.
+// card 130 x 90): a grown-up holds the right one, the gate's field `right`, for its two seconds
+// of the app's frames (gate_hold_frames, its field `held_frames`), as a grown-up watches its bar
+// fill, and lifts the finger: on a slow machine two seconds of the app's frames take longer.
 const gateChoices = [[55, 272], [205, 272], [355, 272], [55, 382], [205, 382], [355, 382]];
 async function passGate(page) {
   const s = await until(page, (st) => has(st, 'ujian'), 'the parental gate');
   const [x, y] = gateChoices[+element(s, 'ujian').fields.right];
   const p = toPage(s, x + 65, y + 45);
-  await fingerHold(page, p.x, p.y, 2400);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
+    touchPoints: [{ x: p.x, y: p.y, radiusX: 4, radiusY: 4, force: 1, id: 1 }] });
+  await page.waitForTimeout(2000);
+  await until(page, (st) => !has(st, 'ujian') || +element(st, 'ujian').fields.held_frames >= 120,
+              'the gate held for two seconds', 10000);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
 }
 
 // A tap at room position (x, y).
@@ -417,6 +416,6 @@ async function shot(page, name) {
 
 module.exports = {
   phones, chromiumPath, serve, proxy, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
-  state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, fingerHold, passGate,
+  state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, passGate,
   closeInterstitial, shot, pixels, site, root,
 };
