@@ -185,7 +185,9 @@ int run_desktop(const AppDefinition& app, const Options& options) {
         const long shown_before = front.shown_count();
         if (std::string error = front.show(); !error.empty()) return fail(error);
         if (front.shown_count() == 1 && shown_before == 0 && options.timing)
-            std::printf("first_frame_ns %lld\n", static_cast<long long>(wall_clock_ns()));
+            std::printf("first_frame_ns %lld\nfirst_frame_cpu_ns %lld\n",
+                        static_cast<long long>(wall_clock_ns()),
+                        static_cast<long long>(process_cpu_ns()));
     }
 
     if (!options.screenshot.empty()) {
