@@ -1,6 +1,7 @@
 #include "backends/sdl/memory.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -22,6 +23,7 @@ void return_free_memory() {
 }
 
 int worker_threads() {
+    if (getenv("WORKERS")) return atoi(getenv("WORKERS"));
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, 4);
 }
