@@ -8,9 +8,7 @@
 #include "app/app.hpp"
 #include "backends/sdl/desktop.hpp"
 
-#include "/tmp/i22/probe/probe.hpp"
 int main(int argc, char** argv) {
-    PROBE("main");
     std::vector<std::string_view> args(argv + 1, argv + argc);
     std::string error;
     auto options = brisamo::sdl::parse_options(args, error);

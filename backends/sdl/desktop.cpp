@@ -19,8 +19,6 @@
 #include "backends/sdl/sdl_services.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/timing.hpp"
-#include "/tmp/i22/probe/probe.hpp"
-#include <unistd.h>
 
 namespace brisamo::sdl {
 
@@ -146,9 +144,7 @@ int run_desktop(const AppDefinition& app, const Options& options) {
 
     Scene scene(services, engine, *sdl.images, app.kinds, app.rooms);
     SdlFrontEnd front(sdl, scene, share, services.view, display_density, options.device);
-    PROBE("frontend");
     scene.start(app.first_room);
-    PROBE("scene_started");
     if (sdl.audio) SDL_PauseAudioDevice(sdl.audio, 0);
 
     DesktopEvents events{sdl.audio, services.os_kind() != OsKind::other};
@@ -171,11 +167,8 @@ int run_desktop(const AppDefinition& app, const Options& options) {
         // No frame after the first runs before the install's check has finished: nothing it
         // checks is used before then.
         if (front.frames() > 0 && !sdl.install->finished()) {
-            PROBE("gate");
             if (std::string error = sdl.install->finish(engine); !error.empty()) return fail(error);
-            PROBE("install_done");
             return_free_memory();
-            PROBE("trimmed");
             now = seconds_now();
         }
         clock.skip_stall(now);
@@ -197,7 +190,6 @@ int run_desktop(const AppDefinition& app, const Options& options) {
             if ((sdl.audio = open_audio_device(engine)) != 0) SDL_PauseAudioDevice(sdl.audio, 0);
         }
 
-        if (front.shown_count() == 0) PROBE("before_show");
         const long shown_before = front.shown_count();
         if (std::string error = front.show(); !error.empty()) return fail(error);
         if (front.shown_count() == 1 && shown_before == 0) {
@@ -207,7 +199,6 @@ int run_desktop(const AppDefinition& app, const Options& options) {
                             static_cast<long long>(process_cpu_ns()));
             // The first frame is on screen: the rest of the install is checked beside the
             // main thread until the next frame is due.
-            PROBE("first_shown"); if (getenv("PERF_EXIT")) _exit(0);
             sdl.install->start(worker_threads());
         }
     }
@@ -220,7 +211,6 @@ int run_desktop(const AppDefinition& app, const Options& options) {
             return fail("cannot write the screenshot " + options.screenshot + ": " +
                         SDL_GetError());
     }
-    PROBE("end"); DUMP_SMAPS(getenv("SMAPS") ? getenv("SMAPS") : "x");
     if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
     std::fflush(stdout);
     return 0;

@@ -1,7 +1,6 @@
 #include "backends/sdl/memory.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <thread>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -23,7 +22,6 @@ void return_free_memory() {
 }
 
 int worker_threads() {
-    if (getenv("WORKERS")) return atoi(getenv("WORKERS"));
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 1, 4);
 }

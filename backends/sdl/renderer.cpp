@@ -14,7 +14,6 @@
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/text.hpp"
 #include "backends/sdl/texture.hpp"
-#include "/tmp/i22/probe/probe.hpp"
 
 namespace brisamo::sdl {
 
@@ -184,7 +183,6 @@ std::string Renderer::prefetch(const DrawList& list, const View& view, const Mar
     // where it is first drawn.
     return {};
 #endif
-    if (!loads.empty()) PROBE(("prefetch_" + std::to_string(loads.size())).c_str());
     if (loads.size() < 2) return {};  // draw() loads a single one itself
     // A few workers take the loads in the frame's order, the first (a backdrop, the largest)
     // first; each load's pixels wait in `decoded` until this thread takes them.
@@ -205,7 +203,6 @@ std::string Renderer::prefetch(const DrawList& list, const View& view, const Mar
                     i = next++;
                 }
                 Decoded pixels = decode(loads[i]);
-                PROBE(("decoded_" + std::to_string(i)).c_str());
                 std::lock_guard<std::mutex> hold(lock);
                 decoded[i] = std::move(pixels);
                 ready.push_back(i);
@@ -222,12 +219,9 @@ std::string Renderer::prefetch(const DrawList& list, const View& view, const Mar
             ready.erase(ready.begin());
         }
         errors[i] = take(loads[i], decoded[i], margins);
-        PROBE(("took_" + std::to_string(i)).c_str());
     }
     for (std::thread& t : workers) t.join();
-    PROBE("joined");
     return_free_memory();  // what the decoders used, and the old screen's art
-    PROBE("trimmed");
     for (const std::string& error : errors)
         if (!error.empty()) return error;  // the first in the frame's order
     return {};
@@ -389,7 +383,6 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-    PROBE("drawn");
     return {};
 }
 

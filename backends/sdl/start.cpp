@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <thread>
-#include "/tmp/i22/probe/probe.hpp"
 
 #include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
@@ -33,7 +32,6 @@ void set_hints() {
 std::string load_media(const AppDefinition& app, const std::filesystem::path& media_dir,
                        audio::Engine& engine, Started& out) {
     std::string error;
-    PROBE("loader_start");
     out.images = media::ImageSet::load(media_dir, error);
     if (!out.images) return error;
     out.margins = media::load_margins(media_dir, *out.images, error);
@@ -50,7 +48,6 @@ std::string load_media(const AppDefinition& app, const std::filesystem::path& me
     }
     out.checksums = media::Checksums::load(media_dir, error);
     if (!out.checksums) return error;
-    PROBE("loader_done");
     return {};
 }
 
@@ -68,7 +65,6 @@ Started::~Started() {
 }
 
 std::string start_sdl(Started& out) {
-    PROBE("start_sdl");
     tune_allocator();
     set_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -98,14 +94,11 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
         }
     } join{loader};
 
-    PROBE("before_window");
     out.window = SDL_CreateWindow("Brisamo", plan.window_x, plan.window_y, plan.window_w,
                                   plan.window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!out.window) return std::string("cannot create the window: ") + SDL_GetError();
-    PROBE("window");
     out.sdl_renderer = SDL_CreateRenderer(out.window, -1, plan.renderer_flags);
     if (!out.sdl_renderer) return std::string("cannot create a renderer: ") + SDL_GetError();
-    PROBE("renderer");
     SDL_EnableScreenSaver();
     if (loader.joinable()) loader.join();
     if (!media_error.empty()) return media_error;
@@ -114,10 +107,8 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
                                               plan.media_dir, *out.text, &*out.checksums);
     out.install.emplace(*out.images, *out.margins, out.fonts, *out.checksums, engine);
 
-    PROBE("objects");
     out.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (out.audio_subsystem) out.audio = open_audio_device(engine);
-    PROBE("audio");
     if (!out.audio) SDL_Log("no audio device (%s): the app runs silently", SDL_GetError());
     return {};
 }

@@ -18,8 +18,6 @@
 #include <string>
 
 #include "backends/sdl/timing.hpp"
-#include "/tmp/i22/probe/probe.hpp"
-#include <unistd.h>
 
 namespace {
 
@@ -71,26 +69,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    PROBE("main");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "brisamo_baseline: %s\n", SDL_GetError());
         return 1;
     }
-    PROBE("sdl_init");
     IMG_Init(IMG_INIT_PNG);
     SDL_Window* window = SDL_CreateWindow("Brisamo baseline", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, 405, 720,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC)
                                     : nullptr;
-    PROBE("renderer");
     std::string image = media + "/img/2x/obcover.png";
     SDL_Texture* texture = renderer ? IMG_LoadTexture(renderer, image.c_str()) : nullptr;
     if (!texture) {
         std::fprintf(stderr, "brisamo_baseline: %s\n", SDL_GetError());
         return 1;
     }
-    PROBE("texture");
     Song song;
     std::string song_file = media + "/snd/lagu1.ogg";
     if (ov_fopen(song_file.c_str(), &song.file) != 0) {
@@ -130,10 +124,7 @@ int main(int argc, char** argv) {
         SDL_Rect bar{dst.x, dst.y + dst.h * 9 / 10, static_cast<int>(dst.w * done), std::max(1, dst.h / 100)};
         SDL_SetRenderDrawColor(renderer, 255, 140, 0, 255);
         SDL_RenderFillRect(renderer, &bar);
-        if (frame == 1) PROBE("before_present");
         SDL_RenderPresent(renderer);
-        if (frame <= 2) PROBE("present");
-        if (getenv("PERF_EXIT")) _exit(0);
         if (frame == 1 && timing)
             std::printf("first_frame_ns %lld\nfirst_frame_cpu_ns %lld\n",
                         static_cast<long long>(brisamo::sdl::wall_clock_ns()),
@@ -144,7 +135,6 @@ int main(int argc, char** argv) {
         if (now < next)
             SDL_Delay(static_cast<Uint32>((next - now) * 1000 / SDL_GetPerformanceFrequency()));
     }
-    PROBE("end"); DUMP_SMAPS(getenv("SMAPS") ? getenv("SMAPS") : "x");
     if (timing) std::printf("peak_rss_kib %ld\n", brisamo::sdl::peak_rss_kib());
     if (audio) SDL_CloseAudioDevice(audio);
     ov_clear(&song.file);
