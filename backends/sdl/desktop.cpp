@@ -15,7 +15,6 @@
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/front_end.hpp"
-#include "backends/sdl/memory.hpp"
 #include "backends/sdl/sdl_services.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/timing.hpp"
@@ -164,13 +163,6 @@ int run_desktop(const AppDefinition& app, const Options& options) {
             SDL_Delay(std::max<Uint32>(static_cast<Uint32>(clock.until_due(now) * 1000), 1));
             continue;
         }
-        // No frame after the first runs before the install's check has finished: nothing it
-        // checks is used before then.
-        if (front.frames() > 0 && !sdl.install->finished()) {
-            if (std::string error = sdl.install->finish(engine); !error.empty()) return fail(error);
-            return_free_memory();
-            now = seconds_now();
-        }
         clock.skip_stall(now);
         while (clock.due(now) && !scene.ended() && !events.quit) {
             const long frame = front.frames() + 1;
@@ -192,18 +184,11 @@ int run_desktop(const AppDefinition& app, const Options& options) {
 
         const long shown_before = front.shown_count();
         if (std::string error = front.show(); !error.empty()) return fail(error);
-        if (front.shown_count() == 1 && shown_before == 0) {
-            if (options.timing)
-                std::printf("first_frame_ns %lld\nfirst_frame_cpu_ns %lld\n",
-                            static_cast<long long>(wall_clock_ns()),
-                            static_cast<long long>(process_cpu_ns()));
-            // The first frame is on screen: the rest of the install is checked beside the
-            // main thread until the next frame is due.
-            sdl.install->start(worker_threads());
-        }
+        if (front.shown_count() == 1 && shown_before == 0 && options.timing)
+            std::printf("first_frame_ns %lld\nfirst_frame_cpu_ns %lld\n",
+                        static_cast<long long>(wall_clock_ns()),
+                        static_cast<long long>(process_cpu_ns()));
     }
-    // However the loop ended, a damaged install ends the app with its one line.
-    if (std::string error = sdl.install->finish(engine); !error.empty()) return fail(error);
 
     if (!options.screenshot.empty()) {
         if (std::string error = front.render_again(); !error.empty()) return fail(error);

@@ -97,7 +97,7 @@ Rgb SdlFrontEnd::background() const {
 std::string SdlFrontEnd::show() {
     if (textures_lost_) {
         started_.renderer->drop_textures();
-        started_.text->drop_textures();
+        if (std::string error = started_.text->reload(); !error.empty()) return error;
         textures_lost_ = false;
     }
     DrawList list = compose(scene_, core_.over_app(), share_, *started_.text);

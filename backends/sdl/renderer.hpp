@@ -1,14 +1,11 @@
 // Renders one frame's draw list with an SDL renderer: the margins, then every command in order.
 // Images are loaded as textures the first time they are drawn (from media/img/2x or 3x, chosen
-// by the output's pixels per room unit), each file read and checked first (media_check.hpp);
-// a change of art scale or a lost render device drops them so they are loaded again. Only the
-// current screen's art is kept: when a frame needs an image that is not loaded (a new screen),
-// every texture that frame does not draw is released before the new ones are decoded, and a
-// texture no drawn frame has used for `idle_draws` drawn frames is released too. So the memory
-// holds one screen's decoded art, not every image ever shown. A new screen's images, its
-// margins' art and the font atlases its text needs are decoded side by side on worker threads,
-// and each is made a texture as soon as its pixels are there (texture.hpp). Text is drawn from
-// the font's glyph atlas (text.hpp).
+// by the output's pixels per room unit); a change of art scale or a lost render device drops
+// them so they are loaded again. Only the current screen's art is kept: when a frame needs an
+// image that is not loaded (a new screen), every texture that frame does not draw is released
+// before the new ones are decoded, and a texture no drawn frame has used for `idle_draws` drawn
+// frames is released too. So the memory holds one screen's decoded art, not every image ever
+// shown. Text is drawn from the font's glyph atlas (text.hpp).
 //
 // The margins around the room continue the art. When the room is narrower than the display's
 // shape, the margins above and below it show the continuations (media/margins.txt) of the
@@ -16,21 +13,17 @@
 // ground or the page's pattern below, and past their ends their far edges' colour. Otherwise,
 // and in the side margins, the margin takes the edge colour of the frame's lowest image that
 // covers the whole room (its top edge above, and so on), or the room's background colour.
-// Only the current backdrop's continuations are kept as textures, and of each only the rows
-// the display shows (a 405 x 720 window shows half of them): a view that shows more loads them
-// again.
+// Only the current backdrop's continuations are kept as textures.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
-#include "engine/media/integrity.hpp"
 #include "engine/media/margins.hpp"
 #include "backends/sdl/view.hpp"
 
@@ -44,17 +37,14 @@ struct Decoded;
 
 class Renderer {
 public:
-    // `sums`: the install's checksums, against which every file is checked before it is
-    // decoded (none: not checked). The references must outlive this.
     Renderer(SDL_Renderer* renderer, const media::ImageSet& images, const media::Margins& margins,
-             std::filesystem::path media_dir, TextPainter& text, const media::Checksums* sums);
+             std::filesystem::path media_dir, TextPainter& text);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws `list`, and the margins (`background` where no image gives their colours). Returns
-    // an empty string, or one line naming the file that could not be loaded (the frame loop
-    // then ends the app with it).
+    // Draws `list`, and the margins (`background` where no image gives their colours). Returns an empty string, or one line naming the
+    // image that could not be loaded (the frame loop then ends the app with it).
     std::string draw(const DrawList& list, const View& view, Rgb background);
     // Forgets every texture (after the render device was reset).
     void drop_textures();
@@ -71,59 +61,26 @@ private:
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
     };
-    // One side's continuation of a backdrop: where it lies and which of its rows the margin
-    // shows, as fractions of its height.
-    struct Side {
-        const char* name;  // "above" or "below"
-        PixelRect margin;  // the margin it fills, in output pixels
-        PixelRect place;   // the whole continuation, in output pixels
-        double from = 0, to = 0;
-    };
-    // The continuation of one side of a backdrop, loaded: rows [first, first + rows) of its
-    // `height` rows.
-    struct SideArt {
-        SDL_Texture* texture = nullptr;
-        int first = 0, rows = 0, height = 0;
-        Rgb far;  // the colour of its far edge
-        bool covers(const Side& side) const;
-    };
     // The continuations of one backdrop, loaded.
     struct MarginArt {
         int image = -1;  // the backdrop they continue; -1: none loaded
-        SideArt above, below;
+        SDL_Texture* above = nullptr;
+        SDL_Texture* below = nullptr;
+        Rgb above_far, below_far;  // the colours of their far edges
     };
-    // What a frame's margins show: the backdrop whose continuations they draw (-1: none), and
-    // where.
-    struct MarginPlan {
-        int backdrop = -1;
-        std::vector<Side> sides;  // the sides with a continuation and a margin to show it in
-    };
-    // A file to decode for a frame.
-    struct Load {
-        enum class What { image, margin, atlas } what;
-        int index;                 // the image, the backdrop or the atlas
-        const char* side = nullptr;  // a margin's
-    };
-
-    bool release_unused(const DrawList& list);
-    MarginPlan plan_margins(const DrawList& list, const View& view) const;
-    std::string draw_margins(const DrawList& list, const MarginPlan& plan, const View& view,
-                             Rgb background);
+    void release_unused(const DrawList& list);
+    std::string draw_margins(const DrawList& list, const View& view, Rgb background);
+    std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
-    SideArt& side_art(std::string_view side) { return side == "above" ? margin_art_.above : margin_art_.below; }
     std::string texture(int image, Texture*& out);
-    std::string prefetch(const DrawList& list, const View& view, const MarginPlan& margins);
-    Decoded decode(const Load& load) const;
-    std::string take(const Load& load, Decoded& decoded, const MarginPlan& margins);
+    std::string prefetch(const DrawList& list);
     std::string upload(int image, Decoded& decoded);
-    std::string upload_side(const Side& side, Decoded& decoded);
 
     SDL_Renderer* renderer_;
     const media::ImageSet& images_;
     const media::Margins& margins_;
     std::filesystem::path media_dir_;
     TextPainter& text_;
-    const media::Checksums* sums_;
     int scale_ = 2;
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
     MarginArt margin_art_;

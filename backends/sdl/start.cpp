@@ -9,7 +9,6 @@
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/media_check.hpp"
-#include "backends/sdl/memory.hpp"
 
 namespace brisamo::sdl {
 
@@ -28,7 +27,7 @@ void set_hints() {
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
 }
 
-// What the first frame needs of the media, checked. Returns one line on a fault.
+// Every check of the media before the first frame. Returns one line on a fault.
 std::string load_media(const AppDefinition& app, const std::filesystem::path& media_dir,
                        audio::Engine& engine, Started& out) {
     std::string error;
@@ -36,25 +35,22 @@ std::string load_media(const AppDefinition& app, const std::filesystem::path& me
     if (!out.images) return error;
     out.margins = media::load_margins(media_dir, *out.images, error);
     if (!out.margins) return error;
-    // The recordings are listed now and checked after the first frame (install_check.hpp).
-    if (error = engine.load_manifest(media_dir, audio::Engine::Recordings::later); !error.empty())
-        return error;
+    if (error = engine.load_manifest(media_dir); !error.empty()) return error;
     if (error = Scene::validate(app.kinds, app.rooms, *out.images); !error.empty()) return error;
     if (app.check_media && !(error = app.check_media(*out.images, engine)).empty()) return error;
-    for (int scale : atlas_scales) {
-        auto font = media::Font::load_metrics(media_dir, scale, error);
-        if (!font) return error;
-        out.fonts.push_back(std::move(*font));
+    for (int scale : {2, 3}) {
+        if (error = check_art(*out.images, media_dir, scale); !error.empty()) return error;
+        if (error = check_margins(*out.margins, *out.images, media_dir, scale); !error.empty())
+            return error;
     }
-    out.checksums = media::Checksums::load(media_dir, error);
-    if (!out.checksums) return error;
-    return {};
+    // Every file against the install's own checksums, last, so that a fault the checks above
+    // can name more precisely is named by them.
+    return media::check_install(media_dir);
 }
 
 }  // namespace
 
 Started::~Started() {
-    install.reset();  // its workers end before what they read goes
     if (audio) SDL_CloseAudioDevice(audio);  // the callback stops before the engine goes
     renderer.reset();
     text.reset();
@@ -65,7 +61,6 @@ Started::~Started() {
 }
 
 std::string start_sdl(Started& out) {
-    tune_allocator();
     set_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return std::string("cannot start the video system: ") + SDL_GetError();
@@ -81,7 +76,7 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     // fault would be reported.
     engine.set_fault_log([](const std::string& line) { std::fprintf(stderr, "brisamo: %s\n", line.c_str()); });
     // The engine is handed back to this thread before anything else touches it.
-    std::string media_error;
+    std::string media_error, error;
     std::thread loader;
     if (plan.load_beside_window)
         loader = std::thread([&] { media_error = load_media(app, plan.media_dir, engine, out); });
@@ -100,12 +95,12 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     out.sdl_renderer = SDL_CreateRenderer(out.window, -1, plan.renderer_flags);
     if (!out.sdl_renderer) return std::string("cannot create a renderer: ") + SDL_GetError();
     SDL_EnableScreenSaver();
+    out.text = TextPainter::load(out.sdl_renderer, plan.media_dir, error);
     if (loader.joinable()) loader.join();
     if (!media_error.empty()) return media_error;
-    out.text = std::make_unique<TextPainter>(out.sdl_renderer, out.fonts, &*out.checksums);
+    if (!out.text) return error;
     out.renderer = std::make_unique<Renderer>(out.sdl_renderer, *out.images, *out.margins,
-                                              plan.media_dir, *out.text, &*out.checksums);
-    out.install.emplace(*out.images, *out.margins, out.fonts, *out.checksums, engine);
+                                              plan.media_dir, *out.text);
 
     out.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (out.audio_subsystem) out.audio = open_audio_device(engine);

@@ -1,13 +1,12 @@
 // Start-up of the app on SDL, one sequence for the desktop and the web build: SDL's hints and
-// subsystems, what the first frame needs of the media (the image, margin and sound manifests, the
-// font's metrics and checksums.txt, the app's kinds and rooms against the images, the app's own
-// media check), the window and its renderer, the renderer of draw lists and the audio device.
-// The first frame's art is read and checked as the renderer decodes it; everything else of the
-// install is checked after the first frame (`install`, install_check.hpp), and the entry point
-// runs no other frame until that check has finished. A fault is one line naming what is wrong;
-// no audio device is no fault (the app runs silently and says so in the log).
+// subsystems, the media with every check (the image and sound manifests, the recordings, the
+// app's kinds and rooms against the images, the app's own media check, every art PNG and every
+// margin continuation at both scales walked chunk by chunk with its checksums, and last every
+// file against the install's checksums.txt), the window and its renderer, the font, the
+// renderer of draw lists and the audio device. A fault is one line naming what is wrong; no
+// audio device is no fault (the app runs silently and says so in the log).
 //
-// The desktop reads the media on a second thread while it makes the window and the renderer,
+// The desktop loads the media on a second thread while it makes the window and the renderer,
 // the two slowest steps; the web build has no threads and does one after the other.
 #pragma once
 
@@ -18,14 +17,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/app_definition.hpp"
 #include "engine/audio/engine.hpp"
-#include "engine/media/font.hpp"
 #include "engine/media/images.hpp"
-#include "engine/media/integrity.hpp"
-#include "backends/sdl/install_check.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/text.hpp"
 
@@ -45,9 +40,6 @@ struct Started {
     bool video = false, image = false, audio_subsystem = false;
     std::optional<media::ImageSet> images;
     std::optional<media::Margins> margins;  // the art's continuations above and below the room
-    std::vector<media::Font> fonts;         // font0's metrics at each of atlas_scales
-    std::optional<media::Checksums> checksums;
-    std::optional<InstallCheck> install;    // the rest of the install, after the first frame
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<TextPainter> text;
@@ -64,7 +56,7 @@ struct Started {
 std::string start_sdl(Started& out);
 
 // The rest of start-up, after start_sdl(): media, window, renderer, font, audio device (opened
-// paused), and the install's check for after the first frame. Returns one line on a fault.
+// paused). Returns one line on a fault.
 std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::Engine& engine,
                       Started& out);
 

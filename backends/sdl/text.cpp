@@ -1,91 +1,80 @@
 #include "backends/sdl/text.hpp"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
-#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+
+#include "engine/media/font.hpp"
 
 namespace brisamo::sdl {
 
-TextPainter::TextPainter(SDL_Renderer* renderer, std::span<const media::Font> fonts,
-                         const media::Checksums* sums)
-    : renderer_(renderer), fonts_(fonts), sums_(sums), atlases_(fonts.size(), nullptr) {}
+struct TextPainter::State {
+    SDL_Renderer* renderer = nullptr;
+    std::filesystem::path media_dir;
+    std::optional<media::Font> fonts[std::size(atlas_scales)];
+    SDL_Texture* atlases[std::size(atlas_scales)] = {};
+    int which = 0;  // the room's atlas: 0 for 2x, 1 for 3x
+
+    const media::Font& font() const { return *fonts[which]; }
+};
+
+namespace {
+
+// A font's atlas as a texture, its PNG read safely and checked against the metrics before
+// anything is decoded; null, and `error` names the file, when it cannot be.
+SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font, std::string& error) {
+    auto bytes = font.read_atlas(error);
+    if (!bytes) return nullptr;
+    SDL_Texture* atlas = IMG_LoadTexture_RW(
+        renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    if (!atlas) {
+        error = font.atlas_path().string() + ": cannot be loaded: " + IMG_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
+    return atlas;
+}
+
+}  // namespace
+
+TextPainter::TextPainter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 TextPainter::~TextPainter() { drop_textures(); }
 
 void TextPainter::drop_textures() {
-    for (SDL_Texture*& atlas : atlases_) {
+    for (SDL_Texture*& atlas : state_->atlases) {
         if (atlas) SDL_DestroyTexture(atlas);
         atlas = nullptr;
     }
 }
 
-void TextPainter::set_scale(int scale) { which_ = scale == 3 ? 1 : 0; }
+void TextPainter::set_scale(int scale) { state_->which = scale == 3 ? 1 : 0; }
 
-double TextPainter::width(std::string_view text) const { return font().width(text); }
+double TextPainter::width(std::string_view text) const { return state_->font().width(text); }
 
-int TextPainter::atlas_of(const DrawText& text, const Fit& fit) const {
-    const media::Font& own = font();
+void TextPainter::draw(const DrawText& text, const Fit& fit) {
+    const media::Font& own = state_->font();
+    if (!(own.line_height() > 0)) return;
     // The font's metrics are room units at its own size; a command may ask for another height.
-    const double unit = text.size > 0 ? text.size / own.line_height() : 1;
+    double unit = text.size > 0 ? text.size / own.line_height() : 1;
     // Text in display pixels (the ads facility's) is drawn from the finest atlas it needs, so
     // that no glyph is scaled up on a dense display.
-    return atlas_for(text, unit * fit.scale, which_);
-}
-
-std::vector<int> TextPainter::atlases_to_load(const DrawList& list, const View& view) const {
-    std::vector<int> out;
-    if (!(font().line_height() > 0)) return out;
-    for (const DrawCmd& cmd : list) {
-        const auto* text = std::get_if<DrawText>(&cmd);
-        if (!text) continue;
-        const int which = atlas_of(*text, text->space == Space::display ? view.display : view.room);
-        if (!atlases_[static_cast<std::size_t>(which)] &&
-            std::find(out.begin(), out.end(), which) == out.end())
-            out.push_back(which);
+    int which = atlas_for(text, unit * fit.scale, state_->which);
+    const media::Font& font = *state_->fonts[which];
+    SDL_Texture*& atlas = state_->atlases[which];
+    if (!atlas) {  // the larger atlases are loaded when first needed
+        std::string error;
+        if (!(atlas = load_atlas(state_->renderer, font, error))) return;
     }
-    return out;
-}
-
-Decoded TextPainter::decode_atlas(int which) const {
-    const media::Font& font = fonts_[static_cast<std::size_t>(which)];
-    // Read safely and checked against the metrics and the install's list before decoding.
-    std::string error;
-    auto bytes = font.read_atlas(error);
-    if (bytes && sums_) {
-        const auto file = font.atlas_path().lexically_relative(sums_->media_dir()).generic_string();
-        if (error = sums_->compare(file, *bytes); !error.empty()) bytes.reset();
-    }
-    return decode_png(std::move(bytes), std::move(error), font.atlas_path(), 1);
-}
-
-std::string TextPainter::take_atlas(int which, const Decoded& decoded) {
-    if (!decoded.surface) return decoded.error;
-    std::string error;
-    SDL_Texture* atlas = make_texture(renderer_, decoded, 0, decoded.surface->h,
-                                      fonts_[static_cast<std::size_t>(which)].atlas_path(), error);
-    if (!atlas) return error;
-    SDL_SetTextureBlendMode(atlas, SDL_BLENDMODE_BLEND);
-    SDL_Texture*& slot = atlases_[static_cast<std::size_t>(which)];
-    if (slot) SDL_DestroyTexture(slot);
-    slot = atlas;
-    return {};
-}
-
-std::string TextPainter::draw(const DrawText& text, const Fit& fit) {
-    if (!(font().line_height() > 0)) return {};
-    const int which = atlas_of(text, fit);
-    const media::Font& font = fonts_[static_cast<std::size_t>(which)];
-    SDL_Texture*& atlas = atlases_[static_cast<std::size_t>(which)];
-    if (!atlas)  // an atlas is loaded when first drawn with
-        if (std::string error = take_atlas(which, decode_atlas(which)); !error.empty()) return error;
-    const double unit = text.size > 0 ? text.size / font.line_height() : 1;
-    const double height = font.line_height() * unit;
-    const double top = text.valign == VAlign::top      ? text.y
-                       : text.valign == VAlign::middle ? text.y - height / 2
-                                                       : text.y - height;
-    const double baseline = top + font.ascent() * unit;
+    unit = text.size > 0 ? text.size / font.line_height() : 1;
+    double height = font.line_height() * unit;
+    double top = text.valign == VAlign::top      ? text.y
+                 : text.valign == VAlign::middle ? text.y - height / 2
+                                                 : text.y - height;
+    double baseline = top + font.ascent() * unit;
     SDL_SetTextureColorMod(atlas, text.color.r, text.color.g, text.color.b);
     double pen = text.x;
     auto px = [](double v) { return static_cast<int>(std::lround(v)); };
@@ -100,11 +89,36 @@ std::string TextPainter::draw(const DrawText& text, const Fit& fit) {
             int x1 = px(fit.to_display_x(x)), y1 = px(fit.to_display_y(y));
             int x2 = px(fit.to_display_x(x + w * unit)), y2 = px(fit.to_display_y(y + h * unit));
             SDL_Rect src{g->x, g->y, g->w, g->h}, dst{x1, y1, x2 - x1, y2 - y1};
-            SDL_RenderCopy(renderer_, atlas, &src, &dst);
+            SDL_RenderCopy(state_->renderer, atlas, &src, &dst);
         }
         pen += g->advance * unit;
     }
+}
+
+// Loads every atlas's metrics, and the room's two atlases (2x, 3x) as textures.
+std::string TextPainter::reload() {
+    drop_textures();
+    State& s = *state_;
+    std::string error;
+    for (std::size_t i = 0; i < std::size(atlas_scales); ++i) {
+        s.fonts[i] = media::Font::load(s.media_dir, atlas_scales[i], error);
+        if (!s.fonts[i]) return error;
+        if (atlas_scales[i] > 3) continue;
+        if (!(s.atlases[i] = load_atlas(s.renderer, *s.fonts[i], error))) return error;
+    }
     return {};
+}
+
+std::unique_ptr<TextPainter> TextPainter::load(SDL_Renderer* renderer,
+                                               const std::filesystem::path& media_dir,
+                                               std::string& error) {
+    auto state = std::make_unique<State>();
+    state->renderer = renderer;
+    state->media_dir = media_dir;
+    std::unique_ptr<TextPainter> painter(new TextPainter(std::move(state)));
+    error = painter->reload();
+    if (!error.empty()) return nullptr;
+    return painter;
 }
 
 }  // namespace brisamo::sdl

@@ -143,8 +143,8 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
     return font;
 }
 
-std::optional<Font> Font::load_metrics(const std::filesystem::path& media_dir, int scale,
-                                       std::string& error) {
+std::optional<Font> Font::load(const std::filesystem::path& media_dir, int scale,
+                               std::string& error) {
     std::string stem = "font0@" + std::to_string(scale) + "x";
     auto path = media_dir / "font" / (stem + ".txt");
     auto text = read_text_file(path, error);
@@ -152,13 +152,7 @@ std::optional<Font> Font::load_metrics(const std::filesystem::path& media_dir, i
     auto font = parse(*text, scale, path.string(), error);
     if (!font) return std::nullopt;
     font->atlas_path_ = media_dir / "font" / (stem + ".png");
-    return font;
-}
-
-std::optional<Font> Font::load(const std::filesystem::path& media_dir, int scale,
-                               std::string& error) {
-    auto font = load_metrics(media_dir, scale, error);
-    if (!font || !font->read_atlas(error)) return std::nullopt;
+    if (!font->read_atlas(error)) return std::nullopt;
     return font;
 }
 

@@ -39,9 +39,6 @@ class Font {
     // Reads <media_dir>/font/font0@<scale>x.txt and checks its atlas (read_atlas).
     static std::optional<Font> load(const std::filesystem::path& media_dir, int scale,
                                     std::string& error);
-    // Reads the metrics alone: the atlas is checked where it is read.
-    static std::optional<Font> load_metrics(const std::filesystem::path& media_dir, int scale,
-                                            std::string& error);
     // The atlas PNG's bytes, read safely and checked without decoding: a PNG of exactly the
     // size the metrics give, every chunk intact. Nothing, and `error` names the file, otherwise.
     std::optional<std::vector<unsigned char>> read_atlas(std::string& error) const;

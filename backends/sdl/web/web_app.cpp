@@ -27,10 +27,6 @@ namespace {
 // and two frames.
 constexpr double early_seconds = frame_seconds / 4;
 
-// How long the install's check may take of one animation frame, so that the page stays
-// responsive while it runs.
-constexpr double check_slice_seconds = 0.008;
-
 // A hidden page falls silent at once: the browser stops the animation frames of a hidden page,
 // so the loop would not see the event until the page is shown again. SDL raises it from the
 // page's visibilitychange handler, through this watch.
@@ -102,19 +98,11 @@ void WebApp::step() {
 
     const double now = emscripten_get_now() / 1000;
     const bool audio_open = started.audio != 0;
-    // Once the first frame is on screen, the rest of the install is checked, a slice of each
-    // animation frame at a time, and no other frame runs until it has finished: no other screen
-    // is built and no recording plays before the files they use are checked.
-    if (front->shown_count() > 0 && !started.install->finished() &&
-        started.install->run_for(check_slice_seconds))
-        if (std::string error = started.install->finish(engine); !error.empty()) return stop(error);
     if (!brisamo_host_started() || front->frames() == 0) {
         // Before the first tap the room's first frame stands still under the start screen.
         front->input().drop();
         if (front->frames() == 0) front->frame(audio_open);
         clock.start(now + frame_seconds);
-    } else if (!started.install->finished()) {
-        clock.start(now + frame_seconds);  // the input waits with the frames
     } else {
         clock.skip_stall(now);
         for (; clock.due(now) && !scene->ended(); clock.ran()) front->frame(audio_open);
