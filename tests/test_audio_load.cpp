@@ -8,9 +8,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <thread>
-
-#include "engine/media/checksum.hpp"
 
 namespace brisamo::audio::testing {
 namespace {
@@ -101,13 +98,6 @@ TEST_P(AudioBadMedia, GivesOneLineNamingTheFile) {
     EXPECT_NE(error.find(c.names), std::string::npos) << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    // Listed first and the recordings checked later, the same line: from the list itself, or
-    // from the recording's check.
-    Engine later;
-    std::string later_error = later.load_manifest(media.dir, Engine::Recordings::later);
-    for (const auto& [name, file] : later.recordings_to_check())
-        if (later_error.empty()) later_error = later.check_recording(name);
-    EXPECT_EQ(later_error, error);
 }
 
 const std::string one = "x snd/x.ogg 3.0\n";
@@ -177,51 +167,6 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     EXPECT_EQ(rig.count("voice_end"), 2);
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0].rfind("hurt.ogg: damaged: ", 0), 0u) << faults[0];
-}
-
-// Listed with Recordings::later, a sound has its listed length and its voices stand silent at
-// their position until its recording is checked; the checks may run on other threads at once
-// (the desktop's start-up), and each notes the file's size and CRC-32 for the install's list.
-TEST(AudioLoading, RecordingsCheckedLaterStandSilentUntilTheirCheckIsAccepted) {
-    MediaDir media("later");
-    const std::vector<unsigned char> a = ogg(sweep(1.25)), b = ogg(tone(2, 440, 0.3));
-    media.write("snd/a.ogg", a);
-    media.write("snd/b.ogg", b);
-    media.manifest("a snd/a.ogg 1.25\nb snd/b.ogg 2.0\n");
-    Rig rig;
-    ASSERT_EQ(rig.engine.load_manifest(media.dir, Engine::Recordings::later), "");
-    const auto waiting = rig.engine.recordings_to_check();
-    ASSERT_EQ(waiting.size(), 2u);
-    EXPECT_EQ(waiting[1].first, "b");
-    EXPECT_EQ(waiting[1].second, media.dir / "snd/b.ogg");
-    EXPECT_FALSE(rig.engine.recording_checked("a"));
-    EXPECT_DOUBLE_EQ(rig.engine.length(rig.engine.sound("b")), 2.0);
-
-    const Handle voice = rig.engine.start(rig.engine.sound("a"), 0, false);
-    for (int i = 0; i < 30; ++i)
-        for (float x : rig.step()) ASSERT_EQ(x, 0.0f) << "a voice of an unchecked recording is heard";
-    EXPECT_TRUE(rig.engine.is_playing(voice));
-    EXPECT_DOUBLE_EQ(rig.engine.position(voice), 0);
-
-    RecordingCheck checks[2];
-    std::thread other([&] { checks[1] = rig.engine.inspect_recording("b"); });
-    checks[0] = rig.engine.inspect_recording("a");
-    other.join();
-    EXPECT_FALSE(rig.engine.recording_checked("a")) << "inspecting changes nothing";
-    for (const auto& [check, bytes] : {std::pair{&checks[0], &a}, std::pair{&checks[1], &b}}) {
-        EXPECT_EQ(check->fault(), "");
-        EXPECT_EQ(check->size(), bytes->size());
-        EXPECT_EQ(check->crc(), media::crc32(*bytes));
-        EXPECT_EQ(rig.engine.accept_recording(*check), "");
-    }
-    EXPECT_TRUE(rig.engine.recording_checked("a"));
-    EXPECT_TRUE(rig.engine.recordings_to_check().empty());
-    bool heard = false;
-    for (int i = 0; i < 30; ++i)
-        for (float x : rig.step()) heard = heard || x != 0.0f;
-    EXPECT_TRUE(heard);
-    EXPECT_GT(rig.engine.position(voice), 0.4);
-    EXPECT_EQ(rig.engine.check_recording("nothing"), "nothing: no such sound");
 }
 
 TEST(AudioLoading, CommittedMediaLoadAndAgreeWithTheirListedLengths) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,20 +62,7 @@ TEST(MediaChecksum, IsTheCrc32OfZlibAndPng) {
         const std::span<const unsigned char> whole(data.data(), n);
         EXPECT_EQ(crc32(whole), ~slow) << n;
         EXPECT_EQ(crc32(whole.subspan(n / 3), crc32(whole.first(n / 3))), ~slow) << n;
-        // Combined from the two parts' own CRCs, at every split.
-        for (std::size_t cut = 0; cut <= n; ++cut)
-            ASSERT_EQ(crc32_combine(crc32(whole.first(cut)), crc32(whole.subspan(cut)), n - cut), ~slow)
-                << n << " cut at " << cut;
     }
-    // A recording's blocks: 8 KiB parts of a longer file and a short last one.
-    std::vector<unsigned char> file(3 * 8192 + 1000);
-    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i * i + 5);
-    std::uint32_t combined = 0;
-    for (std::size_t at = 0; at < file.size(); at += 8192) {
-        const auto block = std::span<const unsigned char>(file).subspan(at, std::min<std::size_t>(8192, file.size() - at));
-        combined = crc32_combine(combined, crc32(block), block.size());
-    }
-    EXPECT_EQ(combined, crc32(file));
 }
 
 TEST(MediaFiles, ReadsRefuseWhatIsNotARegularFileAndNameTheReason) {

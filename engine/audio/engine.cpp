@@ -35,15 +35,9 @@ struct Sound {
     std::string name;
     std::string origin;  // the file's path (or the name given), for messages
     Engine::Opener open;
-    StreamInfo info;     // length, size and the CRC-32 of every block, from its check
+    StreamInfo info;     // length, size and the CRC-32 of every block, from loading
     double start_offset = 0;  // seconds, already clamped into [0, length)
     bool damage_logged = false;
-    // Of a sound of the sound list: its file and the length the list gives, -1 for others.
-    std::filesystem::path file;
-    double listed_seconds = -1;
-    // Whether `info` comes from the recording's check; until then (Recordings::later) it holds
-    // only the listed length, and no voice of the sound decodes.
-    bool checked = true;
 };
 
 // Why render() ended a voice; none while it plays.
@@ -310,7 +304,6 @@ struct Engine::State {
         const int fill = s.fill.load(std::memory_order_acquire);
         if (!active(s) || (fill & Slot::last)) return;
         const Sound& snd = sounds[static_cast<std::size_t>(s.sound)];
-        if (!snd.checked) return;  // its recording is not checked yet: the voice stands silent
         const int room = std::min(ring_frames - fill, pump_frames);
         Decoder& d = decoders[i];
         bool done = false;
@@ -372,37 +365,23 @@ struct Engine::State {
         s.fill.fetch_add(n + (done ? Slot::last : 0), std::memory_order_release);
     }
 
-    // Checks a sound's recording: its stream (inspect_vorbis) and, for a sound of the sound
-    // list, its length against the list's, within one frame. Reads only `snd`'s opener, origin
-    // and listed length.
-    static std::string inspect(const Sound& snd, StreamInfo& info) {
+    // Checks a recording and adds it as a sound; `listed_seconds` >= 0 is the length the sound
+    // list gives, which the stream must agree with within one frame.
+    std::string add(std::string name, Opener open, std::string_view origin, double listed_seconds) {
+        const std::string who(origin);
+        if (name.empty()) return who + ": the sound has no name";
+        if (by_name.contains(name)) return who + ": a sound named " + name + " exists already";
         media::ReadError why;
-        std::unique_ptr<media::Reader> file = snd.open(why);
-        if (!file)
-            return snd.origin + ": " +
-                   (snd.listed_seconds < 0 ? why.reason
-                                           : (why.kind == media::ReadError::Kind::missing ? "cannot open" : why.reason) +
-                                                 " (listed for " + snd.name + ")");
-        if (std::string error = inspect_vorbis(*file, info); !error.empty()) return snd.origin + ": " + error;
-        if (snd.listed_seconds >= 0 &&
-            !(std::abs(snd.listed_seconds * rate - static_cast<double>(info.frames)) <= 1))
-            return snd.origin + ": its stream is " + std::to_string(static_cast<double>(info.frames) / rate) +
-                   " s long, but the sound list gives " + std::to_string(snd.listed_seconds) + " s";
-        return "";
-    }
-
-    // Adds a sound, and checks its recording now unless `later`.
-    std::string add(Sound snd, bool later) {
-        if (snd.name.empty()) return snd.origin + ": the sound has no name";
-        if (by_name.contains(snd.name)) return snd.origin + ": a sound named " + snd.name + " exists already";
-        if (later) {
-            snd.info.frames = std::llround(snd.listed_seconds * rate);
-            snd.checked = false;
-        } else if (std::string error = inspect(snd, snd.info); !error.empty()) {
-            return error;
-        }
-        by_name.emplace(snd.name, static_cast<int>(sounds.size()));
-        sounds.push_back(std::move(snd));
+        std::unique_ptr<media::Reader> file = open(why);
+        if (!file) return who + ": " + why.reason;
+        StreamInfo info;
+        if (std::string error = inspect_vorbis(*file, info); !error.empty()) return who + ": " + error;
+        if (listed_seconds >= 0 &&
+            !(std::abs(listed_seconds * rate - static_cast<double>(info.frames)) <= 1))
+            return who + ": its stream is " + std::to_string(static_cast<double>(info.frames) / rate) +
+                   " s long, but the sound list gives " + std::to_string(listed_seconds) + " s";
+        by_name.emplace(name, static_cast<int>(sounds.size()));
+        sounds.push_back({std::move(name), who, std::move(open), std::move(info), 0, false});
         return "";
     }
 };
@@ -411,7 +390,7 @@ Engine::Engine(int voice_count) : state_(std::make_unique<State>(std::max(1, voi
 
 Engine::~Engine() = default;
 
-std::string Engine::load_manifest(const std::filesystem::path& media_dir, Recordings when) {
+std::string Engine::load_manifest(const std::filesystem::path& media_dir) {
     const std::filesystem::path manifest = media_dir / "sounds.txt";
     media::ReadError why;
     auto bytes = media::read_file(manifest, media::text_file_limit, why);
@@ -424,23 +403,21 @@ std::string Engine::load_manifest(const std::filesystem::path& media_dir, Record
                                         manifest.string(), error);
     if (!list) return error;
     for (media::SoundEntry& entry : *list) {
-        Sound snd;
-        snd.file = media_dir / entry.file;
-        snd.origin = snd.file.string();
-        snd.open = [file = snd.file](media::ReadError& e) { return media::open_file(file, e); };
-        snd.name = std::move(entry.name);
-        snd.listed_seconds = entry.seconds;
-        if (error = state_->add(std::move(snd), when == Recordings::later); !error.empty()) return error;
+        const std::filesystem::path file = media_dir / entry.file;
+        Opener open = [file](media::ReadError& e) { return media::open_file(file, e); };
+        // Opened here first only to say why, in the list's words, when it cannot be.
+        if (!open(why))
+            return file.string() + ": " +
+                   (why.kind == media::ReadError::Kind::missing ? "cannot open" : why.reason) +
+                   " (listed for " + entry.name + ")";
+        error = state_->add(std::move(entry.name), std::move(open), file.string(), entry.seconds);
+        if (!error.empty()) return error;
     }
     return "";
 }
 
 std::string Engine::add_sound(std::string name, Opener open, std::string_view origin) {
-    Sound snd;
-    snd.name = std::move(name);
-    snd.origin = std::string(origin);
-    snd.open = std::move(open);
-    return state_->add(std::move(snd), false);
+    return state_->add(std::move(name), std::move(open), origin, -1);
 }
 
 std::string Engine::add_sound(std::string name, std::vector<unsigned char> ogg_bytes,
@@ -448,47 +425,6 @@ std::string Engine::add_sound(std::string name, std::vector<unsigned char> ogg_b
     auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(ogg_bytes));
     return add_sound(std::move(name),
                      [bytes](media::ReadError&) { return media::memory_reader(bytes); }, origin);
-}
-
-std::vector<std::pair<std::string, std::filesystem::path>> Engine::recordings_to_check() const {
-    std::vector<std::pair<std::string, std::filesystem::path>> out;
-    for (const Sound& snd : state_->sounds)
-        if (!snd.checked) out.emplace_back(snd.name, snd.file);
-    return out;
-}
-
-RecordingCheck Engine::inspect_recording(std::string_view name) const {
-    RecordingCheck check;
-    auto it = state_->by_name.find(name);
-    if (it == state_->by_name.end()) {
-        check.fault_ = std::string(name) + ": no such sound";
-        return check;
-    }
-    check.sound_ = it->second;
-    auto info = std::make_shared<StreamInfo>();
-    check.fault_ = State::inspect(state_->sounds[static_cast<std::size_t>(it->second)], *info);
-    check.size_ = info->size;
-    check.crc_ = info->crc;
-    if (check.fault_.empty()) check.info_ = std::move(info);
-    return check;
-}
-
-std::string Engine::accept_recording(const RecordingCheck& check) {
-    if (!check.fault_.empty()) return check.fault_;
-    if (check.sound_ < 0 || static_cast<std::size_t>(check.sound_) >= state_->sounds.size() || !check.info_)
-        return "a recording's check that names no sound";
-    Sound& snd = state_->sounds[static_cast<std::size_t>(check.sound_)];
-    if (snd.checked) return "";
-    snd.info = *check.info_;
-    snd.checked = true;
-    return "";
-}
-
-std::string Engine::check_recording(std::string_view name) { return accept_recording(inspect_recording(name)); }
-
-bool Engine::recording_checked(std::string_view name) const {
-    auto it = state_->by_name.find(name);
-    return it != state_->by_name.end() && state_->sounds[static_cast<std::size_t>(it->second)].checked;
 }
 
 Handle Engine::sound(std::string_view name) const {

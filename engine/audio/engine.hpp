@@ -30,32 +30,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "engine/media/storage.hpp"
 
 namespace brisamo::audio {
-
-struct StreamInfo;  // vorbis_stream.hpp
-
-// A sound's recording checked apart from the engine (Engine::inspect_recording), to be handed
-// back to it (Engine::accept_recording).
-class RecordingCheck {
-public:
-    const std::string& fault() const { return fault_; }  // "" when the recording is sound
-    // The file's size and CRC-32 as the check read them, for the install's list of checksums.
-    std::uint64_t size() const { return size_; }
-    std::uint32_t crc() const { return crc_; }
-
-private:
-    friend class Engine;
-    int sound_ = -1;
-    std::string fault_;
-    std::shared_ptr<const StreamInfo> info_;  // null on a fault
-    std::uint64_t size_ = 0;
-    std::uint32_t crc_ = 0;
-};
 
 // Names a sound or a voice. A voice handle carries the generation of its slot, so a handle to a
 // voice that has ended acts on nothing, even after the slot is reused.
@@ -112,36 +91,12 @@ public:
     // Loading. Each returns an empty string on success, else one line naming the file and what
     // is wrong with it. Loading reads each file once from end to end to check it.
     // media/sounds.txt: every listed file, whose stream must be as long as the list says.
-    //
-    // Recordings::later lists every sound without reading its file, for a start-up that checks
-    // the recordings after its first frame (the SDL backend) or as they arrive (a build that
-    // downloads them): a sound then reports the length the list gives, and a voice of it starts,
-    // pauses, seeks and stops as any voice does but stands silent at its position, until its
-    // recording is checked (check_recording, or inspect_recording and accept_recording).
-    enum class Recordings : std::uint8_t { now, later };
-    std::string load_manifest(const std::filesystem::path& media_dir,
-                              Recordings when = Recordings::now);
+    std::string load_manifest(const std::filesystem::path& media_dir);
     // A sound streamed from what `open` opens; `origin` names it in messages.
     std::string add_sound(std::string name, Opener open, std::string_view origin);
     // A sound held in memory (recordings made by tests, benchmarks and fuzzers).
     std::string add_sound(std::string name, std::vector<unsigned char> ogg_bytes,
                           std::string_view origin);
-
-    // The recordings listed with Recordings::later and not checked yet, each sound's name with
-    // its file, in the list's order.
-    std::vector<std::pair<std::string, std::filesystem::path>> recordings_to_check() const;
-    // Checks a listed sound's recording as loading would (its stream, and its length against
-    // the list's) without changing the engine: const, so any thread may run it, for several
-    // sounds at once, while no sound is added.
-    RecordingCheck inspect_recording(std::string_view name) const;
-    // Takes a check made by inspect_recording: "" and the sound's voices play from now on, or
-    // the check's fault line. A sound checked already stays as it is.
-    std::string accept_recording(const RecordingCheck& check);
-    // Both, on the main thread.
-    std::string check_recording(std::string_view name);
-    // Whether a sound's recording has been checked: always, unless it was listed with
-    // Recordings::later and not checked yet; false for a name that is no sound.
-    bool recording_checked(std::string_view name) const;
 
     Handle sound(std::string_view name) const;  // Kind::none when there is no such sound
     std::string sound_name(Handle handle) const;  // of a sound, or of a live voice's sound

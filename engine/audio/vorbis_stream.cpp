@@ -51,8 +51,8 @@ private:
 
 // The page walk: every byte must belong to an intact page of one logical stream, the page
 // numbers must run without a gap, and the last page must close the stream. The file is read
-// once, a block at a time, and each block's CRC-32 noted in `blocks`, the whole file's in `crc`.
-std::string check_pages(media::Reader& file, std::vector<std::uint32_t>& blocks, std::uint32_t& crc) {
+// once, a block at a time, and each block's CRC-32 noted in `blocks`.
+std::string check_pages(media::Reader& file, std::vector<std::uint32_t>& blocks) {
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::string error;
@@ -64,7 +64,6 @@ std::string check_pages(media::Reader& file, std::vector<std::uint32_t>& blocks,
     long expected_page = 0;
     bool ended = false;
     blocks.clear();
-    crc = 0;
     blocks.reserve(static_cast<std::size_t>((size + stream_block_bytes - 1) / stream_block_bytes));
     while (error.empty()) {
         ogg_page page;
@@ -86,7 +85,6 @@ std::string check_pages(media::Reader& file, std::vector<std::uint32_t>& blocks,
                 break;
             }
             blocks.push_back(media::crc32({buffer, n}));
-            crc = media::crc32_combine(crc, blocks.back(), n);
             ogg_sync_wrote(&sync, static_cast<long>(n));
             fed += n;
             continue;
@@ -123,7 +121,7 @@ std::string inspect_vorbis(media::Reader& file, StreamInfo& info) {
     unsigned char magic[4] = {};
     if (file.read_at(0, magic) != 4 || std::memcmp(magic, "OggS", 4) != 0)
         return "not an Ogg Vorbis file";
-    std::string error = check_pages(file, info.blocks, info.crc);
+    std::string error = check_pages(file, info.blocks);
     if (!error.empty()) return error;
 
     VorbisReader reader;

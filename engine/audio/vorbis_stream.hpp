@@ -29,13 +29,12 @@ struct StreamInfo {
     std::int64_t frames = 0;            // the stream's length in sample frames
     std::uint64_t size = 0;             // the file's size in bytes
     std::vector<std::uint32_t> blocks;  // the CRC-32 of every stream_block_bytes of the file
-    std::uint32_t crc = 0;              // the whole file's CRC-32 (from the blocks')
 };
 
 // Checks a whole compressed file, reading it once from end to end: every Ogg page present and
 // intact (checksums, sequence, an end-of-stream page last), one logical stream, Vorbis headers
-// that decode, 48 kHz, mono or stereo, some audio. Returns "" and fills `info` (with the file's
-// CRC-32, for the install's own list), or says what is wrong (without the file name).
+// that decode, 48 kHz, mono or stereo, some audio. Returns "" and fills `info`, or says what is
+// wrong (without the file name).
 std::string inspect_vorbis(media::Reader& file, StreamInfo& info);
 
 // Decodes one stream. Not copyable or movable: the decoder keeps a pointer to it. Its block

@@ -30,40 +30,7 @@ std::uint32_t little_endian(const unsigned char* p) {
            std::uint32_t{p[3]} << 24;
 }
 
-// Multiplication of two polynomials modulo the CRC's, in its reflected bit order (the highest
-// bit is x^0): how zlib combines CRCs.
-constexpr std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
-    std::uint32_t product = 0;
-    for (std::uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
-        if (a & bit) product ^= b;
-        b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
-    }
-    return product;
-}
-
-// x^(2^k) modulo the CRC's polynomial, for every k that the bits of a 64-bit count of bits
-// need (3 .. 66).
-using Powers = std::array<std::uint32_t, 67>;
-
-constexpr Powers make_powers() {
-    Powers p{};
-    p[0] = 1u << 30;  // x^1
-    for (std::size_t k = 1; k < p.size(); ++k) p[k] = multiply(p[k - 1], p[k - 1]);
-    return p;
-}
-
-constexpr Powers powers = make_powers();
-
 }  // namespace
-
-std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t length_b) {
-    // Appending n bytes multiplies A's CRC by x^(8n); the power is a product of x^(2^k) terms,
-    // one for each bit of 8n.
-    std::uint32_t shift = 1u << 31;  // x^0
-    for (std::size_t k = 3; length_b != 0; length_b >>= 1, ++k)
-        if (length_b & 1) shift = multiply(powers[k], shift);
-    return multiply(shift, crc_a) ^ crc_b;
-}
 
 std::uint32_t crc32(std::span<const unsigned char> bytes, std::uint32_t crc) {
     std::uint32_t c = ~crc;

@@ -14,8 +14,4 @@ namespace brisamo::media {
 // start), so a file can be checked a block at a time.
 std::uint32_t crc32(std::span<const unsigned char> bytes, std::uint32_t crc = 0);
 
-// The CRC-32 of A followed by B from the CRC-32s of each and B's length, without the bytes: a
-// recording's check notes the CRC-32 of every block it reads and gets the whole file's from them.
-std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t length_b);
-
 }  // namespace brisamo::media

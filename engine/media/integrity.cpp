@@ -19,8 +19,26 @@ std::string hex(std::uint32_t crc) {
     return text;
 }
 
-std::string normal(std::string_view file) {
-    return std::filesystem::path(file).lexically_normal().generic_string();
+// Compares one file with its line; "" when it matches.
+std::string check_file(const std::filesystem::path& path, const FileSum& sum,
+                       std::span<unsigned char> buffer) {
+    ReadError why;
+    std::unique_ptr<Reader> file = open_file(path, why);
+    if (!file) return path.string() + ": " + why.reason;
+    if (file->size() != sum.size)
+        return path.string() + ": damaged: " + std::to_string(file->size()) +
+               " bytes, but checksums.txt lists " + std::to_string(sum.size);
+    std::uint32_t crc = 0;
+    for (std::uint64_t at = 0; at < sum.size;) {
+        const std::int64_t got = file->read_at(at, buffer);
+        if (got <= 0) return path.string() + ": cannot be read to its end";
+        crc = crc32(buffer.first(static_cast<std::size_t>(got)), crc);
+        at += static_cast<std::uint64_t>(got);
+    }
+    if (crc != sum.crc)
+        return path.string() + ": damaged: its CRC-32 is " + hex(crc) +
+               ", but checksums.txt lists " + hex(sum.crc);
+    return {};
 }
 
 }  // namespace
@@ -41,7 +59,7 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
             error = where + "'" + w[0] + "' lies outside the media folder";
             return false;
         }
-        if (!seen.insert(normal(w[0])).second) {
+        if (!seen.insert(std::filesystem::path(w[0]).lexically_normal().generic_string()).second) {
             error = where + "'" + w[0] + "' is listed twice";
             return false;
         }
@@ -57,65 +75,18 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
     return out;
 }
 
-std::optional<Checksums> Checksums::load(const std::filesystem::path& media_dir, std::string& error) {
-    const std::filesystem::path list = media_dir / "checksums.txt";
-    auto text = read_text_file(list, error);
-    if (!text) return std::nullopt;
-    auto sums = parse_checksums(*text, list.string(), error);
-    if (!sums) return std::nullopt;
-    return Checksums(media_dir, std::move(*sums));
-}
-
-Checksums::Checksums(std::filesystem::path media_dir, std::vector<FileSum> files)
-    : media_dir_(std::move(media_dir)), files_(std::move(files)) {
-    for (std::size_t i = 0; i < files_.size(); ++i) index_.emplace(normal(files_[i].path), i);
-}
-
-const FileSum* Checksums::find(std::string_view file) const {
-    auto it = index_.find(normal(file));
-    return it == index_.end() ? nullptr : &files_[it->second];
-}
-
-std::string Checksums::compare(const FileSum& sum, std::uint64_t size, std::uint32_t crc) const {
-    const std::string path = (media_dir_ / sum.path).string();
-    if (size != sum.size)
-        return path + ": damaged: " + std::to_string(size) + " bytes, but checksums.txt lists " +
-               std::to_string(sum.size);
-    if (crc != sum.crc)
-        return path + ": damaged: its CRC-32 is " + hex(crc) + ", but checksums.txt lists " +
-               hex(sum.crc);
-    return {};
-}
-
-std::string Checksums::compare(std::string_view file, std::span<const unsigned char> bytes) const {
-    const FileSum* sum = find(file);
-    return sum ? compare(*sum, bytes.size(), crc32(bytes)) : std::string();
-}
-
-std::string Checksums::check(const FileSum& sum, std::span<unsigned char> buffer) const {
-    const std::filesystem::path path = media_dir_ / sum.path;
-    ReadError why;
-    std::unique_ptr<Reader> file = open_file(path, why);
-    if (!file) return path.string() + ": " + why.reason;
-    if (file->size() != sum.size) return compare(sum, file->size(), 0);
-    std::uint32_t crc = 0;
-    for (std::uint64_t at = 0; at < sum.size;) {
-        const std::int64_t got = file->read_at(at, buffer);
-        if (got <= 0) return path.string() + ": cannot be read to its end";
-        crc = crc32(buffer.first(static_cast<std::size_t>(got)), crc);
-        at += static_cast<std::uint64_t>(got);
-    }
-    return compare(sum, sum.size, crc);
-}
-
 std::string check_install(const std::filesystem::path& media_dir) {
+    const std::filesystem::path list = media_dir / "checksums.txt";
     std::string error;
-    auto sums = Checksums::load(media_dir, error);
+    auto text = read_text_file(list, error);
+    if (!text) return error;
+    auto sums = parse_checksums(*text, list.string(), error);
     if (!sums) return error;
     constexpr std::size_t block = 256 * 1024;  // a few reads per recording, little memory
     auto buffer = std::make_unique<unsigned char[]>(block);
-    for (const FileSum& sum : sums->files())
-        if (std::string fault = sums->check(sum, {buffer.get(), block}); !fault.empty())
+    for (const FileSum& sum : *sums)
+        if (std::string fault = check_file(media_dir / sum.path, sum, {buffer.get(), block});
+            !fault.empty())
             return fault;
     return {};
 }
