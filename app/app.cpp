@@ -40,10 +40,26 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
     return line;
 }
 
+std::string screen_name(const Scene& scene) {
+    if (scene.services().ads().covers_app()) return "interstitial";
+    if (scene.count(outreach::gate_kind)) return "parental gate";
+    for (const Element* e : scene.live()) {
+        const int n = e->kind->n;
+        if (n < 1) continue;
+        if (e->kind->name == prayers::page_art_kind(n)) return "prayer page " + std::to_string(n);
+        if (e->kind->name == songs::player_kind(n)) return "song page " + std::to_string(n);
+    }
+    if (scene.count(prayers::title_kind(1))) return "prayer list";
+    if (scene.count(songs::title_kind(1))) return "song list";
+    if (scene.room() == "rm_awal") return "home screen";
+    if (scene.room() == "rm_awal1") return "exit room";
+    return scene.room();
+}
+
 AppDefinition definition() {
     const auto& urls = settings::per_os::store_urls;
     return {kinds(), rooms(), std::string(first_room), check_media,
-            {urls.android, urls.ios, urls.other}};
+            {urls.android, urls.ios, urls.other}, screen_name};
 }
 
 }  // namespace brisamo::app

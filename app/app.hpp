@@ -3,6 +3,7 @@
 // exactly this.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +28,13 @@ inline constexpr std::string_view first_room = "rm_awal";
 // silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
 
+// What the app shows, in words, for the monkey's and the desktop program's reports: "home
+// screen", "prayer list", "prayer page N", "song list", "song page N", "exit room", "parental
+// gate" while the gate shows, or "interstitial" while an ad covers the app.
+std::string screen_name(const Scene& scene);
+
 // The kinds, rooms, first room and media check above, and the store addresses of the app's
-// settings for each OS kind as the only addresses it may open there.
+// settings for each OS kind as the only addresses it may open there, and screen_name.
 AppDefinition definition();
 
 }  // namespace brisamo::app

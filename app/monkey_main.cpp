@@ -1,9 +1,11 @@
 // brisamo-monkey: runs the monkey (tools/monkey/monkey.hpp) and prints what it did; with
+// --trace-out, also writes the app's trace and a digest of every second to a file; with
 // --loop-hours, loops one song that long in virtual time instead.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     brisamo::monkey::Options options;
     double loop_hours = 0;
     std::string song = "lagu1";
+    std::string trace_path;
     options.media_dir = BRISAMO_MEDIA_DIR;
     for (int i = 1; i + 1 < argc + 1; ++i) {
         std::string arg = argv[i];
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
         else if (arg == "--media") options.media_dir = value();
         else if (arg == "--loop-hours") loop_hours = std::stod(value());
         else if (arg == "--song") song = value();
+        else if (arg == "--trace-out") trace_path = value();
         else if (arg == "--taps-only") options.taps_only = true;
         else if (arg == "--gate") {
             std::string v = value();
@@ -60,15 +64,31 @@ int main(int argc, char** argv) {
             options.gate = v == "on";
         } else {
             std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR] [--gate on|off] [--taps-only]\n"
+                         "                      [--trace-out FILE]\n"
                          "       brisamo-monkey --loop-hours H [--song NAME] [--media DIR]\n";
             return 2;
         }
     }
     if (loop_hours > 0) return loop_song(options.media_dir, song, loop_hours);
+    std::ofstream trace;
+    if (!trace_path.empty()) {
+        trace.open(trace_path, std::ios::binary);
+        if (!trace) {
+            std::cerr << "brisamo-monkey: " << trace_path << ": cannot open for writing\n";
+            return 2;
+        }
+        options.trace = [&trace](const std::string& line) { trace << line << '\n'; };
+    }
     brisamo::monkey::Result r = brisamo::monkey::run(options);
+    if (trace.is_open() && !trace.flush()) {
+        std::cerr << "brisamo-monkey: " << trace_path << ": write failed\n";
+        return 2;
+    }
     std::cout << "frames " << r.frames_run << ", app restarts " << r.restarts << ", most elements "
               << r.max_elements << "\nrooms entered:";
     for (const auto& [room, n] : r.rooms_entered) std::cout << " " << room << " " << n;
+    std::cout << "\nscreens shown (" << r.screens_shown.size() << "):";
+    for (const auto& [screen, n] : r.screens_shown) std::cout << " " << screen << " " << n << ";";
     std::cout << "\nkinds pressed: " << r.kinds_pressed.size() << "\nframes with the parental gate showing: "
               << r.gates_shown << ", addresses opened and texts shared: " << r.ways_out << "\nheap in use: "
               << r.heap_after_warmup << " bytes after warm-up, " << r.heap_at_end << " at the end\n";

@@ -1,6 +1,6 @@
 # Reads app/settings.txt, checks every setting for its form and writes the header
-# brisamo_settings.hpp (app/settings_check.cmake does both). A missing or malformed setting stops
-# the build with a message naming it.
+# brisamo_settings.hpp (app/settings_check.cmake does both). A missing, malformed, unknown or
+# repeated setting stops the build with a message naming it.
 include(${CMAKE_CURRENT_LIST_DIR}/settings_check.cmake)
 set(settings_file ${CMAKE_CURRENT_LIST_DIR}/settings.txt)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${settings_file})

@@ -1,10 +1,16 @@
 # Reads the app's settings file, checks every setting for its form, and writes the header
 # brisamo_settings.hpp with one constant per setting and, for the settings that differ per OS
-# kind, one PerOs value each. A missing or malformed setting stops with a message naming it.
+# kind, one PerOs value each. A missing, malformed, unknown or repeated setting stops with a
+# message naming it (and its line, where it has one).
 #
 # app/settings.cmake calls brisamo_write_settings at configure time. The tests run the same
 # check on settings files of their own, in script mode:
 #   cmake -DSETTINGS_FILE=F -DSETTINGS_LABEL=NAME -DSETTINGS_HEADER=H -P app/settings_check.cmake
+
+# A script runs with CMake's old policies unless it asks; the build's are those of the project.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  cmake_policy(VERSION 3.25)
+endif()
 
 # The forms. Each is a regular expression and the words a message gives for it.
 set(brisamo_form_app_id "^ca-app-pub-[0-9]+~[0-9]+$")
@@ -23,17 +29,6 @@ set(brisamo_form_switch_words "on or off")
 set(brisamo_store_settings education_app_url songs_app_url songs_app_url_alt share_url)
 
 function(brisamo_write_settings settings_file label header_file)
-  file(STRINGS ${settings_file} lines)
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
-      continue()
-    endif()
-    if(NOT line MATCHES "^[ \t]*([A-Za-z_]+)[ \t]*=[ \t]*([^ \t]+)[ \t]*$")
-      message(FATAL_ERROR "${label}: `${line}` is not `name = value`")
-    endif()
-    set(setting_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
-  endforeach()
-
   set(checks
     app_id app_id  app_id_ios app_id
     interstitial_id unit  interstitial_id_ios unit  BANNER_ID unit)
@@ -41,6 +36,53 @@ function(brisamo_write_settings settings_file label header_file)
     list(APPEND checks ${name} play ${name}_ios app_store ${name}_other play)
   endforeach()
   list(APPEND checks parental_gate switch parental_gate_ios switch parental_gate_other switch)
+  set(pairs ${checks})
+  set(known "")
+  while(pairs)
+    list(POP_FRONT pairs name form)
+    list(APPEND known ${name})
+  endwhile()
+
+  # The file is split into lines by hand: CMake's lists treat `[`, `]`, `;` and `\` as syntax,
+  # so file(STRINGS) would join a line holding `[` with the lines after it up to a `]`. Those
+  # four are swapped for control characters that a settings file cannot hold, and swapped back
+  # line by line.
+  file(READ ${settings_file} contents)
+  string(ASCII 1 open_stand_in)
+  string(ASCII 2 close_stand_in)
+  string(ASCII 3 semicolon_stand_in)
+  string(ASCII 4 backslash_stand_in)
+  string(REPLACE "[" "${open_stand_in}" contents "${contents}")
+  string(REPLACE "]" "${close_stand_in}" contents "${contents}")
+  string(REPLACE ";" "${semicolon_stand_in}" contents "${contents}")
+  string(REPLACE "\\" "${backslash_stand_in}" contents "${contents}")
+  string(REPLACE "\r" "" contents "${contents}")
+  string(REPLACE "\n" ";" lines "${contents}")
+
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    string(REPLACE "${open_stand_in}" "[" line "${line}")
+    string(REPLACE "${close_stand_in}" "]" line "${line}")
+    string(REPLACE "${semicolon_stand_in}" ";" line "${line}")
+    string(REPLACE "${backslash_stand_in}" "\\" line "${line}")
+    if(line MATCHES "^[ \t]*#" OR line MATCHES "^[ \t]*$")
+      continue()
+    endif()
+    if(NOT line MATCHES "^[ \t]*([A-Za-z_]+)[ \t]*=[ \t]*([^ \t]+)[ \t]*$")
+      message(FATAL_ERROR "${label}:${number}: `${line}` is not `name = value`")
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    set(value "${CMAKE_MATCH_2}")
+    if(NOT name IN_LIST known)
+      message(FATAL_ERROR "${label}:${number}: there is no setting `${name}`")
+    endif()
+    if(DEFINED line_of_${name})
+      message(FATAL_ERROR "${label}:${number}: `${name}` is set a second time (first on line ${line_of_${name}})")
+    endif()
+    set(line_of_${name} ${number})
+    set(setting_${name} "${value}")
+  endforeach()
 
   set(text "")
   while(checks)

@@ -234,6 +234,24 @@ TEST(AdService, OddTimesAndAnEmptyDisplaySourceAreHarmless) {
     EXPECT_EQ(ads.interstitial_status(), "Loading");
     ads.advance(0.001);
     EXPECT_EQ(ads.interstitial_status(), "Ready");
+
+    // A close control that never shows, or shows at once: the countdown stays a whole number
+    // of seconds (under UBSan, a cast of NaN or infinity to int would stop the test here).
+    const std::pair<double, const char*> waits[] = {
+        {std::nan(""), "1"}, {INFINITY, "1000000"}, {-1, nullptr}, {2.5, "3"}};
+    for (const auto& [close_after, count] : waits) {
+        Facility f;
+        f.ads.close_after = close_after;
+        f.ads.request_interstitial();
+        f.frames(90);
+        f.ads.show_interstitial();
+        ASSERT_TRUE(f.ads.covers_app());
+        const DrawList shown = f.drawn();
+        if (count)
+            EXPECT_EQ(texts(shown, count), 1) << close_after;
+        else
+            EXPECT_EQ(texts(shown, "X"), 1) << close_after;
+    }
 }
 
 }  // namespace

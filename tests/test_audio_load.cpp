@@ -169,11 +169,87 @@ TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
     EXPECT_EQ(faults[0].rfind("hurt.ogg: damaged: ", 0), 0u) << faults[0];
 }
 
+// ---- recordings that arrive after start-up (the web build) --------------------------------
+
+TEST(AudioLoading, RecordingThatArrivesLaterPlaysAsIfItHadBeenThere) {
+    MediaDir media("later");
+    media.manifest("a snd/a.ogg 1.25\nb snd/b.ogg 0.5\n");
+    Rig waiting;
+    ASSERT_EQ(waiting.engine.load_manifest(media.dir, Engine::Recordings::later), "");
+    const Handle a = waiting.engine.sound("a");
+    EXPECT_DOUBLE_EQ(waiting.engine.length(a), 1.25);  // from the list, before any file
+    EXPECT_FALSE(waiting.engine.has_recording("a"));
+    EXPECT_FALSE(waiting.engine.has_recording("nothing"));
+
+    // A voice of it is a voice: it plays, seeks and tells its place, but stands silent.
+    const Handle v = waiting.engine.start(a, 0, false);
+    EXPECT_TRUE(waiting.engine.is_playing(v));
+    waiting.engine.set_position(v, 0.5);
+    for (int i = 0; i < 10; ++i)
+        for (float x : waiting.step()) ASSERT_EQ(x, 0.0f);
+    EXPECT_DOUBLE_EQ(waiting.engine.position(v), 0.5);
+
+    // Once its file is in, the voice plays on exactly as a voice of a sound loaded at start-up
+    // that was started and moved to the same place.
+    const std::vector<unsigned char> bytes = ogg(sweep(1.25));
+    media.write("snd/a.ogg", bytes);
+    ASSERT_EQ(waiting.engine.recording_arrived("a"), "");
+    EXPECT_TRUE(waiting.engine.has_recording("a"));
+    EXPECT_FALSE(waiting.engine.has_recording("b"));
+    Rig loaded;
+    const Handle ref = loaded.engine.start(loaded.add("a", bytes), 0, false);
+    loaded.engine.set_position(ref, 0.5);
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(waiting.step(), loaded.step()) << "frame " << i;
+    EXPECT_DOUBLE_EQ(waiting.engine.position(v), loaded.engine.position(ref));
+    EXPECT_GT(waiting.engine.position(v), 0.5);
+
+    EXPECT_NE(waiting.engine.recording_arrived("a").find("here already"), std::string::npos);
+    EXPECT_NE(waiting.engine.recording_arrived("c").find("no such sound"), std::string::npos);
+}
+
+TEST(AudioLoading, RecordingThatArrivesWrongGivesOneLine) {
+    struct Case {
+        const char* name;
+        std::string manifest;
+        std::vector<unsigned char> file;  // none: the file never came
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing", "x snd/x.ogg 1.25\n", {}, "snd/x.ogg: cannot open"},
+        {"damaged", "x snd/x.ogg 3\n", damaged_checksum(), "snd/x.ogg: damaged"},
+        {"other length", "x snd/x.ogg 2\n", ogg(sweep(1.25)), "60000 sample frames long, but the sound list gives 96000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaDir media(std::string("later_") + c.name);
+        media.manifest(c.manifest);
+        if (!c.file.empty()) media.write("snd/x.ogg", c.file);
+        Engine engine;
+        ASSERT_EQ(engine.load_manifest(media.dir, Engine::Recordings::later), "");
+        const std::string error = engine.recording_arrived("x");
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(engine.has_recording("x"));
+    }
+    // A length the list cannot mean, when it is the only length there is until the file comes.
+    for (const char* length : {"0", "-1", "nan", "1e9"}) {
+        MediaDir media("later_length");
+        media.manifest(std::string("x snd/x.ogg ") + length + "\n");
+        Engine engine;
+        const std::string error = engine.load_manifest(media.dir, Engine::Recordings::later);
+        EXPECT_NE(error.find("sounds.txt:1: length"), std::string::npos) << length << ": " << error;
+    }
+}
+
 TEST(AudioLoading, CommittedMediaLoadAndAgreeWithTheirListedLengths) {
     const fs::path media = BRISAMO_MEDIA_DIR;
     if (!fs::exists(media / "sounds.txt")) GTEST_SKIP() << "no media/sounds.txt in this checkout";
     Engine engine;
     ASSERT_EQ(engine.load_manifest(media), "");
+    // Where the recordings arrive later (the web build), the list's lengths stand in for the
+    // streams' until they do: they are the same to the sample frame.
+    Engine later;
+    ASSERT_EQ(later.load_manifest(media, Engine::Recordings::later), "");
     std::ifstream in(media / "sounds.txt");
     std::string line;
     int sounds = 0;
@@ -184,6 +260,7 @@ TEST(AudioLoading, CommittedMediaLoadAndAgreeWithTheirListedLengths) {
         double listed = 0;
         fields >> name >> file >> listed;
         EXPECT_NEAR(engine.length(engine.sound(name)), listed, 0.001) << name;
+        EXPECT_EQ(later.length(later.sound(name)), engine.length(engine.sound(name))) << name;
         ++sounds;
     }
     EXPECT_EQ(sounds, 12 + 19);  // the prayers' narrations and the songs

@@ -1,6 +1,7 @@
 // The SDL backend's rules that need no SDL: fitting the room and the emulated display onto the
-// output, mapping the pointer back to room units, the primary-pointer rule, the back key, the
-// address check, frame skipping, the art checks and the command line.
+// output (and into the safe area), mapping the pointer back to room units, the primary-pointer
+// rule, the back key, the address check, frame skipping, the art checks, the media that arrive
+// after start-up and the command line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +14,12 @@
 #include "backends/sdl/input.hpp"
 #include "backends/sdl/links.hpp"
 #include "backends/sdl/media_check.hpp"
+#include "backends/sdl/media_later.hpp"
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/view.hpp"
 #include "scene_fixture.hpp"
+#include "test_audio_fixtures.hpp"
 
 namespace brisamo::sdl {
 namespace {
@@ -108,6 +111,55 @@ TEST(SdlView, EmulatedDeviceIsFittedIntoTheOutputAndTheRoomIntoIt) {
     View wide = make_view(1000, 720, 96, DeviceSpec{1080, 2400, 420});
     EXPECT_DOUBLE_EQ(wide.display.offset_x, (1000 - 324) / 2.0);
     EXPECT_DOUBLE_EQ(wide.room.to_display_x(270), 500);
+}
+
+TEST(SdlView, TheAppIsToldTheSafeAreaAndTheRoomIsFittedInsideIt) {
+    // A 360 x 760 dp phone at ratio 2 with a notch (47 dp) and a gesture bar (34 dp).
+    const Insets phone{0, 94, 0, 68};
+    View view = make_view(720, 1520, 320, std::nullopt, phone);
+    EXPECT_EQ(view.metrics.width_px, 720);
+    EXPECT_EQ(view.metrics.height_px, 1520 - 94 - 68);
+    EXPECT_EQ(view.metrics.vdpi, 320);
+    // Display pixels start below the notch; the display's bottom edge (the banner's) is the
+    // top of the gesture bar.
+    EXPECT_DOUBLE_EQ(view.display.to_display_y(0), 94);
+    EXPECT_DOUBLE_EQ(view.display.to_display_y(view.metrics.height_px), 1520 - 68);
+    // The room fills the width and is centred in the safe area, not in the output.
+    EXPECT_DOUBLE_EQ(view.room.scale, 720.0 / 540);
+    EXPECT_DOUBLE_EQ(view.room.offset_y, 94 + (1358 - 640 * 720.0 / 540) / 2);
+
+    struct Case {
+        Insets in;
+        double left, top, width, height;  // the display on the output
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {{}, 0, 0, 720, 1520},                           // none: the whole output
+        {{88, 0, 88, 42}, 88, 0, 544, 1478},             // landscape: notch and bar at the sides
+        {{0, 93.1, 0, 67.5}, 0, 94, 720, 1358},          // fractions round into the unsafe part
+        {{-5, nan, 0, 0}, 0, 0, 720, 1520},              // nonsense: no inset
+        {{0, 800, 0, 800}, 0, 0, 720, 1520},             // no area left: ignored
+        {{400, 0, 400, 0}, 0, 0, 720, 1520},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.in.left) + " " + std::to_string(c.in.top));
+        View v = make_view(720, 1520, 320, std::nullopt, c.in);
+        EXPECT_DOUBLE_EQ(v.display.offset_x, c.left);
+        EXPECT_DOUBLE_EQ(v.display.offset_y, c.top);
+        EXPECT_DOUBLE_EQ(v.metrics.width_px, c.width);
+        EXPECT_DOUBLE_EQ(v.metrics.height_px, c.height);
+        // Whatever the insets, the room lies inside the display the app is told.
+        EXPECT_GE(v.room.to_display_x(0), c.left - 1e-9);
+        EXPECT_GE(v.room.to_display_y(0), c.top - 1e-9);
+        EXPECT_LE(v.room.to_display_x(room_width), c.left + c.width + 1e-9);
+        EXPECT_LE(v.room.to_display_y(room_height), c.top + c.height + 1e-9);
+    }
+
+    // An emulated phone is fitted into the safe part of the window.
+    View device = make_view(324, 820, 96, DeviceSpec{1080, 2400, 420}, {0, 50, 0, 50});
+    EXPECT_DOUBLE_EQ(device.display.scale, 0.3);
+    EXPECT_DOUBLE_EQ(device.display.offset_y, 50);
+    EXPECT_DOUBLE_EQ(device.display.to_display_y(2400), 770);
 }
 
 TEST(SdlView, DensityFallsBackTo160WhereNoneIsReported) {
@@ -492,6 +544,79 @@ TEST(SdlArt, MissingDamagedOrMissizedFilesAreNamed) {
     std::filesystem::remove_all(dir);
 }
 
+// A button and a whole-room page whose continuations reach 100 units above it and 50 below.
+struct ButtonAndPage {
+    media::ImageSet images;
+    media::Margins margins;
+};
+ButtonAndPage button_and_page() {
+    ButtonAndPage out;
+    out.images.add({"button", 90, 90, 0, 0, 1});
+    out.images.add({"page", 540, 640, 0, 0, 1});
+    std::string error;
+    out.margins = *media::parse_margins("page 100 50\n", "m.txt", out.images, error);
+    return out;
+}
+
+// ---- media that arrive after start-up (the web build) -----------------------------------------
+
+TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndPlays) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(BRISAMO_BINARY_DIR) / "test_sdl_later";
+    fs::remove_all(dir);
+    for (const char* sub : {"img/2x/margin", "img/3x", "snd"}) fs::create_directories(dir / sub);
+    auto write = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto [images, margins] = button_and_page();
+    std::ofstream(dir / "sounds.txt") << "tune snd/tune.ogg 0.5\n";
+    audio::Engine engine;
+    ASSERT_EQ(engine.load_manifest(dir, audio::Engine::Recordings::later), "");
+    // The install's checksums list one art file, with a CRC that is not its own.
+    const std::vector<media::FileSum> sums{{"img/3x/button.png", 0, 0}};
+    MediaLater later(images, margins, dir, engine, sums);
+    using Files = std::vector<std::string>;
+
+    // A frame waits for the art it draws at the scale it draws it, and for a backdrop's
+    // continuations; a file that arrives checked stops the wait.
+    const DrawList button{DrawImage{0, 0, 10, 10}}, page{DrawImage{1, 0, 0, 0}};
+    EXPECT_EQ(later.missing(button, 2, engine), Files{"img/2x/button.png"});
+    EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
+    write("img/2x/button.png", png_file(180, 180));
+    EXPECT_EQ(later.arrived("img/2x/button.png", engine), "");
+    EXPECT_EQ(later.missing(button, 2, engine), Files{});
+    EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
+    EXPECT_EQ(later.missing(page, 2, engine),
+              (Files{"img/2x/margin/page-above.png", "img/2x/margin/page-below.png", "img/2x/page.png"}));
+
+    // A damaged or missized file is the one-line fault start-up gives, and is still awaited; a
+    // file that is none of the art or recordings (a manifest, the font) is none of its concern.
+    write("img/2x/page.png", png_file(1080, 1000));
+    EXPECT_NE(later.arrived("img/2x/page.png", engine).find("page.png: 1080x1000 pixels"), std::string::npos);
+    write("img/2x/margin/page-above.png", png_head(1080, 200));
+    EXPECT_NE(later.arrived("img/2x/margin/page-above.png", engine).find("page-above.png: truncated"),
+              std::string::npos);
+    EXPECT_EQ(later.missing(page, 2, engine).size(), 3u);
+    EXPECT_EQ(later.arrived("images.txt", engine), "");
+    // A file unlike its line in the install's checksums, as start-up's check says.
+    write("img/3x/button.png", png_file(270, 270));
+    EXPECT_NE(later.arrived("img/3x/button.png", engine).find("img/3x/button.png: damaged"),
+              std::string::npos);
+    EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
+
+    // A voice whose recording is still to come holds the frame, whatever it draws.
+    audio::Handle voice = engine.start(engine.sound("tune"), 0, true);
+    EXPECT_EQ(later.missing(button, 2, engine), Files{"snd/tune.ogg"});
+    write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 440, 0.3)));
+    EXPECT_EQ(later.arrived("snd/tune.ogg", engine), "");
+    EXPECT_TRUE(engine.has_recording("tune"));
+    EXPECT_EQ(later.missing(button, 2, engine), Files{});
+    EXPECT_EQ(later.arrived("snd/tune.ogg", engine), "");  // twice is no fault
+    engine.stop(voice);
+    fs::remove_all(dir);
+}
+
 // ---- the command line ------------------------------------------------------------------------
 
 TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
@@ -503,21 +628,16 @@ TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     };
-    media::ImageSet images;
-    images.add({"button", 90, 90, 0, 0, 1});
-    images.add({"page", 540, 640, 0, 0, 1});
-    std::string error;
-    auto margins = media::parse_margins("page 100 50\n", "m.txt", images, error);
-    ASSERT_TRUE(margins) << error;
+    const auto [images, margins] = button_and_page();
     write("page-above.png", png_file(1080, 200));
     write("page-below.png", png_file(1080, 100));
-    EXPECT_EQ(check_margins(*margins, images, dir, 2), "");
+    EXPECT_EQ(check_margins(margins, images, dir, 2), "");
     write("page-below.png", png_file(1080, 200));
-    EXPECT_NE(check_margins(*margins, images, dir, 2).find("page-below.png: 1080x200 pixels, but "
+    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-below.png: 1080x200 pixels, but "
                                                             "margins.txt needs about 1080x100"),
               std::string::npos);
     std::filesystem::remove(dir / "img" / "2x" / "margin" / "page-above.png");
-    EXPECT_NE(check_margins(*margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
+    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
@@ -528,7 +648,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     std::string error;
     auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
                       "--screenshot", "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120",
-                      "--gate", "on", "--timing"},
+                      "--gate", "on", "--timing", "--screens", "s.txt"},
                      error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
@@ -541,6 +661,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     EXPECT_EQ(parse(off, error)->gate, false);
     EXPECT_EQ(parse({}, error)->gate, std::nullopt) << "the setting decides";
     EXPECT_TRUE(all->timing);
+    EXPECT_EQ(all->screens, "s.txt");
 
     const std::vector<std::string_view> faulty[] = {
         {"--device", "1080x2400"},      {"--device", "1080x2400@"}, {"--device", "x2400@420"},
@@ -549,7 +670,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
         {"--fullscreen"},               {"--media", ""},
         {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
-        {"--gate", "yes"},              {"--gate"},
+        {"--gate", "yes"},              {"--gate"},                 {"--screens", ""},
     };
     for (const auto& args : faulty) {
         error.clear();

@@ -1,8 +1,11 @@
 // The settings check of app/settings_check.cmake, run as the build runs it (in script mode, on
 // settings files of the test's own): the app's own file passes; a setting of the wrong form for
-// its OS kind, a missing one and a bad gate switch each stop it with a message naming the setting.
+// its OS kind, a missing one and a bad gate switch each stop it with a message naming the setting;
+// a repeated or unknown name and a line that is no setting stop it with one message naming the
+// line; a `[` in a comment joins no lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +103,53 @@ TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
         EXPECT_NE(bad.status, 0);
         EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
     }
+}
+
+// The line `name` is set on in the app's own file, counted from 1.
+std::string line_of(const std::string& name) {
+    std::istringstream in(read(BRISAMO_SOURCE_DIR "/app/settings.txt"));
+    int number = 0;
+    for (std::string line; std::getline(in, line);)
+        if (++number, std::regex_search(line, std::regex("^" + name + "[ \t]*="))) return std::to_string(number);
+    ADD_FAILURE() << "no line sets " << name;
+    return "?";
+}
+
+TEST(Settings, ARepeatedOrUnknownNameOrALineOfNoSettingStopsTheBuildNamingItsLine) {
+    const std::string own = read(BRISAMO_SOURCE_DIR "/app/settings.txt");
+    const auto own_lines = std::count(own.begin(), own.end(), '\n');
+    const std::string after = std::to_string(own_lines + 1);  // a line added at the end
+    const std::string play = "https://play.google.com/store/apps/details?id=com.brisamo.other";
+    struct Case {
+        std::string name, text, message;
+    };
+    const Case cases[] = {
+        {"repeated", own + "share_url = " + play + "\n",
+         "s.txt:" + after + ": `share_url` is set a second time (first on line " + line_of("share_url") + ")"},
+        {"unknown", own + "shareurl = " + play + "\n", "s.txt:" + after + ": there is no setting `shareurl`"},
+        {"another case", with("BANNER_ID", "banner_id = ca-app-pub-3940256099942544/6300978111"),
+         "s.txt:" + line_of("BANNER_ID") + ": there is no setting `banner_id`"},
+        // CMake's lists read everything from a `[` to the next `]` as one element: were the file
+        // read as a list, the line after the comment would hide in it.
+        {"after a bracket in a comment", "# the [first] and [second\n" + own + "share_url\n",
+         "s.txt:" + std::to_string(own_lines + 2) + ": `share_url` is not `name = value`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check bad = check(c.text);
+        EXPECT_NE(bad.status, 0);
+        EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
+        EXPECT_EQ(bad.output.find("CMake Error", bad.output.find("CMake Error") + 1), std::string::npos)
+            << "more than one message: " << bad.output;
+    }
+}
+
+TEST(Settings, ABracketInACommentJoinsNoLines) {
+    const std::string own = read(BRISAMO_SOURCE_DIR "/app/settings.txt");
+    Check plain = check(own);
+    Check bracketed = check("# ads [test values; see \\\n" + own + "# ] done\n");
+    ASSERT_EQ(bracketed.status, 0) << bracketed.output;
+    EXPECT_EQ(bracketed.output, plain.output) << "the same header";
 }
 
 }  // namespace

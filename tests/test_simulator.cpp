@@ -17,10 +17,11 @@ struct SimRun {
     std::string out, err;
 };
 
-SimRun run(std::string_view script, bool quiet = false) {
+SimRun run(std::string_view script, bool quiet = false, std::filesystem::path audio_out = {}) {
     sim::Options options;
     options.media_dir = BRISAMO_MEDIA_DIR;
     options.quiet = quiet;
+    options.audio_out = std::move(audio_out);
     std::ostringstream out, err;
     int code = sim::run_script(script, "test.sim", options, out, err);
     return {code, out.str(), err.str()};
@@ -72,7 +73,11 @@ TEST(Simulator, QuietPrintsOnlyWhatIsAskedFor) {
 TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
     struct Case {
         std::string script, error;
+        bool audio_out = false;  // run with --audio-out
     };
+    const std::string too_long =
+        "test.sim:2: the run's audio would be more than the 4 GiB a WAV file holds "
+        "(1342177 frames at most); run it shorter or without --audio-out\n";
     const Case cases[] = {
         {"frames 1\nfly away\n", "test.sim:2: unknown command `fly`\n"},
         {"frames x\n", "test.sim:1: frame count must be a number, not `x`\n"},
@@ -94,11 +99,18 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"gate off\ntap o_share\ngate close\n", "test.sim:3: no parental gate shows to close\n"},
         {"gate maybe\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close, not `maybe`\n"},
         {"gate\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close\n"},
+        // Refused before the frames run, not written with a size that wraps.
+        {"frames 1\nseconds 22370\n", too_long, true},
+        {"frames 1\nframes 1342177\n", too_long, true},
     };
+    const std::filesystem::path wav =
+        std::filesystem::temp_directory_path() / "brisamo-sim-test-refused.wav";
     for (const Case& c : cases) {
-        SimRun r = run(c.script);
+        std::filesystem::remove(wav);
+        SimRun r = run(c.script, false, c.audio_out ? wav : std::filesystem::path());
         EXPECT_EQ(r.code, 2) << c.script;
         EXPECT_EQ(r.err, c.error) << c.script;
+        EXPECT_FALSE(std::filesystem::exists(wav)) << c.script;
     }
 }
 

@@ -1,7 +1,8 @@
-// The page around the app (brisamo.js): the loading bar while the media download, the start
-// screen where the browser wants a tap before it plays audio, the history entry that the
-// browser's back gesture pops and the app takes as its back key, the end and fault screens,
-// the page's own frame timer, and the service worker that keeps the app working offline.
+// The page around the app (brisamo.js): the media, downloaded in packages (the first before the
+// app starts, the rest in the background) with the loading bar, the start screen where the
+// browser wants a tap before it plays audio, the history entries that the browser's back
+// gesture moves between and the app takes as its back key, the safe area, the end and fault
+// screens, the page's own frame timer, and the offline copy (sw.js).
 // window.brisamo is a read-only view for tests and for a curious parent's console.
 'use strict';
 
@@ -18,26 +19,59 @@
   }
   requestAnimationFrame(tick);
 
+  // iOS: the app's sound is playback (songs and narrations), heard with the ringer switch on
+  // silent, as a music app is. Browsers without an audio session leave it to their default.
+  if (navigator.audioSession) {
+    try {
+      navigator.audioSession.type = 'playback';
+    } catch (err) {
+      console.log('audio session: ' + err.message);
+    }
+  }
+
   var page = window.brisamoPage = {
     started: false,
     backs: 0,
     firstFrameMs: null,  // performance.now() at the app's first frame: ms since navigation
     endedAt: null,
     fault: null,
+    offline: null,       // what the offline copy reported last: { copy, version }
+    arrivals: [],        // media files in /media that the app has not been told of yet
+    awaited: [],         // the media files the app's frame waits for
+    mediaDone: false,    // every package is in
     firstFrame: function () {
       page.firstFrameMs = performance.now();
       show('loading', false);
+      $('loading').classList.add('over');
+      nextPackage();
+    },
+    // The app's frame waits for these files (none: it waits no more): the bar over the app,
+    // and their packages downloaded first.
+    waiting: function (files) {
+      page.awaited = files;
+      if (page.firstFrameMs !== null) show('loading', files.length > 0);
+      var wanted = media.queue.filter(function (p) { return holds(p, files); });
+      media.queue = wanted.concat(media.queue.filter(function (p) { return !holds(p, files); }));
+      progress();
+      if (files.length) nextPackage();  // even before a first frame that waits
     },
     ended: function () {
       page.endedAt = performance.now();
       show('start', false);
       show('end', true);
+      stepDown();
     },
     failed: function (line) {
       page.fault = line;
       $('fault-line').textContent = line;
       show('loading', false);
       show('fault', true);
+    },
+    // The safe-area insets in CSS pixels: left, top, right, bottom (page.css's #safe-area).
+    safeArea: function () {
+      var style = getComputedStyle($('safe-area'));
+      return [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom]
+        .map(function (v) { return parseFloat(v) || 0; });
     },
   };
 
@@ -74,24 +108,147 @@
       begin();
     });
   });
+  $('again').addEventListener('click', function () { location.reload(); });
+  $('canvas').addEventListener('contextmenu', function (event) { event.preventDefault(); });
 
-  // The back gesture: one history entry of the app's own. When the browser pops it, the app
-  // gets its back key and the entry is put back, until the app has ended.
-  history.replaceState({ brisamo: 'page' }, '');
-  history.pushState({ brisamo: 'app' }, '');
-  window.addEventListener('popstate', function () {
-    if (page.endedAt !== null || page.fault !== null) return;
-    page.backs += 1;
+  // The back gesture. The page keeps two history entries, its own ('page') and the app's above
+  // it ('app'). When the browser goes back to 'page', the app gets its back key and the page
+  // goes forward to 'app' again, until the app has ended; then it steps down to 'page', so that
+  // the next back leaves the page. No entry is added after the first: a browser skips, when the
+  // user goes back, entries that a page added without a tap, so putting a new one back each
+  // time would let the second back in a row leave the page.
+  var forward = false;  // going forward to 'app' now
+  function stepDown() {
+    if (!forward && history.state && history.state.brisamo === 'app') history.back();
+  }
+  if (!history.state || history.state.brisamo !== 'app') {
+    history.replaceState({ brisamo: 'page' }, '');
     history.pushState({ brisamo: 'app' }, '');
+  }
+  window.addEventListener('popstate', function () {
+    var over = page.endedAt !== null || page.fault !== null;
+    if (history.state && history.state.brisamo === 'app') {
+      forward = false;
+      if (over) stepDown();  // the app ended on the back that brought us here
+      return;
+    }
+    if (over) return;
+    page.backs += 1;
+    forward = true;
+    history.go(1);
   });
+
+  // The media, in the packages media.json lists (the build packs them as
+  // backends/sdl/web/media_packages.txt says): the first (the manifests, the font, the home
+  // screen's art) before the app starts, the rest one after the other from its first frame on,
+  // a package the app waits for first. Each file goes into the app's file system under /media
+  // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
+  // for it go on. A package the network fails to bring is asked for again, later and later.
+  var media = { packages: null, queue: [], loading: null, retry: 1000 };
+  function holds(p, files) {
+    return p.files.some(function (f) { return files.indexOf(f[0]) >= 0; });
+  }
+  function progress() {
+    var packages = media.packages ? media.packages.filter(function (p) {
+      return page.firstFrameMs === null ? p === media.packages[0] : holds(p, page.awaited);
+    }) : [];
+    var size = 0, got = 0;
+    packages.forEach(function (p) { size += p.size; got += p.done ? p.size : p.got || 0; });
+    $('bar').firstElementChild.style.width = (size ? 100 * got / size : 0).toFixed(1) + '%';
+  }
+  // Fetches a package, moving the bar as it comes; resolves to its bytes.
+  function download(p) {
+    var chunks = [];
+    p.got = 0;
+    return fetch(p.file).then(function (response) {
+      if (!response.ok) throw new Error(p.file + ': ' + response.status + ' ' + response.statusText);
+      var reader = response.body.getReader();
+      var read = function () {
+        return reader.read().then(function (part) {
+          if (part.done) return;
+          chunks.push(part.value);
+          p.got += part.value.length;
+          progress();
+          return read();
+        });
+      };
+      return read();
+    }).then(function () {
+      if (p.got !== p.size) throw new Error(p.file + ': ' + p.got + ' bytes, not ' + p.size);
+      var bytes = new Uint8Array(p.size);
+      var at = 0;
+      chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+      return bytes;
+    });
+  }
+  function install(p, bytes) {
+    p.files.forEach(function (f) {
+      var slash = f[0].lastIndexOf('/');
+      var dir = slash < 0 ? 'media' : 'media/' + f[0].slice(0, slash);
+      Module.FS_createPath('/', dir, true, true);
+      Module.FS_createDataFile('/' + dir, f[0].slice(slash + 1), bytes.subarray(f[1], f[2]),
+                               true, true, true);
+      page.arrivals.push(f[0]);
+    });
+    p.done = true;
+    progress();
+  }
+  // A package that did not come: a broken site stops the app; a network that failed is asked
+  // again after a while.
+  function missed(p, err, then) {
+    if (!(err instanceof TypeError)) return page.failed(err.message);
+    console.log('media: ' + p.file + ' did not come (' + err.message + '), again in ' +
+                media.retry / 1000 + ' s');
+    setTimeout(then, media.retry);
+    media.retry = Math.min(2 * media.retry, 30000);
+  }
+  function nextPackage() {
+    if (media.loading) return;
+    var p = media.queue.shift();
+    if (!p) {
+      page.mediaDone = true;
+      if (worker()) worker().postMessage({ fill: true });  // what the page never asked for
+      return;
+    }
+    media.loading = p;
+    download(p).then(function (bytes) {
+      media.loading = null;
+      media.retry = 1000;
+      install(p, bytes);
+      nextPackage();
+    }, function (err) {
+      media.loading = null;
+      media.queue.unshift(p);
+      missed(p, err, nextPackage);
+    });
+  }
+  // The list and the first package, asked for as soon as the page may (beside brisamo.js).
+  function firstPackage() {
+    return fetch('media.json').then(function (response) {
+      if (!response.ok) throw new Error('media.json: ' + response.status + ' ' + response.statusText);
+      return response.json();
+    }).then(function (list) {
+      media.packages = list.packages;
+      media.queue = list.packages.slice(1);
+      return download(list.packages[0]);
+    }).catch(function (err) {
+      return new Promise(function (resolve) {
+        missed({ file: 'media.json' }, err, function () { resolve(firstPackage()); });
+      });
+    });
+  }
+  var first = null;
 
   var Module = window.Module = {
     canvas: $('canvas'),
-    // "Downloading data... (loaded/total)" while brisamo.data arrives.
-    setStatus: function (text) {
-      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
-      if (m) $('bar').firstElementChild.style.width = (100 * m[1] / m[2]).toFixed(1) + '%';
-    },
+    // The app starts once the first package is in its file system.
+    preRun: [function () {
+      Module.addRunDependency('brisamo-media');
+      first.then(function (bytes) {
+        install(media.packages[0], bytes);
+        Module.removeRunDependency('brisamo-media');
+      });
+    }],
     print: function (line) { console.log(line); },
     printErr: function (line) { console.warn(line); },
     onRuntimeInitialized: function () { setTimeout(offerStart, 0); },
@@ -115,9 +272,41 @@
     },
   };
 
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').catch(function (err) {
+  // The offline copy (sw.js). On the first visit the app's files pass through the service
+  // worker, which keeps each as it arrives, so nothing is downloaded twice: the page waits for
+  // it to take over (a moment; past three seconds it loads without it). Later visits start
+  // from the copy at once.
+  function worker() {
+    return 'serviceWorker' in navigator ? navigator.serviceWorker.controller : null;
+  }
+  function offlineCopy() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return Promise.resolve();
+    var sw = navigator.serviceWorker;
+    sw.addEventListener('message', function (event) {
+      if (event.data && event.data.copy) page.offline = event.data;
+    });
+    var registered = sw.register('sw.js').catch(function (err) {
       console.log('offline use unavailable: ' + err.message);
     });
+    if (sw.controller) return Promise.resolve();
+    return new Promise(function (resolve) {
+      var timer = setTimeout(resolve, 3000);
+      var done = function () { clearTimeout(timer); resolve(); };
+      sw.addEventListener('controllerchange', done);
+      registered.then(function (registration) { if (!registration) done(); });
+    });
   }
+  offlineCopy().then(function () {
+    // What the page loaded before the worker took over is in the browser's own cache: the
+    // worker copies it from there instead of downloading it again.
+    if (worker()) {
+      var loaded = performance.getEntriesByType('resource').map(function (e) { return e.name; });
+      worker().postMessage({ keep: [location.href].concat(loaded) });
+    }
+    first = firstPackage();
+    var script = document.createElement('script');
+    script.src = 'brisamo.js';
+    script.async = true;
+    document.body.appendChild(script);
+  });
 })();

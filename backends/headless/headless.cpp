@@ -34,8 +34,19 @@ void ScriptedAds::record(std::string line) {
 
 // ---- HeadlessServices -----------------------------------------------------------------------
 
-HeadlessServices::HeadlessServices()
-    : ads_(std::make_unique<ScriptedAds>([this] { return metrics; })) {
+HeadlessServices::HeadlessServices() {
+    reset();
+}
+
+void HeadlessServices::reset() {
+    metrics = {};
+    os = OsKind::android;
+    gate.reset();
+    keep_awake_calls = 0;
+    opened_urls.clear();
+    shared_texts.clear();
+    log_lines.clear();
+    ads_ = std::make_unique<ScriptedAds>([this] { return metrics; });
     scripted_ads()->trace = &trace;
 }
 
@@ -84,8 +95,10 @@ std::unique_ptr<Runner> Runner::create(std::vector<Kind> kinds, std::vector<Room
     }
     error = Scene::validate(kinds, rooms, runner->images_);
     if (!error.empty()) return nullptr;
+    runner->kinds_ = std::move(kinds);
+    runner->rooms_ = std::move(rooms);
     runner->scene_ = std::make_unique<Scene>(runner->services_, *runner->audio_, runner->images_,
-                                             std::move(kinds), std::move(rooms));
+                                             runner->kinds_, runner->rooms_);
     runner->scene_->set_observer(runner.get());
     runner->front_end_ = std::make_unique<FrontEnd>(*runner->scene_);
     return runner;
@@ -114,6 +127,22 @@ void Runner::emit(const std::string& line) {
 }
 
 void Runner::start(std::string_view room) { scene_->start(room); }
+
+void Runner::restart() {
+    front_end_.reset();
+    scene_.reset();  // its elements go first: nothing of the old app runs after this
+    TraceSink sink = std::move(trace_);  // the clearing up is no part of the new app's trace
+    trace_ = nullptr;
+    audio_->stop_all();
+    for (const std::string& name : audio_->sound_names())
+        audio_->set_position(audio_->sound(name), 0);
+    services_.reset();
+    mixed_.clear();
+    scene_ = std::make_unique<Scene>(services_, *audio_, images_, kinds_, rooms_);
+    scene_->set_observer(this);
+    front_end_ = std::make_unique<FrontEnd>(*scene_);
+    trace_ = std::move(sink);
+}
 
 void Runner::frame(const FrameInput& input) {
     front_end_->frame(input);
@@ -148,12 +177,14 @@ static JsonObject element_line(std::string_view event, const Element& element) {
     return line;
 }
 
+// The two most frequent lines, built only when someone reads the trace (the fuzzers and the
+// monkey run without one).
 void Runner::element_created(const Scene&, const Element& element) {
-    emit(element_line("create", element).str());
+    if (trace_) emit(element_line("create", element).str());
 }
 
 void Runner::element_destroyed(const Scene&, const Element& element) {
-    emit(element_line("destroy", element).str());
+    if (trace_) emit(element_line("destroy", element).str());
 }
 
 void Runner::app_ended(const Scene&) { emit(JsonObject().add("event", "app_end").str()); }

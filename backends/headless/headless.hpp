@@ -63,6 +63,9 @@ public:
     ScriptedAds* scripted_ads() { return dynamic_cast<ScriptedAds*>(ads_.get()); }
 
     HeadlessServices();
+    // Back to the services of a new runner: the default display and OS kind, nothing recorded,
+    // a new ads stand-in. The trace sink stays.
+    void reset();
 
 private:
     std::unique_ptr<AdsService> ads_;
@@ -89,6 +92,10 @@ public:
 
     void set_trace(TraceSink sink);
     void start(std::string_view room);
+    // The app made anew over the media already loaded, as create() would make it but in a
+    // fraction of the time (decoding no recording again): a new scene, every voice stopped,
+    // every start offset at 0, the services reset, no audio kept. start() it next.
+    void restart();
     // Runs one frame through the front end, then one frame of audio on the virtual clock.
     void frame(const FrameInput& input = {});
     void frames(int count);
@@ -120,6 +127,8 @@ private:
     HeadlessServices services_;
     std::unique_ptr<audio::Engine> audio_;
     media::ImageSet images_;
+    std::vector<Kind> kinds_;  // what every new scene is made of
+    std::vector<Room> rooms_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<FrontEnd> front_end_;
     bool keep_audio_ = false;

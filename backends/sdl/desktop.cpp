@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "standins/adservice/adservice.hpp"
@@ -146,6 +147,14 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     scene.start(app.first_room);
     if (sdl.audio) SDL_PauseAudioDevice(sdl.audio, 0);
 
+    // --screens: each line flushed as it is written, for a reader watching the running app.
+    std::ofstream screens;
+    std::string screen;
+    if (!options.screens.empty() && app.screen_name) {
+        screens.open(options.screens, std::ios::app);
+        if (!screens) return fail(options.screens + ": cannot be written");
+    }
+
     DesktopEvents events{sdl.audio, services.os_kind() != OsKind::other};
     FrameClock clock;
     clock.start(seconds_now());
@@ -171,6 +180,10 @@ int run_desktop(const AppDefinition& app, const Options& options) {
                 if (tap.frame + tap.hold == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
             }
             front.frame(sdl.audio != 0);
+            if (screens.is_open() && app.screen_name(scene) != screen) {
+                screen = app.screen_name(scene);
+                screens << screen << std::endl;
+            }
             clock.ran();
             if (options.frames && frame >= options.frames) events.quit = true;
         }

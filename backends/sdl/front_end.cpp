@@ -10,13 +10,14 @@ static_assert(back_keycode_phone == SDLK_AC_BACK);
 static_assert(back_keycode_desktop == SDLK_BACKSPACE);
 
 SdlFrontEnd::SdlFrontEnd(Started& started, Scene& scene, ClipboardShare& share, View& view,
-                         DensityOf density, std::optional<DeviceSpec> device)
+                         DensityOf density, std::optional<DeviceSpec> device, InsetsOf insets)
     : started_(started),
       scene_(scene),
       share_(share),
       view_(view),
       density_(density),
       device_(std::move(device)),
+      insets_(insets),
       core_(scene) {
     refresh_view();
 }
@@ -24,7 +25,8 @@ SdlFrontEnd::SdlFrontEnd(Started& started, Scene& scene, ClipboardShare& share, 
 void SdlFrontEnd::refresh_view() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(started_.sdl_renderer, &w, &h);
-    view_ = make_view(w, h, density_(started_.window), device_);
+    view_ = make_view(w, h, density_(started_.window), device_,
+                      insets_ ? insets_(started_.window, w, h) : Insets{});
     skip_.invalidate();
 }
 

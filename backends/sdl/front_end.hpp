@@ -29,11 +29,14 @@ namespace brisamo::sdl {
 // The vertical density of the output, 0 where none is known (then 160): the desktop asks SDL
 // for the display's, the web build derives it from the page's devicePixelRatio.
 using DensityOf = double (*)(SDL_Window* window);
+// The safe-area insets of an output of `output_w` x `output_h` pixels, in those pixels: the web
+// build reads the page's; the desktop has none (no function).
+using InsetsOf = Insets (*)(SDL_Window* window, int output_w, int output_h);
 
 class SdlFrontEnd {
 public:
     SdlFrontEnd(Started& started, Scene& scene, ClipboardShare& share, View& view,
-                DensityOf density, std::optional<DeviceSpec> device);
+                DensityOf density, std::optional<DeviceSpec> device, InsetsOf insets = nullptr);
 
     // Takes one SDL event; what only one platform reacts to (quitting, audio devices, the
     // phone's background) its entry point handles beside this.
@@ -67,6 +70,7 @@ private:
     View& view_;
     DensityOf density_;
     std::optional<DeviceSpec> device_;
+    InsetsOf insets_;
     FrontEnd core_;
     InputQueue input_;
     FrameSkip skip_;

@@ -30,31 +30,41 @@ std::string check_png(const std::filesystem::path& path, double want_w, double w
 
 }  // namespace
 
+std::string check_image_art(const media::ImageSet& images, int image,
+                            const std::filesystem::path& media_dir, int scale) {
+    const media::Image& meta = images.at(image);
+    return check_png(art_path(media_dir, scale, meta.name), meta.width * scale * meta.frames,
+                     meta.height * scale, meta.frames, "images.txt");
+}
+
 std::string check_art(const media::ImageSet& images, const std::filesystem::path& media_dir,
                       int scale) {
-    for (const media::Image& image : images.all())
-        if (std::string fault = check_png(art_path(media_dir, scale, image.name),
-                                          image.width * scale * image.frames, image.height * scale,
-                                          image.frames, "images.txt");
+    for (std::size_t i = 0; i < images.all().size(); ++i)
+        if (std::string fault = check_image_art(images, static_cast<int>(i), media_dir, scale);
             !fault.empty())
             return fault;
     return {};
 }
 
+std::string check_margin_art(const media::Margins& margins, const media::ImageSet& images,
+                             int image, std::string_view side,
+                             const std::filesystem::path& media_dir, int scale) {
+    if (image < 0 || static_cast<std::size_t>(image) >= margins.size()) return {};
+    const media::Continuation& c = margins[static_cast<std::size_t>(image)];
+    double height = side == "above" ? c.above : c.below;
+    if (height <= 0) return {};
+    return check_png(media::margin_path(media_dir, scale, images.at(image).name, side),
+                     540.0 * scale, height * scale, 1, "margins.txt");
+}
+
 std::string check_margins(const media::Margins& margins, const media::ImageSet& images,
                           const std::filesystem::path& media_dir, int scale) {
-    for (std::size_t i = 0; i < margins.size() && i < images.all().size(); ++i) {
-        const media::Continuation& c = margins[i];
-        const std::string& name = images.all()[i].name;
-        const std::pair<const char*, double> sides[] = {{"above", c.above}, {"below", c.below}};
-        for (const auto& [side, height] : sides) {
-            if (height <= 0) continue;
-            if (std::string fault = check_png(media::margin_path(media_dir, scale, name, side),
-                                              540.0 * scale, height * scale, 1, "margins.txt");
+    for (std::size_t i = 0; i < margins.size() && i < images.all().size(); ++i)
+        for (std::string_view side : {"above", "below"})
+            if (std::string fault =
+                    check_margin_art(margins, images, static_cast<int>(i), side, media_dir, scale);
                 !fault.empty())
                 return fault;
-        }
-    }
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/media/checksum.hpp"
 #include "engine/media/images.hpp"
@@ -29,14 +30,22 @@ inline std::uint32_t png_crc32(std::span<const unsigned char> bytes) { return me
 std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale,
                                const std::string& name);
 
-// Checks every image's file at `scale`: a regular file, a PNG whose chunks are intact, and as
-// wide as its frames side by side and as tall as one frame at that scale (within a pixel of
-// rounding per frame). Returns one line naming the first faulty file, or an empty string.
+// Checks image `image`'s file at `scale`: a regular file, a PNG whose chunks are intact, and
+// as wide as its frames side by side and as tall as one frame at that scale (within a pixel of
+// rounding per frame). Returns one line naming the file, or an empty string.
+std::string check_image_art(const media::ImageSet& images, int image,
+                            const std::filesystem::path& media_dir, int scale);
+// check_image_art for every image; the first fault.
 std::string check_art(const media::ImageSet& images, const std::filesystem::path& media_dir,
                       int scale);
 
-// The same for every backdrop's continuations at `scale`: each file present, intact, the room's
-// width and its height in margins.txt at that scale.
+// The same for one side ("above" or "below") of a backdrop's continuations at `scale`: the file
+// present, intact, the room's width and its height in margins.txt at that scale; nothing to
+// check where the backdrop has no continuation on that side.
+std::string check_margin_art(const media::Margins& margins, const media::ImageSet& images,
+                             int image, std::string_view side,
+                             const std::filesystem::path& media_dir, int scale);
+// check_margin_art for every side of every backdrop; the first fault.
 std::string check_margins(const media::Margins& margins, const media::ImageSet& images,
                           const std::filesystem::path& media_dir, int scale);
 

@@ -53,7 +53,8 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
-                           flag == "--screenshot" || flag == "--tap" || flag == "--gate";
+                           flag == "--screenshot" || flag == "--tap" || flag == "--gate" ||
+                           flag == "--screens";
         if (!takes_value) {
             error = "unknown argument `" + std::string(flag) + "`";
             return std::nullopt;
@@ -81,6 +82,9 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
         } else if (flag == "--screenshot") {
             if (value.empty()) return bad("a file name");
             options.screenshot = value;
+        } else if (flag == "--screens") {
+            if (value.empty()) return bad("a file name");
+            options.screens = value;
         } else if (flag == "--gate") {
             if (value != "on" && value != "off") return bad("on or off");
             options.gate = value == "on";

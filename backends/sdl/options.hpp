@@ -7,6 +7,7 @@
 //   --tap X,Y@F        press at room position (X, Y) in frame F and release in frame F+1
 //   --tap X,Y@F+N      the same press held for N frames: released in frame F+N
 //   --gate on|off      switch the parental gate, whatever the OS kind's setting says
+//   --screens FILE     append the name of every screen the app comes to show to FILE, one a line
 //   --timing           print start-up and memory figures for the benchmark (see docs/sdl.md)
 #pragma once
 
@@ -33,6 +34,7 @@ struct Options {
     long frames = 0;        // 0: run until the app ends or the window closes
     std::string screenshot;
     std::vector<Tap> taps;
+    std::string screens;  // empty: none written
     std::optional<bool> gate;  // the parental gate switched; nothing: the setting decides
     bool timing = false;
 };

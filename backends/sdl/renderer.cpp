@@ -82,6 +82,16 @@ struct Decoded {
 
 namespace {
 
+// The pixel format of a surface that IMG_Load made. SDL keeps one shared SDL_PixelFormat per
+// format, made on first use by whichever thread asks first and handed out under SDL's own
+// spinlock; that lock is inside SDL, which ThreadSanitizer does not see, so this read on a
+// decode worker looks to it like a race with the worker that made the format. It is the one
+// report scripts/tsan.supp suppresses, by this function's name, which is why it is a function
+// of its own and never inlined.
+[[gnu::noinline]] std::uint32_t sdl_shared_pixel_format(const SDL_Surface* surface) {
+    return surface->format->format;
+}
+
 Decoded decode(const std::filesystem::path& path, int frames) {
     Decoded out;
     // Read safely and its size checked first, so that neither a file that cannot be read nor a
@@ -95,7 +105,7 @@ Decoded decode(const std::filesystem::path& path, int frames) {
         out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
         return out;
     }
-    out.surface = loaded->format->format == SDL_PIXELFORMAT_RGBA32
+    out.surface = sdl_shared_pixel_format(loaded) == SDL_PIXELFORMAT_RGBA32
                       ? loaded
                       : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     if (out.surface != loaded) SDL_FreeSurface(loaded);

@@ -28,16 +28,22 @@ void set_hints() {
 }
 
 // Every check of the media before the first frame. Returns one line on a fault.
-std::string load_media(const AppDefinition& app, const std::filesystem::path& media_dir,
-                       audio::Engine& engine, Started& out) {
+std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::Engine& engine,
+                       Started& out) {
+    const std::filesystem::path& media_dir = plan.media_dir;
     std::string error;
     out.images = media::ImageSet::load(media_dir, error);
     if (!out.images) return error;
     out.margins = media::load_margins(media_dir, *out.images, error);
     if (!out.margins) return error;
-    if (error = engine.load_manifest(media_dir); !error.empty()) return error;
+    using Recordings = audio::Engine::Recordings;
+    if (error = engine.load_manifest(media_dir, plan.media_later ? Recordings::later : Recordings::now);
+        !error.empty())
+        return error;
     if (error = Scene::validate(app.kinds, app.rooms, *out.images); !error.empty()) return error;
     if (app.check_media && !(error = app.check_media(*out.images, engine)).empty()) return error;
+    // Each file is checked as it arrives, against the install's checksums too (media_later.hpp).
+    if (plan.media_later) return {};
     for (int scale : {2, 3}) {
         if (error = check_art(*out.images, media_dir, scale); !error.empty()) return error;
         if (error = check_margins(*out.margins, *out.images, media_dir, scale); !error.empty())
@@ -79,8 +85,8 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     std::string media_error, error;
     std::thread loader;
     if (plan.load_beside_window)
-        loader = std::thread([&] { media_error = load_media(app, plan.media_dir, engine, out); });
-    else if (media_error = load_media(app, plan.media_dir, engine, out); !media_error.empty())
+        loader = std::thread([&] { media_error = load_media(app, plan, engine, out); });
+    else if (media_error = load_media(app, plan, engine, out); !media_error.empty())
         return media_error;
     struct Join {
         std::thread& t;

@@ -7,7 +7,8 @@
 // audio device is no fault (the app runs silently and says so in the log).
 //
 // The desktop loads the media on a second thread while it makes the window and the renderer,
-// the two slowest steps; the web build has no threads and does one after the other.
+// the two slowest steps; the web build has no threads and does one after the other, and has
+// most of its media arrive after start-up (StartPlan::media_later).
 #pragma once
 
 #include <SDL.h>
@@ -32,6 +33,10 @@ struct StartPlan {
     int window_w = 0, window_h = 0;  // points
     std::uint32_t renderer_flags = 0;
     bool load_beside_window = false;  // the media on a second thread (needs threads)
+    // The art and recordings arrive after start-up (the web build): start-up reads the
+    // manifests and the font, lists the recordings without their files, and checks no art;
+    // MediaLater (media_later.hpp) checks each file as it comes.
+    bool media_later = false;
 };
 
 // What start-up made. Released in reverse order, the audio device (whose callback renders the

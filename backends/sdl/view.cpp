@@ -15,19 +15,35 @@ Fit fit_box(double width, double height, double out_w, double out_h) {
     return fit;
 }
 
+namespace {
+
+// An inset in whole pixels: rounded up, so the usable part never reaches into the unsafe one.
+double whole_inset(double px) { return px > 0 && std::isfinite(px) ? std::ceil(px) : 0; }
+
+}  // namespace
+
 View make_view(int output_w, int output_h, double reported_vdpi,
-               const std::optional<DeviceSpec>& device) {
+               const std::optional<DeviceSpec>& device, const Insets& safe) {
     View view;
     view.output_w = output_w;
     view.output_h = output_h;
+    double left = whole_inset(safe.left), top = whole_inset(safe.top);
+    double usable_w = output_w - left - whole_inset(safe.right);
+    double usable_h = output_h - top - whole_inset(safe.bottom);
+    if (usable_w < 1 || usable_h < 1) {
+        left = top = 0;
+        usable_w = output_w;
+        usable_h = output_h;
+    }
     if (device) {
         view.metrics = {static_cast<double>(device->width_px),
                         static_cast<double>(device->height_px), device->dpi};
-        view.display = fit_box(device->width_px, device->height_px, output_w, output_h);
+        view.display = fit_box(device->width_px, device->height_px, usable_w, usable_h);
+        view.display.offset_x += left;
+        view.display.offset_y += top;
     } else {
-        view.metrics = {static_cast<double>(output_w), static_cast<double>(output_h),
-                        reported_vdpi > 0 ? reported_vdpi : 160.0};
-        view.display = Fit{};
+        view.metrics = {usable_w, usable_h, reported_vdpi > 0 ? reported_vdpi : 160.0};
+        view.display = Fit{1, left, top};
     }
     // The room as the app's display fits it, then carried into the output.
     Fit inner = fit_room(view.metrics.width_px, view.metrics.height_px);

@@ -1,10 +1,14 @@
 // Where things land on the output (the renderer's pixels): the display the app sees, the room
 // fitted into that display, and the rounding of rectangles and images to device pixels.
 //
-// Without an emulated device the app's display is the output itself. With `--device WxH@DPI`
-// the app sees a display of W x H pixels at DPI; that display is fitted, uniformly and centred,
-// into the output, and the room is fitted into it as on the phone. Commands in display pixels
-// (the ads facility's banner) go through the first fit, commands in room units through both.
+// Without an emulated device the app's display is the output itself, less the safe-area insets
+// where the platform reports them (a phone's notch, rounded corners and gesture bar, which the
+// web page reads): the app is told the part it can really use, the room is fitted into that,
+// and the margins around the room (its art's continuations) run on under the insets. With
+// `--device WxH@DPI` the app sees a display of W x H pixels at DPI; that display is fitted,
+// uniformly and centred, into the usable output, and the room is fitted into it as on the
+// phone. Commands in display pixels (the ads facility's banner) go through the first fit,
+// commands in room units through both.
 #pragma once
 
 #include <optional>
@@ -24,6 +28,12 @@ struct DeviceSpec {
 // Fits a box of `width` x `height` into `out_w` x `out_h`, uniformly and centred.
 Fit fit_box(double width, double height, double out_w, double out_h);
 
+// Output pixels at each edge that the app must leave alone; none on the desktop.
+struct Insets {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const Insets&, const Insets&) = default;
+};
+
 struct View {
     DisplayMetrics metrics;  // what the app is told
     Fit display;             // the app's display in output pixels
@@ -32,8 +42,10 @@ struct View {
 };
 
 // `reported_vdpi` is the vertical density SDL reports, 0 where it reports none (then 160).
+// `safe`: the insets; each is rounded up to whole pixels, and one that is negative or not a
+// number counts as none. Insets that would leave no area are ignored (the whole output).
 View make_view(int output_w, int output_h, double reported_vdpi,
-               const std::optional<DeviceSpec>& device);
+               const std::optional<DeviceSpec>& device, const Insets& safe = {});
 
 // An integer pixel rectangle.
 struct PixelRect {

@@ -38,6 +38,10 @@ struct Sound {
     StreamInfo info;     // length, size and the CRC-32 of every block, from loading
     double start_offset = 0;  // seconds, already clamped into [0, length)
     bool damage_logged = false;
+    // Recordings::later: the file to come, and whether it has (until then `info` holds only the
+    // length the list gives).
+    std::filesystem::path file;
+    bool arrived = true;
 };
 
 // Why render() ended a voice; none while it plays.
@@ -304,6 +308,7 @@ struct Engine::State {
         const int fill = s.fill.load(std::memory_order_acquire);
         if (!active(s) || (fill & Slot::last)) return;
         const Sound& snd = sounds[static_cast<std::size_t>(s.sound)];
+        if (!snd.arrived) return;  // a recording on its way: the voice stands still, silent
         const int room = std::min(ring_frames - fill, pump_frames);
         Decoder& d = decoders[i];
         bool done = false;
@@ -381,7 +386,19 @@ struct Engine::State {
             return who + ": its stream is " + std::to_string(static_cast<double>(info.frames) / rate) +
                    " s long, but the sound list gives " + std::to_string(listed_seconds) + " s";
         by_name.emplace(name, static_cast<int>(sounds.size()));
-        sounds.push_back({std::move(name), who, std::move(open), std::move(info), 0, false});
+        sounds.push_back({std::move(name), who, std::move(open), std::move(info), 0, false, {}, true});
+        return "";
+    }
+
+    // Lists a sound whose recording `file` comes later, with the length the list gives.
+    std::string add_later(std::string name, std::filesystem::path file, double listed_seconds) {
+        const std::string who = file.string();
+        if (by_name.contains(name)) return who + ": a sound named " + name + " exists already";
+        StreamInfo info;
+        info.frames = std::llround(listed_seconds * rate);
+        Engine::Opener open = [file](media::ReadError& e) { return media::open_file(file, e); };
+        by_name.emplace(name, static_cast<int>(sounds.size()));
+        sounds.push_back({std::move(name), who, std::move(open), info, 0, false, std::move(file), false});
         return "";
     }
 };
@@ -390,7 +407,7 @@ Engine::Engine(int voice_count) : state_(std::make_unique<State>(std::max(1, voi
 
 Engine::~Engine() = default;
 
-std::string Engine::load_manifest(const std::filesystem::path& media_dir) {
+std::string Engine::load_manifest(const std::filesystem::path& media_dir, Recordings when) {
     const std::filesystem::path manifest = media_dir / "sounds.txt";
     media::ReadError why;
     auto bytes = media::read_file(manifest, media::text_file_limit, why);
@@ -404,6 +421,11 @@ std::string Engine::load_manifest(const std::filesystem::path& media_dir) {
     if (!list) return error;
     for (media::SoundEntry& entry : *list) {
         const std::filesystem::path file = media_dir / entry.file;
+        if (when == Recordings::later) {
+            if (error = state_->add_later(std::move(entry.name), file, entry.seconds); !error.empty())
+                return error;
+            continue;
+        }
         Opener open = [file](media::ReadError& e) { return media::open_file(file, e); };
         // Opened here first only to say why, in the list's words, when it cannot be.
         if (!open(why))
@@ -427,10 +449,51 @@ std::string Engine::add_sound(std::string name, std::vector<unsigned char> ogg_b
                      [bytes](media::ReadError&) { return media::memory_reader(bytes); }, origin);
 }
 
+std::string Engine::recording_arrived(std::string_view name) {
+    State& st = *state_;
+    auto it = st.by_name.find(name);
+    if (it == st.by_name.end()) return std::string(name) + ": no such sound";
+    Sound& snd = st.sounds[static_cast<std::size_t>(it->second)];
+    if (snd.arrived) return snd.name + ": its recording is here already";
+    media::ReadError why;
+    std::unique_ptr<media::Reader> file = snd.open(why);
+    if (!file)
+        return snd.origin + ": " +
+               (why.kind == media::ReadError::Kind::missing ? "cannot open" : why.reason) +
+               " (listed for " + snd.name + ")";
+    StreamInfo info;
+    if (std::string error = inspect_vorbis(*file, info); !error.empty())
+        return snd.origin + ": " + error;
+    if (info.frames != snd.info.frames)
+        return snd.origin + ": its stream is " + std::to_string(info.frames) +
+               " sample frames long, but the sound list gives " + std::to_string(snd.info.frames);
+    snd.info = std::move(info);
+    snd.arrived = true;
+    return "";
+}
+
+bool Engine::has_recording(std::string_view name) const {
+    auto it = state_->by_name.find(name);
+    return it != state_->by_name.end() && state_->sounds[static_cast<std::size_t>(it->second)].arrived;
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> Engine::recordings_to_come() const {
+    std::vector<std::pair<std::string, std::filesystem::path>> out;
+    for (const Sound& snd : state_->sounds)
+        if (!snd.arrived) out.emplace_back(snd.name, snd.file);
+    return out;
+}
+
 Handle Engine::sound(std::string_view name) const {
     auto it = state_->by_name.find(name);
     if (it == state_->by_name.end()) return {};
     return {Handle::Kind::sound, static_cast<std::uint32_t>(it->second), 0};
+}
+
+std::vector<std::string> Engine::sound_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : state_->by_name) names.push_back(entry.first);
+    return names;
 }
 
 std::string Engine::sound_name(Handle handle) const { return state_->name_of(handle); }

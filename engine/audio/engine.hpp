@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/media/storage.hpp"
@@ -91,14 +92,32 @@ public:
     // Loading. Each returns an empty string on success, else one line naming the file and what
     // is wrong with it. Loading reads each file once from end to end to check it.
     // media/sounds.txt: every listed file, whose stream must be as long as the list says.
-    std::string load_manifest(const std::filesystem::path& media_dir);
+    //
+    // Recordings::later is for a build whose recordings arrive after start-up (the web build
+    // downloads them after its first frame): every sound of the list is known at once, with
+    // the length the list gives, and its file is read and checked when recording_arrived()
+    // says it is in storage. Until then a voice of it starts, pauses, seeks and stops as any
+    // voice does, and reports its length, but stands silent at its position; the frame loop
+    // waits for it (has_recording) so that the app never sees the difference.
+    enum class Recordings : std::uint8_t { now, later };
+    std::string load_manifest(const std::filesystem::path& media_dir,
+                              Recordings when = Recordings::now);
     // A sound streamed from what `open` opens; `origin` names it in messages.
     std::string add_sound(std::string name, Opener open, std::string_view origin);
     // A sound held in memory (recordings made by tests, benchmarks and fuzzers).
     std::string add_sound(std::string name, std::vector<unsigned char> ogg_bytes,
                           std::string_view origin);
+    // Checks the recording of a sound listed with Recordings::later as loading checks one, its
+    // length the list's to the sample frame (the app has been told that one).
+    std::string recording_arrived(std::string_view name);
+    // Whether a sound's recording is here: false for a sound still waiting for it, and for a
+    // name that is no sound.
+    bool has_recording(std::string_view name) const;
+    // The sounds still waiting for their recordings, with the files they will be read from.
+    std::vector<std::pair<std::string, std::filesystem::path>> recordings_to_come() const;
 
     Handle sound(std::string_view name) const;  // Kind::none when there is no such sound
+    std::vector<std::string> sound_names() const;  // every sound's, in order of name
     std::string sound_name(Handle handle) const;  // of a sound, or of a live voice's sound
 
     // The operations; each does nothing on a handle that has nothing to act on.

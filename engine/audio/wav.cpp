@@ -29,6 +29,10 @@ std::string write_wav(const std::filesystem::path& path, std::span<const float> 
     constexpr std::uint32_t rate = 48000;
     constexpr std::uint32_t channels = 2;
     constexpr std::uint32_t bytes_per_sample = 2;
+    if (samples.size() / channels > wav_max_frames)
+        return path.string() + ": " + std::to_string(samples.size() / channels) +
+               " frames of audio are more than a WAV file holds (" +
+               std::to_string(wav_max_frames) + ")";
     const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size()) * bytes_per_sample;
     std::vector<unsigned char> out;
     out.reserve(44 + data_bytes);

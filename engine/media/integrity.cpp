@@ -19,9 +19,11 @@ std::string hex(std::uint32_t crc) {
     return text;
 }
 
+constexpr std::size_t block = 256 * 1024;  // a few reads per recording, little memory
+
 // Compares one file with its line; "" when it matches.
-std::string check_file(const std::filesystem::path& path, const FileSum& sum,
-                       std::span<unsigned char> buffer) {
+std::string check_one(const std::filesystem::path& path, const FileSum& sum,
+                      std::span<unsigned char> buffer) {
     ReadError why;
     std::unique_ptr<Reader> file = open_file(path, why);
     if (!file) return path.string() + ": " + why.reason;
@@ -75,17 +77,26 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
     return out;
 }
 
-std::string check_install(const std::filesystem::path& media_dir) {
+std::optional<std::vector<FileSum>> load_checksums(const std::filesystem::path& media_dir,
+                                                   std::string& error) {
     const std::filesystem::path list = media_dir / "checksums.txt";
-    std::string error;
     auto text = read_text_file(list, error);
-    if (!text) return error;
-    auto sums = parse_checksums(*text, list.string(), error);
+    if (!text) return std::nullopt;
+    return parse_checksums(*text, list.string(), error);
+}
+
+std::string check_file(const std::filesystem::path& media_dir, const FileSum& sum) {
+    auto buffer = std::make_unique<unsigned char[]>(block);
+    return check_one(media_dir / sum.path, sum, {buffer.get(), block});
+}
+
+std::string check_install(const std::filesystem::path& media_dir) {
+    std::string error;
+    auto sums = load_checksums(media_dir, error);
     if (!sums) return error;
-    constexpr std::size_t block = 256 * 1024;  // a few reads per recording, little memory
     auto buffer = std::make_unique<unsigned char[]>(block);
     for (const FileSum& sum : *sums)
-        if (std::string fault = check_file(media_dir / sum.path, sum, {buffer.get(), block});
+        if (std::string fault = check_one(media_dir / sum.path, sum, {buffer.get(), block});
             !fault.empty())
             return fault;
     return {};

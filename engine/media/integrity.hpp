@@ -37,4 +37,10 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
 // one line naming the first file that is not ("missing", "not a regular file", "damaged: ...").
 std::string check_install(const std::filesystem::path& media_dir);
 
+// The same one file at a time, for a build whose files arrive after start-up (the web build):
+// the list, and one file (media_dir / sum.path) against its line.
+std::optional<std::vector<FileSum>> load_checksums(const std::filesystem::path& media_dir,
+                                                   std::string& error);
+std::string check_file(const std::filesystem::path& media_dir, const FileSum& sum);
+
 }  // namespace brisamo::media

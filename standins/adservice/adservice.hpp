@@ -270,8 +270,10 @@ class StandIn : public AdsService {
             out.push_back(rect(close.left, close.top, close.right, close.bottom, ink));
             out.push_back(text(cx - 8 * dp, cy, "X", VAlign::middle, 30 * dp, paper));
         } else {
-            // The seconds until the close control shows, where it will show.
-            int seconds = std::max(static_cast<int>(std::ceil(close_after - shown_for_)), 1);
+            // The seconds until the close control shows, where it will show; at least 1, and
+            // kept within an int when a careless setting waits for ever (NaN, infinity).
+            const double wait = std::ceil(close_after - shown_for_);
+            const int seconds = wait >= 1 ? static_cast<int>(std::min(wait, 1e6)) : 1;
             out.push_back(rect(close.left, close.top, close.right, close.bottom, edge));
             out.push_back(text(cx - 8 * dp, cy, std::to_string(seconds), VAlign::middle, 30 * dp, ink));
         }

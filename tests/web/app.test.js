@@ -1,7 +1,8 @@
 // The app in a real mobile browser, walked as a child (or a parent) would on both phones:
-// the home screen, a prayer and its narration, the songs and the player, the back gesture,
+// the home screen, a prayer and its narration, the songs and the player, the interstitial,
 // the exit room with a store link and sharing (through the parental gate on iOS), and the back
-// key. Screenshots of every screen go to build-web/screenshots/<phone>-<screen>.png.
+// key; no Content-Security-Policy violation on the way. Screenshots of every screen go to
+// build-web/screenshots/<phone>-<screen>.png.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -57,8 +58,8 @@ for (const name of Object.keys(h.phones)) {
       }
     });
 
-    it('walks prayers, a narration, songs, the player and the back gesture', async () => {
-      const { context, page } = await h.openPhone(browser, server.url, name);
+    it('walks prayers, a narration, songs, the player and the interstitial', async () => {
+      const { context, page, log } = await h.openPhone(browser, server.url, name);
       try {
         await h.until(page, (s) => h.has(s, 'odoa'), 'the home screen');
         await h.tap(page, 'odoa');
@@ -110,33 +111,19 @@ for (const name of Object.keys(h.phones)) {
                           'the seek to three quarters');
         await h.shot(page, `${name}-song-seek`);
 
-        // The browser's back gesture is the app's back key, and the page stays. A song page
-        // does nothing with it: the song plays on.
-        const url = page.url();
-        const steps = s.steps;
-        await page.goBack();
-        s = await h.until(page, (st) => st.steps > steps + 20, 'frames after the back gesture');
-        assert.equal(page.url(), url, 'the page itself stays');
-        assert.ok(!s.ended && h.has(s, 'oPlayer_Minimalist7sol') && voice(s, 'lagu7'));
-
-        // The list button, the home-room button, then the songs room as it starts: there the
-        // back key ends the app, and the page shows its end screen in silence.
+        // The list button, then the home-room button: the song stops, and leaving the songs
+        // room shows the interstitial it asked for when it started. (The back gesture:
+        // back.test.js.)
         await h.tap(page, 'object7sol');
         s = await h.until(page, (st) => h.has(st, 'object34sol') && h.has(st, 'j1sol'), 'the list');
         assert.equal(s.voices.length, 0, 'the list stops the song');
         await h.tap(page, 'object34sol');
         s = await h.until(page, (st) => h.has(st, 'osolawat'), 'home from the songs room');
-        // Leaving the songs room shows the interstitial it asked for when it started.
         if (s.interstitial) await h.shot(page, `${name}-interstitial`);
         await h.closeInterstitial(page);
-        await h.tap(page, 'osolawat');
-        await h.until(page, (st) => h.has(st, 'o_mainsol'), 'the songs room again');
-        await page.goBack();
-        s = await h.until(page, (st) => st.ended, 'the app ended by the back gesture');
-        assert.equal(page.url(), url);
-        assert.equal(s.voices.length, 0, 'silence at the end');
-        assert.ok(await page.isVisible('#end'), 'the end screen shows');
-        await h.shot(page, `${name}-ended`);
+        s = await h.until(page, (st) => h.has(st, 'osolawat') && !st.interstitial, 'home again');
+        assert.equal(s.room, 'rm_awal');
+        assert.deepEqual(h.violations(log), []);
       } finally {
         await context.close();
       }
@@ -145,7 +132,7 @@ for (const name of Object.keys(h.phones)) {
     // On iOS the parental gate stands in front of every way out (on by default there only),
     // and the addresses are the App Store's.
     it('opens a store page, shares through the clipboard and ends on the back key', async () => {
-      const { context, page, phone } = await h.openPhone(browser, server.url, name);
+      const { context, page, phone, log } = await h.openPhone(browser, server.url, name);
       const ios = phone.os === 'ios';
       const own = (setting_name) => setting(ios ? `${setting_name}_ios` : setting_name);
       try {
@@ -166,6 +153,7 @@ for (const name of Object.keys(h.phones)) {
         const store = await opened;
         await store.waitForLoadState();
         assert.equal(store.url(), own('education_app_url'));
+        assert.equal(await store.evaluate(() => window.opener), null, 'no way back to the app');
         await store.close();
 
         await h.tap(page, 'o_share');
@@ -179,9 +167,30 @@ for (const name of Object.keys(h.phones)) {
 
         await page.keyboard.press('Backspace');
         await h.until(page, (st) => st.ended, 'the app ended by the back key');
+        assert.ok(!log.some((line) => line.includes('blocked the new tab')), 'no tab reported as blocked');
+        assert.deepEqual(h.violations(log), []);
       } finally {
         await context.close();
       }
     });
   });
 }
+
+it('reports a store page that the browser does not open', async () => {
+  const { context, page, log } = await h.openPhone(browser, server.url, 'short');
+  try {
+    // What a pop-up blocker does: window.open hands back no tab.
+    await page.evaluate(() => { window.open = () => null; });
+    await h.tap(page, 'exitpromo');
+    await h.until(page, (s) => h.has(s, 'oedukasi'), 'the exit room');
+    await h.tap(page, 'oedukasi');
+    await h.until(page, (s) => s.opened.length === 1, 'the store address asked for');
+    const url = setting('education_app_url');
+    for (let i = 0; i < 20 && !log.some((line) => line.includes('blocked the new tab')); i++) {
+      await page.waitForTimeout(50);
+    }
+    assert.ok(log.includes(`open_url: ${url}: the browser blocked the new tab`), log.join('\n'));
+  } finally {
+    await context.close();
+  }
+});

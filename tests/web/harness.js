@@ -1,13 +1,22 @@
-// What the browser tests share: the built page served on a free loopback port, Debian's
-// chromium driven by playwright-core, the two emulated phones, and taps on the app's elements
-// where a finger would land (the app's read-only state hook tells where they are on the page).
+// What the browser tests share: the built page served on a free loopback port (with a proxy in
+// front that counts requests and can play a lost or a hanging network), Debian's chromium
+// driven by playwright-core, the two emulated phones (with safe-area insets where a test asks),
+// taps on the app's elements where a finger would land (the app's read-only state hook tells
+// where they are on the page), the browser's own back navigation, and the page's
+// Content-Security-Policy violations.
 //
 // Nothing leaves the machine: the browser resolves no host but the loopback address, and every
 // request to another address (a store page opened by the app) is answered here by a stub page.
+//
+// The page's state is read without a user activation: Playwright's page.evaluate counts as a
+// user gesture, which would hide every rule a browser keeps for pages the user has not touched
+// (the back button skipping history entries, pop-ups, audio).
 'use strict';
 
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
 
@@ -39,12 +48,13 @@ function chromiumPath() {
   return null;
 }
 
-// Starts web/serve.js on a free port; resolves to { url, stop }.
-function serve() {
-  if (!fs.existsSync(path.join(site, 'brisamo.wasm'))) {
-    throw new Error(`${site} holds no built page: run scripts/web --build-only`);
+// Starts web/serve.js on a free port for `dir` (the built page by default); resolves to
+// { url, stop }.
+function serve(dir = site) {
+  if (!fs.existsSync(path.join(dir, 'brisamo.wasm'))) {
+    throw new Error(`${dir} holds no built page: run scripts/web --build-only`);
   }
-  const server = spawn(process.execPath, [path.join(root, 'web/serve.js'), site, '0'],
+  const server = spawn(process.execPath, [path.join(root, 'web/serve.js'), dir, '0'],
                        { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('the page server did not start')), 10000);
@@ -58,49 +68,245 @@ function serve() {
   });
 }
 
+// A proxy on a free port in front of a server, as a phone's network: it counts every request it
+// passes ("GET /brisamo.wasm") and the bytes of the answers, and `network` sets what it does:
+// 'up' passes requests on, 'down' refuses connections (no network), 'hang' takes requests and
+// never answers (a network that says it is there but carries nothing). `hold(test)` keeps every
+// request whose path passes `test` waiting until a later hold lets it go (hold(() => false)
+// lets everything go). `to(url)` points it at another server.
+function proxy(target) {
+  const requests = [];
+  const sockets = new Set();
+  let network = 'up';
+  let held = () => false;
+  let waiting = [];
+  let bytes = 0;
+  const pass = (req, res) => {
+    requests.push(`${req.method} ${req.url}`);
+    const upstream = http.request(new URL(req.url, target),
+      { method: req.method, headers: req.headers }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.on('data', (chunk) => { bytes += chunk.length; });
+        answer.pipe(res);
+      });
+    upstream.on('error', () => res.destroy());
+    upstream.end();
+  };
+  const server = http.createServer((req, res) => {
+    if (network === 'hang') return;  // taken, never answered
+    if (held(req.url)) waiting.push([req, res]);
+    else pass(req, res);
+  });
+  server.on('connection', (socket) => {
+    if (network === 'down') return socket.destroy();
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    requests,
+    // How often each path was asked for since `from` (an index into requests).
+    counts(from = 0) {
+      const out = {};
+      for (const r of requests.slice(from)) out[r.split(' ')[1]] = (out[r.split(' ')[1]] || 0) + 1;
+      return out;
+    },
+    // A lost network also breaks the connections the browser keeps open.
+    set network(mode) {
+      network = mode;
+      if (mode === 'down') for (const socket of sockets) socket.destroy();
+    },
+    to(url) { target = url; },
+    hold(test) {
+      held = test;
+      const now = waiting;
+      waiting = [];
+      for (const [req, res] of now) (held(req.url) ? waiting.push([req, res]) : pass(req, res));
+    },
+    get bytes() { return bytes; },  // of every answer passed on so far
+    stop() {
+      for (const socket of sockets) socket.destroy();
+      server.close();
+    },
+  })));
+}
+
+// The built page served, a proxy in front of it and a browser: { server, net, browser, stop }.
+async function network() {
+  const server = await serve();
+  const net = await proxy(server.url);
+  const browser = await launch();
+  const stop = async () => {
+    await browser.close();
+    net.stop();
+    server.stop();
+  };
+  return { server, net, browser, stop };
+}
+
 // Headless chromium draws WebGL with its software GPU (SwiftShader) but composites the page in
 // software by default, reading every changed canvas back: on the tall phone's 2.8 million
 // pixels that readback alone drops frames. A phone composites on its GPU, and so does this
 // browser with the compositor on SwiftShader too. BRISAMO_CHROMIUM_ARGS adds flags (docs/web.md).
+const chromiumArgs = (extraArgs) => [
+  '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+  '--disable-background-networking', '--disable-component-update',
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--enable-gpu-compositing',
+  ...extraArgs,
+  ...(process.env.BRISAMO_CHROMIUM_ARGS || '').split(' ').filter(Boolean)];
+
 async function launch(extraArgs = []) {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error('no chromium on PATH');
-  return chromium.launch({
-    executablePath,
-    args: ['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
-           '--disable-background-networking', '--disable-component-update',
-           '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--enable-gpu-compositing',
-           ...extraArgs,
-           ...(process.env.BRISAMO_CHROMIUM_ARGS || '').split(' ').filter(Boolean)],
-  });
+  return chromium.launch({ executablePath, args: chromiumArgs(extraArgs) });
 }
 
-// A new phone: its own context (a cold cache), the page loaded and the app's first frame shown.
-async function openPhone(browser, url, name, options = {}) {
-  const phone = phones[name];
-  const context = await browser.newContext({
+// What every phone's context is given: the device, the clipboard, and stub store pages.
+function contextOptions(phone, options) {
+  return {
     viewport: phone.viewport, deviceScaleFactor: phone.deviceScaleFactor,
     isMobile: phone.isMobile, hasTouch: phone.hasTouch, userAgent: phone.userAgent,
     permissions: ['clipboard-read', 'clipboard-write'],
     serviceWorkers: options.serviceWorkers || 'block',
-  });
-  await context.route((u) => !u.href.startsWith(url), (route) =>
-    route.fulfill({ contentType: 'text/html', body: '<title>store</title>stub' }));
-  const page = await context.newPage();
+  };
+}
+
+// Prepares a context for the page at `url`: stub store pages (unless options.stores is false:
+// Playwright turns the browser's HTTP cache off while it routes requests), and in every page a
+// note on the console of each Content-Security-Policy violation and the safe-area insets
+// options.insets (CSS pixels: { top, right, bottom, left }) in place of the browser's.
+async function prepare(context, url, options) {
+  if (options.stores !== false) {
+    await context.route((u) => !u.href.startsWith(url), (route) =>
+      route.fulfill({ contentType: 'text/html', body: '<title>store</title>stub' }));
+  }
+  await context.addInitScript((given) => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      console.log(`csp violation: ${e.effectiveDirective} ${e.blockedURI}`);
+    });
+    if (!given) return;
+    // (An init script runs before the page's root element exists.)
+    const apply = () => {
+      for (const side of Object.keys(given)) {
+        document.documentElement.style.setProperty(`--brisamo-inset-${side}`, `${given[side]}px`);
+      }
+    };
+    if (document.documentElement) return apply();
+    new MutationObserver((changes, observer) => {
+      if (!document.documentElement) return;
+      observer.disconnect();
+      apply();
+    }).observe(document, { childList: true });
+  }, options.insets || null);
+}
+
+// Follows a page: its console lines (and uncaught errors) into `log`.
+function follow(page) {
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push('pageerror: ' + e.message));
+  return log;
+}
+
+// A new phone: its own context (a cold cache), the page loaded, the app's first frame shown and
+// the app started: where the browser wants a tap before audio (headless chromium does, as
+// phones do), a finger taps the start screen.
+// options: serviceWorkers ('allow'), insets, stores, waitForFrame (false: return at once),
+// beforeLoad (an async function given the page before it loads).
+async function openPhone(browser, url, name, options = {}) {
+  const phone = phones[name];
+  const context = await browser.newContext(contextOptions(phone, options));
+  await prepare(context, url, options);
+  const page = await context.newPage();
+  const log = follow(page);
+  if (options.beforeLoad) await options.beforeLoad(page);
   await page.goto(url);
-  // (Playwright runs page.evaluate as a user gesture, which lets the page play audio: a test
-  // of the start screen looks at the page with selectors first.)
-  if (options.waitForFrame !== false) await firstFrame(page);
+  if (options.waitForFrame !== false) await begin(page, phone);
   return { context, page, log, phone, name };
 }
 
-const firstFrame = (page) => page.waitForFunction(
-  () => window.brisamoPage && window.brisamoPage.firstFrameMs !== null, null, { timeout: 15000 });
+// Waits for the app's first frame and starts it, tapping the start screen where it shows.
+async function begin(page, phone) {
+  await firstFrame(page);
+  const end = Date.now() + 5000;
+  for (;;) {
+    const s = await quietly(page,
+      '({ started: brisamoPage.started, offered: !document.getElementById("start").hidden })');
+    if (s.started) return;
+    if (s.offered) await fingerTap(page, phone.viewport.width / 2, phone.viewport.height / 2);
+    if (Date.now() > end) throw new Error('the app did not start');
+    await page.waitForTimeout(50);
+  }
+}
 
-const state = (page) => page.evaluate(() => window.brisamo.state());
+// A phone whose browser goes back as its back button or gesture does: `back()` asks the
+// browser itself (a test extension calling chrome.tabs.goBack, the browser's own back, which
+// skips the history entries a page added without a user activation, where page.goBack() and
+// history.back() skip nothing). One browser of its own, a persistent profile in a temporary
+// folder; `close()` ends both.
+async function openPhoneWithBack(url, name, options = {}) {
+  const executablePath = chromiumPath();
+  if (!executablePath) throw new Error('no chromium on PATH');
+  const extension = path.join(__dirname, 'back-extension');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-profile-'));
+  const phone = phones[name];
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath, headless: true, ...contextOptions(phone, options),
+    args: chromiumArgs([`--disable-extensions-except=${extension}`, `--load-extension=${extension}`]),
+  });
+  const close = async () => {
+    await context.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  try {
+    await prepare(context, url, options);
+    const worker = context.serviceWorkers().find((w) => w.url().startsWith('chrome-extension:')) ||
+      await context.waitForEvent('serviceworker', (w) => w.url().startsWith('chrome-extension:'));
+    const page = context.pages()[0] || await context.newPage();
+    const log = follow(page);
+    await page.goto(url);
+    if (options.waitForFrame !== false) await begin(page, phone);
+    const back = () => worker.evaluate(async () => {
+      const [tab] = await chrome.tabs.query({ active: true });
+      await chrome.tabs.goBack(tab.id);
+    });
+    return { context, page, log, phone, name, back, close };
+  } catch (err) {
+    await close();
+    throw err;
+  }
+}
+
+// Runs `expression` in the page without a user activation; resolves to its value (JSON-able).
+const sessions = new WeakMap();
+async function quietly(page, expression) {
+  let session = sessions.get(page);
+  if (!session) {
+    session = await page.context().newCDPSession(page);
+    sessions.set(page, session);
+  }
+  const { result, exceptionDetails } = await session.send('Runtime.evaluate',
+    { expression, userGesture: false, returnByValue: true, awaitPromise: true });
+  if (exceptionDetails) {
+    throw new Error(`${expression}: ${exceptionDetails.exception ? exceptionDetails.exception.description
+                                                                  : exceptionDetails.text}`);
+  }
+  return result.value;
+}
+
+async function firstFrame(page, timeout = 15000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (await quietly(page, 'window.brisamoPage && window.brisamoPage.firstFrameMs !== null')) return;
+    if (Date.now() > end) throw new Error(`no first frame within ${timeout} ms`);
+    await page.waitForTimeout(50);
+  }
+}
+
+const state = (page) => quietly(page, 'window.brisamo && window.brisamo.state()');
+
+// The Content-Security-Policy violations a page reported on its console.
+const violations = (log) => log.filter((line) => line.startsWith('csp violation'));
 
 // Waits until `check(state)` holds; fails with the last state's room and kinds.
 async function until(page, check, what, timeout = 5000) {
@@ -135,24 +341,23 @@ async function fingerTap(page, x, y) {
   await cdp.detach();
 }
 
-// A finger held at page position (x, y) for `ms` milliseconds, then lifted.
-async function fingerHold(page, x, y, ms) {
-  const cdp = await page.context().newCDPSession(page);
-  const point = [{ x, y, radiusX: 4, radiusY: 4, force: 1, id: 1 }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point });
-  await page.waitForTimeout(ms);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
-
 // The parental gate's numbers stand here (room units, outreach/gate.hpp: gate_choice_spots, each
-// card 130 x 90): a grown-up holds the right one, the gate's field `right`, for its two seconds.
+// card 130 x 90): a grown-up holds the right one, the gate's field `right`, for its two seconds
+// of the app's frames (gate_hold_frames, its field `held_frames`), as a grown-up watches its bar
+// fill, and lifts the finger: on a slow machine two seconds of the app's frames take longer.
 const gateChoices = [[55, 272], [205, 272], [355, 272], [55, 382], [205, 382], [355, 382]];
 async function passGate(page) {
   const s = await until(page, (st) => has(st, 'ujian'), 'the parental gate');
   const [x, y] = gateChoices[+element(s, 'ujian').fields.right];
   const p = toPage(s, x + 65, y + 45);
-  await fingerHold(page, p.x, p.y, 2400);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
+    touchPoints: [{ x: p.x, y: p.y, radiusX: 4, radiusY: 4, force: 1, id: 1 }] });
+  await page.waitForTimeout(2000);
+  await until(page, (st) => !has(st, 'ujian') || +element(st, 'ujian').fields.held_frames >= 120,
+              'the gate held for two seconds', 10000);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
 }
 
 // A tap at room position (x, y).
@@ -181,6 +386,27 @@ async function closeInterstitial(page) {
   await until(page, (st) => !st.interstitial, 'the interstitial closed');
 }
 
+// The colours ([r, g, b]) of a screenshot `file` at `points` ([x, y] in CSS pixels of a page
+// `cssWidth` wide), read by the browser itself in a blank page of its own.
+async function pixels(browser, file, points, cssWidth) {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    return await page.evaluate(async ({ png, points, cssWidth }) => {
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const g = canvas.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const scale = image.width / cssWidth;
+      return points.map(([x, y]) =>
+        Array.from(g.getImageData(Math.floor(x * scale), Math.floor(y * scale), 1, 1).data.slice(0, 3)));
+    }, { png: fs.readFileSync(file).toString('base64'), points, cssWidth });
+  } finally {
+    await context.close();
+  }
+}
+
 async function shot(page, name) {
   fs.mkdirSync(screenshots, { recursive: true });
   const file = path.join(screenshots, `${name}.png`);
@@ -189,6 +415,7 @@ async function shot(page, name) {
 }
 
 module.exports = {
-  phones, chromiumPath, serve, launch, openPhone, firstFrame, state, until, has, element, toPage, tapRoom,
-  tap, fingerTap, fingerHold, passGate, closeInterstitial, shot, site,
+  phones, chromiumPath, serve, proxy, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
+  state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, passGate,
+  closeInterstitial, shot, pixels, site, root,
 };

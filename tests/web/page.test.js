@@ -1,6 +1,7 @@
 // What the page adds around the app: the start screen where the browser wants a tap before
-// audio, silence while the page is hidden, a browser without audio, and working offline once
-// loaded.
+// audio, silence while the page is hidden, a browser without audio, the safe area, the
+// Content-Security-Policy and the audio session. (Offline: offline.test.js; the back gesture:
+// back.test.js.)
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -108,29 +109,103 @@ describe('the page', () => {
     }
   });
 
-  it('starts again offline once it has been loaded', async () => {
-    const own = await h.serve();  // stopped below, as a phone loses its network
+  it('keeps the room and the banner inside the safe area, the margins run on under it',
+     async () => {
     const browser = await h.launch();
     try {
-      const { page } = await h.openPhone(browser, own.url, 'short', { serviceWorkers: 'allow' });
-      await page.evaluate(async () => {
-        await navigator.serviceWorker.ready;
-        // The install step has stored every file of the page.
-        for (;;) {
-          const cache = await caches.open('brisamo-v1');
-          if ((await cache.keys()).length >= 9) return;
-          await new Promise((r) => setTimeout(r, 100));
-        }
-      });
-      own.stop();
-      await page.waitForTimeout(200);
-      await page.reload();
-      await h.firstFrame(page);
-      const s = await h.until(page, (st) => h.has(st, 'odoa'), 'the home screen offline');
-      assert.equal(s.room, 'rm_awal');
+      // An iPhone's notch and home indicator, in CSS pixels (harness.js: the page reads these in
+      // place of the browser's env(safe-area-inset-*), which a desktop browser has none of).
+      const insets = { top: 47, bottom: 34 };
+      const { page, phone, log } = await h.openPhone(browser, server.url, 'tall', { insets });
+      const { width, height } = phone.viewport;
+      const ratio = phone.deviceScaleFactor;
+      const s = await h.until(page, (st) => h.has(st, 'odoa') && st.banner, 'the home screen');
+      // The app is told the safe area in device pixels (each inset rounded up to a pixel).
+      const canvas = { w: Math.floor(width * ratio), h: Math.floor(height * ratio) };
+      const display = canvas.h - Math.ceil(insets.top * ratio) - Math.ceil(insets.bottom * ratio);
+      assert.equal(s.display.width_px, canvas.w);
+      assert.equal(s.display.height_px, display);
+      assert.ok(Math.abs(s.safe[1] - insets.top) < 0.5 && Math.abs(s.safe[3] - (height - insets.bottom)) < 0.5,
+                `the safe area on the page: ${s.safe}`);
+      // The room fills the width and is centred in the safe area.
+      const top = s.fit.oy, bottom = s.fit.oy + 640 * s.fit.scale;
+      assert.ok(Math.abs(s.fit.scale * 540 - width) < 1);
+      assert.ok(top >= s.safe[1] && bottom <= s.safe[3], `the room spans ${top} to ${bottom}`);
+      assert.ok(Math.abs((top - s.safe[1]) - (s.safe[3] - bottom)) < 1, 'centred in the safe area');
+      // The banner's bottom edge is the safe area's, and its log line says so in display pixels.
+      assert.ok(Math.abs(s.banner[3] - s.safe[3]) < 0.5, `the banner ends at ${s.banner[3]}`);
+      const moved = log.find((line) => line.startsWith('--Moved banner to: '));
+      const [x, y] = moved.slice('--Moved banner to: '.length).split(',').map(Number);
+      const bannerHeight = (s.banner[3] - s.banner[1]) * ratio;
+      assert.ok(Math.abs(y + bannerHeight - display) < 1, `${moved}, banner ${bannerHeight} px high`);
+      assert.ok(Math.abs(2 * x + (s.banner[2] - s.banner[0]) * ratio - canvas.w) < 1, 'centred');
+
+      // As drawn: the banner's grey down to the safe area's edge, the cover's continuation
+      // (not the page's black) under the notch and the home indicator.
+      const file = await h.shot(page, 'tall-safe-area');
+      const [notch, bannerEnd, indicator] = await h.pixels(browser, file, [
+        [width / 2, insets.top / 2], [s.banner[2] - 20, s.banner[3] - 2],
+        [width / 2, height - insets.bottom / 2]], width);
+      assert.deepEqual(bannerEnd, [236, 236, 236], 'the banner placeholder');
+      for (const [what, colour] of [['the notch', notch], ['the home indicator', indicator]]) {
+        assert.ok(colour.some((c) => c > 40), `${what}: ${colour}, the page's black`);
+        assert.notDeepEqual(colour, [236, 236, 236], `${what}: the banner`);
+      }
     } finally {
       await browser.close();
-      own.stop();
+    }
+  });
+
+  it('runs under its Content-Security-Policy with no violation, sets the audio session',
+     async () => {
+    const browser = await h.launch();
+    try {
+      const device = { ...h.phones.tall };
+      delete device.os;
+      const context = await browser.newContext(device);
+      // A browser with an audio session (Safari on iOS 17 and later).
+      await context.addInitScript(() => {
+        navigator.audioSession = { type: 'auto' };
+      });
+      const page = await context.newPage();
+      const log = [];
+      page.on('console', (m) => log.push(m.text()));
+      await context.addInitScript(() => {
+        document.addEventListener('securitypolicyviolation', (e) => {
+          console.log(`csp violation: ${e.effectiveDirective} ${e.blockedURI}`);
+        });
+      });
+      const response = await page.goto(server.url);
+      assert.match(response.headers()['content-security-policy'], /frame-ancestors 'none'/);
+      await h.begin(page, h.phones.tall);
+      await h.tap(page, 'osolawat');
+      await h.until(page, (s) => s.voices.length > 0 || h.has(s, 'j7sol'), 'the song list');
+      assert.equal(await h.quietly(page, 'navigator.audioSession.type'), 'playback');
+      assert.deepEqual(h.violations(log), [], 'nothing the page needs is refused');
+
+      // The policy is in force: an inline script, a script from elsewhere and an inline
+      // handler are refused, and each is reported.
+      const ran = await h.quietly(page, `(() => {
+        const inline = document.createElement('script');
+        inline.textContent = 'window.inlineRan = true';
+        document.body.appendChild(inline);
+        const foreign = document.createElement('script');
+        foreign.src = 'https://scripts.example/x.js';
+        document.body.appendChild(foreign);
+        const button = document.createElement('button');
+        button.setAttribute('onclick', 'window.handlerRan = true');
+        document.body.appendChild(button);
+        button.click();
+        return { inline: !!window.inlineRan, handler: !!window.handlerRan };
+      })()`);
+      assert.deepEqual(ran, { inline: false, handler: false });
+      for (let i = 0; i < 20 && h.violations(log).length < 3; i++) await page.waitForTimeout(50);
+      // (Each once per policy: the header's and the meta element's.)
+      assert.deepEqual([...new Set(h.violations(log))].sort(), ['csp violation: script-src-attr inline',
+        'csp violation: script-src-elem https://scripts.example/x.js',
+        'csp violation: script-src-elem inline']);
+    } finally {
+      await browser.close();
     }
   });
 });

@@ -2,8 +2,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -12,12 +15,30 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "standins/adservice/adservice.hpp"
+#include "brisamo_settings.hpp"
 #include "engine/audio/engine.hpp"
+#include "engine/clock.hpp"
 #include "engine/fit.hpp"
 #include "outreach/gate.hpp"
+#include "outreach/outreach.hpp"
+#include "prayers/prayers.hpp"
 #include "shell/toolkit.hpp"
-#include "engine/clock.hpp"
+#include "songs/player.hpp"
+#include "songs/songs.hpp"
+#include "standins/adservice/adservice.hpp"
+
+// Under AddressSanitizer and ThreadSanitizer malloc is the sanitizer's, which keeps books of its
+// own: glibc's mallinfo2 then reads 0.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BRISAMO_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BRISAMO_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef BRISAMO_SANITIZER_ALLOCATOR
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace brisamo::monkey {
 
@@ -68,34 +89,58 @@ std::vector<ReplyRecord> replies() {
 
 bool is_player(const Kind& kind) { return kind.name.rfind("oPlayer_Minimalist", 0) == 0; }
 
-bool is_page_art(const std::string& name) {
+bool is_prayer_page_art(const std::string& name) {  // od1 ... od12
+    return name.size() > 2 && name[0] == 'o' && name[1] == 'd' &&
+           std::isdigit(static_cast<unsigned char>(name[2]));
+}
+
+bool is_song_page_art(const std::string& name) {  // o_1sol ... o_19sol, and o_10sol1
     if (name == "o_10sol1") return true;
-    if (name.size() > 2 && name[0] == 'o' && name[1] == 'd' && std::isdigit(static_cast<unsigned char>(name[2])))
-        return true;  // od1 ... od12
     return name.rfind("o_", 0) == 0 && name.size() > 5 && name.ends_with("sol") &&
-           std::isdigit(static_cast<unsigned char>(name[2]));  // o_1sol ... o_19sol
+           std::isdigit(static_cast<unsigned char>(name[2]));
 }
 
-double field(const std::vector<std::pair<std::string, std::string>>& fields, std::string_view name,
-             bool& found) {
-    for (const auto& [key, value] : fields)
-        if (key == name) {
-            char* end = nullptr;
-            double v = std::strtod(value.c_str(), &end);
-            found = end != value.c_str();
-            return v;
-        }
-    found = false;
-    return 0;
+bool is_page_art(const std::string& name) { return is_prayer_page_art(name) || is_song_page_art(name); }
+
+// What each outreach button does when pressed: open its configured address, or share the
+// app's text. The checker's own table, from the settings, not from the buttons' handlers.
+struct OutreachRow {
+    std::string_view kind;
+    const PerOs<std::string_view>* address;  // for each OS kind; nullptr: the share button
+};
+const OutreachRow outreach_table[] = {
+    {"oedukasi", &settings::per_os::education_app_url},
+    {"object763", &settings::per_os::education_app_url},
+    {"object254", &settings::per_os::songs_app_url},
+    {"object355", &settings::per_os::songs_app_url_alt},
+    {"o_share", nullptr},
+};
+
+// What a press on the button of `row` takes out of the app on `os`.
+outreach::WayOut way_out_of(const OutreachRow& row, OsKind os) {
+    if (!row.address) return {outreach::WayOut::Kind::share, outreach::share_text(os)};
+    return {outreach::WayOut::Kind::open_url, std::string((*row.address)[os])};
 }
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// Whether `sub` is within `all`, counting repeats.
+bool within(std::vector<std::string> sub, std::vector<std::string> all) {
+    std::sort(sub.begin(), sub.end());
+    std::sort(all.begin(), all.end());
+    return std::includes(all.begin(), all.end(), sub.begin(), sub.end());
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out.empty() ? "nothing" : out;
+}
 
 std::size_t ways_out(headless::Runner& runner) {
     return runner.services().opened_urls.size() + runner.services().shared_texts.size();
 }
 
-// 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes.
+// 64-bit FNV-1a, fed byte by byte in an order that no machine's endianness changes; numbers in
+// a fixed width, a double by its bits, so a difference in its last bit changes the value.
 struct Fingerprint {
     std::uint64_t value = 14695981039346656037u;
     void byte(unsigned char b) { value = (value ^ b) * 1099511628211u; }
@@ -110,9 +155,61 @@ struct Fingerprint {
             for (int shift = 0; shift < 32; shift += 8) byte(static_cast<unsigned char>(bits >> shift));
         }
     }
+    void number(std::uint64_t v) {
+        for (int shift = 0; shift < 64; shift += 8) byte(static_cast<unsigned char>(v >> shift));
+    }
+    void number(double v) { number(std::bit_cast<std::uint64_t>(v)); }
+    void number(int v) { number(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    void number(Rgb c) { number(static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b)); }
+    std::string hex() const {
+        char out[17];
+        std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(value));
+        return out;
+    }
 };
 
+// What one frame showed (its room and draw list) and how its voices stand after it.
+void add_frame(Fingerprint& f, headless::Runner& runner) {
+    const Scene& scene = runner.scene();
+    f.text(scene.room());
+    for (const DrawCmd& cmd : scene.draw_list()) {
+        f.number(static_cast<int>(cmd.index()));
+        if (const auto* r = std::get_if<DrawRect>(&cmd)) {
+            for (double v : {r->x1, r->y1, r->x2, r->y2}) f.number(v);
+            f.number(r->color);
+            f.number(static_cast<int>(r->space));
+        } else if (const auto* t = std::get_if<DrawText>(&cmd)) {
+            for (double v : {t->x, t->y, t->size}) f.number(v);
+            f.text(t->text);
+            f.text(t->font);
+            f.number(t->color);
+            f.number(static_cast<int>(t->valign));
+            f.number(static_cast<int>(t->space));
+        } else {
+            const auto& image = std::get<DrawImage>(cmd);
+            f.number(image.image);
+            f.number(image.frame);
+            f.number(image.x);
+            f.number(image.y);
+        }
+    }
+    for (const audio::VoiceInfo& voice : runner.audio().voices()) {
+        f.text(voice.sound);
+        f.number(voice.priority);
+        f.number(static_cast<int>(voice.looped) << 1 | static_cast<int>(voice.paused));
+        f.number(voice.position);
+    }
+}
+
 }  // namespace
+
+std::size_t heap_in_use() {
+#ifdef BRISAMO_SANITIZER_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 std::string check_invariants(headless::Runner& runner) {
     Scene& scene = runner.scene();
@@ -130,23 +227,20 @@ std::string check_invariants(headless::Runner& runner) {
         if (is_player(*e->kind)) {
             ++players;
             player_songs.insert(e->kind->n);
-            if (!e->fields) return name + " has no fields";
-            auto fields = e->fields->inspect();
-            bool ok = true, f = true;
-            double btn = field(fields, "btn", f); ok = ok && f;
-            double x_bar = field(fields, "x_bar", f); ok = ok && f;
-            double position = field(fields, "position", f); ok = ok && f;
-            double length = field(fields, "length", f); ok = ok && f;
-            if (!ok) return name + ": btn, x_bar, position or length missing from its fields";
-            if (btn < x_bar || btn > x_bar + 180)
-                return name + ": knob " + std::to_string(btn) + " off the bar";
-            if (length > 0 && (position < 0 || position >= length))
-                return name + ": position " + std::to_string(position) + " outside [0, " +
-                       std::to_string(length) + ")";
-            for (const char* flag : {"play", "loop", "a0", "img_play", "img_loop"}) {
-                double v = field(fields, flag, f);
-                if (f && v != 0 && v != 1) return name + ": " + flag + " is " + std::to_string(v);
-            }
+            const auto* f = e->get<songs::PlayerFields>();
+            if (!f) return name + " has no player fields";
+            if (f->btn < f->x_bar || f->btn > f->x_bar + 180)
+                return name + ": knob " + std::to_string(f->btn) + " off the bar";
+            if (f->length > 0 && (f->position < 0 || f->position >= f->length))
+                return name + ": position " + std::to_string(f->position) + " outside [0, " +
+                       std::to_string(f->length) + ")";
+            const std::pair<const char*, int> flags[] = {{"play", f->play},
+                                                         {"loop", f->loop},
+                                                         {"a0", f->a0},
+                                                         {"img_play", f->img_play},
+                                                         {"img_loop", f->img_loop}};
+            for (const auto& [flag, v] : flags)
+                if (v != 0 && v != 1) return name + ": " + flag + " is " + std::to_string(v);
         }
         if (is_page_art(name)) ++page_art;
         for (const char* kind : {"obdoa", "obunga", "odaun", "ucing", "bintang", "love", "ujian"})
@@ -168,6 +262,151 @@ std::string check_invariants(headless::Runner& runner) {
         }
     }
     if (narrations > 1) return std::to_string(narrations) + " narration voices";
+    return {};
+}
+
+void Checker::begin(headless::Runner& runner) {
+    *this = Checker();
+    // What each kind of this scene is to the checks, worked out once: its kinds are fixed.
+    for (const Kind& kind : runner.scene().kinds()) {
+        // By name, not by number: a kind whose number is wrong is one of the faults to find.
+        Role role;
+        if (is_prayer_page_art(kind.name)) role.what = Role::prayer_page;
+        if (is_song_page_art(kind.name)) role.what = Role::song_page;
+        if (is_player(kind)) role.what = Role::player;
+        for (std::size_t row = 0; row < std::size(outreach_table); ++row)
+            if (kind.name == outreach_table[row].kind) role = {Role::outreach, row};
+        roles_.push_back(role);
+    }
+    look(runner);
+}
+
+Checker::Role Checker::role(const Scene& scene, const Element& e) const {
+    const auto index = static_cast<std::size_t>(e.kind - scene.kinds().data());
+    return index < roles_.size() ? roles_[index] : Role{};
+}
+
+void Checker::look(headless::Runner& runner) {
+    const Scene& scene = runner.scene();
+    buttons_.clear();
+    for (const Element* e : scene.live())
+        if (const Role r = role(scene, *e); r.what == Role::outreach)
+            if (auto area = scene.press_area(*e)) buttons_.push_back({e->id, *area, r.row});
+    urls_ = runner.services().opened_urls.size();
+    shares_ = runner.services().shared_texts.size();
+    gate_way_out_.reset();
+    if (const Element* gate = scene.first(outreach::gate_kind))
+        if (const auto* fields = gate->get<outreach::GateFields>()) gate_way_out_ = fields->way_out;
+}
+
+std::string Checker::check(headless::Runner& runner) {
+    if (std::string wrong = check_invariants(runner); !wrong.empty()) return wrong;
+    const Scene& scene = runner.scene();
+    audio::Engine& audio = runner.audio();
+    const std::vector<const Element*> live = scene.live();
+    const std::vector<audio::VoiceInfo> voices = audio.voices();
+    auto sounding = [&](const std::string& sound) {
+        for (const audio::VoiceInfo& v : voices)
+            if (v.sound == sound) return &v;
+        return static_cast<const audio::VoiceInfo*>(nullptr);
+    };
+    const Element* page_art = nullptr;  // of a song page
+    const Element* player = nullptr;
+    std::vector<std::uint64_t> pages;
+    for (const Element* e : live) {
+        const Role r = role(scene, *e);
+        if (r.what == Role::song_page) page_art = e;
+        if (r.what == Role::player) player = e;
+        if (r.what != Role::prayer_page) continue;
+        // A prayer page's art element started its narration in its first step, which ran in
+        // the frame just checked if the element is new; while it shows, no other narration
+        // sounds.
+        pages.push_back(e->id);
+        const std::string own = prayers::narration(e->kind->n);
+        for (const audio::VoiceInfo& v : voices)
+            if (v.sound.rfind("soundd", 0) == 0 && v.sound != own)
+                return e->kind->name + " shows while " + v.sound + " sounds";
+        if (std::find(pages_.begin(), pages_.end(), e->id) != pages_.end() || scene.ended())
+            continue;
+        const audio::VoiceInfo* voice = sounding(own);
+        if (!voice || voice->paused || voice->position > 1.5 * frame_seconds)
+            return e->kind->name + " opened, but " + own +
+                   " did not start playing from its beginning";
+    }
+    pages_ = std::move(pages);
+
+    // A song page: the player's voice is of its own song, and of the page's; with play and loop
+    // on since before this frame (the pictures show the flags as they were), its step has kept
+    // a voice of the song sounding.
+    if (const auto* f = player ? player->get<songs::PlayerFields>() : nullptr) {
+        const std::string& name = player->kind->name;
+        const std::string own = songs::song_sound_name(player->kind->n);
+        if (page_art && page_art->kind->n != player->kind->n)
+            return name + " plays " + own + " on the page of " + page_art->kind->name;
+        if (f->snd.kind == audio::Handle::Kind::voice && audio.is_playing(f->snd) &&
+            audio.sound_name(f->snd) != own)
+            return name + " holds a voice of " + audio.sound_name(f->snd);
+        if (f->play == 1 && f->img_play == 1 && f->loop == 1 && f->img_loop == 1 &&
+            !scene.ended() && !sounding(own))
+            return name + " plays with loop on, but " + own + " has no voice";
+    }
+
+    // Outreach: what this frame opened and shared. With no parental gate, a press on a store or
+    // share button does what its setting says at once, in that frame; with the gate on, the
+    // press shows the gate holding that way out, and nothing leaves until the gate showing as
+    // a frame begins lets its own way out go. Presses are judged against the buttons under the
+    // pointer as the frame began; one removed during the press phase may or may not have had
+    // its press.
+    const PointerState& pointer = scene.pointer();
+    const OsKind os = scene.services().os_kind();
+    std::vector<outreach::WayOut> may, must;
+    if (pointer.went_down && !gate_way_out_)  // while a gate shows, presses reach only the gate
+        for (const Button& b : buttons_) {
+            if (!b.area.contains(pointer.x, pointer.y)) continue;
+            const outreach::WayOut out = way_out_of(outreach_table[b.outreach], os);
+            may.push_back(out);
+            for (const Element* e : live)
+                if (e->id == b.id) must.push_back(out);
+        }
+    const bool gated = outreach::gate_on(scene);
+    std::vector<outreach::WayOut> allowed = gated ? std::vector<outreach::WayOut>{} : may;
+    if (gate_way_out_) allowed = {*gate_way_out_};
+    if (gated && !gate_way_out_ && !must.empty()) {
+        const Element* gate = scene.first(outreach::gate_kind);
+        const auto* fields = gate ? gate->get<outreach::GateFields>() : nullptr;
+        if (!fields) return "a press on a store or share button with the gate on showed no gate";
+        if (fields->way_out.target != must.front().target)
+            return "the gate holds " + fields->way_out.target + "; the button pressed would take out " +
+                   must.front().target;
+        must.clear();  // nothing leaves in this frame
+    }
+    const headless::HeadlessServices& services = runner.services();
+    const std::vector<std::string> opened(
+        services.opened_urls.begin() +
+            static_cast<long>(std::min(urls_, services.opened_urls.size())),
+        services.opened_urls.end());
+    const std::vector<std::string> shared(
+        services.shared_texts.begin() +
+            static_cast<long>(std::min(shares_, services.shared_texts.size())),
+        services.shared_texts.end());
+    auto targets = [](const std::vector<outreach::WayOut>& outs, outreach::WayOut::Kind kind) {
+        std::vector<std::string> out;
+        for (const outreach::WayOut& w : outs)
+            if (w.kind == kind) out.push_back(w.target);
+        return out;
+    };
+    using Kind = outreach::WayOut::Kind;
+    for (const auto& [kind, done, verb] : {std::tuple{Kind::open_url, &opened, "opened"},
+                                           std::tuple{Kind::share, &shared, "shared"}}) {
+        if (!within(*done, targets(allowed, kind)))
+            return std::string("the frame ") + verb + " " + joined(*done) + ", where only " +
+                   joined(targets(allowed, kind)) + " may go out";
+        if (!within(targets(must, kind), *done))
+            return std::string("a press that goes out to ") + joined(targets(must, kind)) + " " +
+                   verb + " " + joined(*done);
+    }
+
+    look(runner);
     return {};
 }
 
@@ -221,8 +460,11 @@ Result run(const Options& options) {
         auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
         if (runner) error = app::check_media(runner->images(), runner->audio());
         if (!error.empty()) runner.reset();
-        if (runner && options.digest)
-            runner->set_trace([&trace_print](const std::string& line) { trace_print.text(line); });
+        if (runner && (options.digest || options.trace))
+            runner->set_trace([&](const std::string& line) {
+                if (options.digest) trace_print.text(line);
+                if (options.trace) options.trace(line);
+            });
         if (runner) {
             runner->services().gate = options.gate;
             runner->start(app::first_room);
@@ -242,6 +484,11 @@ Result run(const Options& options) {
     } drag;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
+    std::string screen = app::screen_name(runner->scene());
+    result.screens_shown[screen]++;
+    Checker checker;
+    checker.begin(*runner);
+    Fingerprint seen;  // the frames since the last digest line of Options::trace
     // One frame of the app, its mixed audio fingerprinted where asked.
     auto run_frame = [&](headless::Runner& app, const FrameInput& input) {
         app.frame(input);
@@ -253,6 +500,12 @@ Result run(const Options& options) {
             result.audio_digest = audio_print.value;
         }
         return result;
+    };
+    auto violation = [&](long frame, const std::string& wrong) {
+        result.ok = false;
+        result.violation = "seed " + std::to_string(options.seed) + " frame " +
+                           std::to_string(frame) + ": " + wrong;
+        return finish();
     };
 
     for (long frame = 1; frame <= options.frames; ++frame) {
@@ -339,6 +592,8 @@ Result run(const Options& options) {
             } else if (r < 0.91) {
                 // A child who listens.
                 for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
+                if (std::string wrong = checker.check(*runner); !wrong.empty())
+                    return violation(frame, wrong);
             }
         }
 
@@ -352,6 +607,13 @@ Result run(const Options& options) {
 
         run_frame(*runner, input);
         ++result.frames_run;
+        if (options.trace) {
+            add_frame(seen, *runner);
+            if (frame % 60 == 0) {
+                options.trace("{\"run_frame\":" + std::to_string(frame) + ",\"digest\":\"" + seen.hex() + "\"}");
+                seen = {};
+            }
+        }
 
         const std::size_t outs = ways_out(*runner);
         result.ways_out += static_cast<long>(outs - outs_before);
@@ -361,32 +623,27 @@ Result run(const Options& options) {
                                            : "an address opened or a text was shared without a passed gate";
         if (gate_before && (runner->scene().room() != room_before || runner->scene().ended()))
             gate_wrong = "the room changed or the app ended behind the parental gate";
-        if (!gate_wrong.empty()) {
-            result.ok = false;
-            result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + gate_wrong;
-            return finish();
-        }
+        if (!gate_wrong.empty()) return violation(frame, gate_wrong);
         if (runner->scene().room() != room) {
             room = runner->scene().room();
             result.rooms_entered[room]++;
         }
-        result.max_elements = std::max<long>(result.max_elements, static_cast<long>(runner->scene().live().size()));
-        if (std::string wrong = check_invariants(*runner); !wrong.empty()) {
-            result.ok = false;
-            result.violation = "seed " + std::to_string(options.seed) + " frame " + std::to_string(frame) + ": " + wrong;
-            return finish();
+        if (std::string now = app::screen_name(runner->scene()); now != screen) {
+            screen = now;
+            result.screens_shown[screen]++;
         }
+        result.max_elements =
+            std::max<long>(result.max_elements, static_cast<long>(runner->scene().live().size()));
+        if (std::string wrong = checker.check(*runner); !wrong.empty())
+            return violation(frame, wrong);
         if (runner->scene().ended()) {
             if (!options.restart_when_ended) break;
             ++result.restarts;
-            auto [next, restart_error] = make_runner();
-            if (!next) {  // the media changed under the run, say
-                result.ok = false;
-                result.violation = "seed " + std::to_string(options.seed) + " frame " +
-                                   std::to_string(frame) + ": cannot restart the app: " + restart_error;
-                return finish();
-            }
-            runner = std::move(next);
+            // The app made anew over the media already loaded, as a new runner would make it.
+            runner->restart();
+            runner->services().gate = options.gate;
+            runner->start(app::first_room);
+            checker.begin(*runner);
             drag = {};
             room = runner->scene().room();
             result.rooms_entered[room]++;

@@ -160,6 +160,17 @@ void Interpreter::ensure_started() {
 
 void Interpreter::run_frames(long count) {
     ensure_started();
+    if (!options_.audio_out.empty()) {
+        // Refused before it runs: the run would only end in a file that cannot hold it.
+        const std::uint64_t mixed = runner_->mixed().size() / audio::Engine::channels;
+        const std::uint64_t more =
+            static_cast<std::uint64_t>(count) * headless::Runner::samples_per_frame;
+        if (mixed + more > audio::wav_max_frames)
+            throw ScriptError{
+                "the run's audio would be more than the 4 GiB a WAV file holds (" +
+                std::to_string(audio::wav_max_frames / headless::Runner::samples_per_frame) +
+                " frames at most); run it shorter or without --audio-out"};
+    }
     for (long i = 0; i < count && !runner_->scene().ended(); ++i) {
         runner_->frame(pending_);
         pending_ = {};

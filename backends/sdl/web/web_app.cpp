@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
@@ -14,6 +16,7 @@
 #include "engine/scene/scene.hpp"
 #include "engine/text/json.hpp"
 #include "backends/sdl/front_end.hpp"
+#include "backends/sdl/media_later.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/web/host.hpp"
 #include "backends/sdl/web/web_services.hpp"
@@ -41,6 +44,18 @@ int visibility_watch(void* user, SDL_Event* event) {
 // A dp is a CSS pixel: 160 dots per inch at a device pixel ratio of 1.
 double page_density(SDL_Window*) { return 160.0 * emscripten_get_device_pixel_ratio(); }
 
+// The page's safe-area insets (a notch, rounded corners, a gesture bar), CSS pixels carried into
+// the canvas's pixels.
+sdl::Insets page_insets(SDL_Window* window, int output_w, int output_h) {
+    double css[4] = {0, 0, 0, 0};  // left, top, right, bottom
+    brisamo_host_safe_area(css);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    double sx = w > 0 ? output_w / static_cast<double>(w) : 1;
+    double sy = h > 0 ? output_h / static_cast<double>(h) : 1;
+    return {css[0] * sx, css[1] * sy, css[2] * sx, css[3] * sy};
+}
+
 struct WebApp {
     explicit WebApp(const AppDefinition& definition) : app(definition) {}
 
@@ -55,12 +70,18 @@ struct WebApp {
     WebServices services{ads, share, app.openable_urls};
     std::unique_ptr<Scene> scene;
     std::unique_ptr<sdl::SdlFrontEnd> front;
+    std::optional<sdl::MediaLater> media;  // the art and recordings still on their way
+    std::vector<std::string> awaited;      // what the current frame waits for
+    std::string awaited_told;              // the list the page was last told
     FrameClock clock{early_seconds};
     bool finished = false;
-    std::string json;  // the last state handed to the page
+    long back_keys = 0;  // the back gestures handed to the app as its back key
+    std::string json;    // the last state handed to the page
 
     std::string start();
     void step();
+    std::string take_arrivals();
+    void await_media();
     void stop(const std::string& fault);
     void finish();
     const std::string& state();
@@ -78,13 +99,18 @@ std::string WebApp::start() {
     plan.window_w = 360;
     plan.window_h = 640;
     plan.renderer_flags = SDL_RENDERER_ACCELERATED;
+    plan.media_later = true;  // the page downloads most of them after the first frame
     if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty()) return error;
     SDL_AddEventWatch(visibility_watch, &started.audio);
+    std::string error;
+    auto sums = media::load_checksums(plan.media_dir, error);
+    if (!sums) return error;
+    media.emplace(*started.images, *started.margins, plan.media_dir, engine, *sums);
 
     display_source = &services;
     scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);
     front = std::make_unique<sdl::SdlFrontEnd>(started, *scene, share, services.view,
-                                               page_density, std::nullopt);
+                                               page_density, std::nullopt, page_insets);
     scene->start(app.first_room);
     if (started.audio) SDL_PauseAudioDevice(started.audio, 0);
     return {};
@@ -92,27 +118,57 @@ std::string WebApp::start() {
 
 void WebApp::step() {
     if (finished) return;
+    if (std::string error = take_arrivals(); !error.empty()) return stop(error);
     SDL_Event event;
     while (SDL_PollEvent(&event)) front->handle(event);
-    for (int n = brisamo_host_take_back(); n > 0; --n) front->input().back_key();
+    for (int n = brisamo_host_take_back(); n > 0; --n, ++back_keys) front->input().back_key();
+    share.poll();
 
     const double now = emscripten_get_now() / 1000;
     const bool audio_open = started.audio != 0;
-    if (!brisamo_host_started() || front->frames() == 0) {
-        // Before the first tap the room's first frame stands still under the start screen.
+    await_media();
+    if (!brisamo_host_started() || front->frames() == 0 || !awaited.empty()) {
+        // The room's first frame stands still under the start screen until the first tap, and
+        // a frame whose art or recordings have not arrived stands still under the progress bar.
         front->input().drop();
         if (front->frames() == 0) front->frame(audio_open);
         clock.start(now + frame_seconds);
     } else {
         clock.skip_stall(now);
-        for (; clock.due(now) && !scene->ended(); clock.ran()) front->frame(audio_open);
+        for (; clock.due(now) && !scene->ended() && awaited.empty(); clock.ran()) {
+            front->frame(audio_open);
+            await_media();
+        }
     }
     engine.pump();
     if (scene->ended()) return finish();
+    await_media();
+    if (!awaited.empty()) return;  // nothing of it is drawn until it is all here
 
     const long shown_before = front->shown_count();
     if (std::string error = front->show(); !error.empty()) return stop(error);
     if (shown_before == 0 && front->shown_count() == 1) brisamo_host_first_frame();
+}
+
+// The media files the page has put into /media since the last step, each checked.
+std::string WebApp::take_arrivals() {
+    char file[512];
+    for (int n; (n = brisamo_host_next_arrival(file, sizeof file)) > 0;)
+        if (std::string error = media->arrived(std::string_view(file, static_cast<std::size_t>(n)), engine);
+            !error.empty())
+            return error;
+    return {};
+}
+
+// What the current frame waits for, and the page told when that changes.
+void WebApp::await_media() {
+    int scale = sdl::art_scale(front->view().room.scale);
+    awaited = media->missing(front->core().draw_list(), scale, engine);
+    std::string list;
+    for (const std::string& file : awaited) list += file + "\n";
+    if (list == awaited_told) return;
+    awaited_told = list;
+    brisamo_host_waiting(list.c_str());
 }
 
 // A fault stopped the app: one line on the console and on the page's fault screen.
@@ -141,10 +197,17 @@ const std::string& WebApp::state() {
     if (started.window) SDL_GetWindowSize(started.window, &css_w, &css_h);
     double px_per_css = css_w > 0 ? view.output_w / static_cast<double>(css_w) : 1;
     const Room* room = scene->current_room();
+    const Fit& d = view.display;
+    auto css_x = [&](double px) { return (d.offset_x + px * d.scale) / px_per_css; };
+    auto css_y = [&](double px) { return (d.offset_y + px * d.scale) / px_per_css; };
+    auto css_box = [&](double left, double top, double right, double bottom) {
+        return JsonArray().add(css_x(left)).add(css_y(top)).add(css_x(right)).add(css_y(bottom)).str();
+    };
     JsonObject s;
     s.add("room", room ? std::string_view(room->name) : std::string_view())
         .add("ended", scene->ended())
         .add("steps", static_cast<double>(front->frames()))
+        .add("back_keys", static_cast<double>(back_keys))
         .add("drawn", static_cast<double>(front->shown_count()))
         .add("os", os_kind_name(services.os_kind()))
         .raw("display", JsonObject()
@@ -152,6 +215,8 @@ const std::string& WebApp::state() {
                             .add("height_px", view.metrics.height_px)
                             .add("vdpi", view.metrics.vdpi)
                             .str())
+        // The display the app is told (the safe area) on the page, in CSS pixels.
+        .raw("safe", css_box(0, 0, view.metrics.width_px, view.metrics.height_px))
         // The room in CSS pixels of the page: room (x, y) is at (ox + x * scale, oy + y * scale).
         .raw("fit", JsonObject()
                         .add("scale", view.room.scale / px_per_css)
@@ -200,18 +265,16 @@ const std::string& WebApp::state() {
         // The ads stand-in's interstitial over the app, and its close control in CSS pixels once
         // it shows.
         .add("interstitial", ads.covers_app());
+    JsonArray waits;
+    for (const std::string& file : awaited) waits.add(file);
+    s.raw("waiting", waits.str());
     if (ads.close_control_shown()) {
         adservice::Box b = adservice::close_control(view.metrics);
-        const Fit& d = view.display;
-        auto css_x = [&](double px) { return (d.offset_x + px * d.scale) / px_per_css; };
-        auto css_y = [&](double px) { return (d.offset_y + px * d.scale) / px_per_css; };
-        s.raw("close", JsonArray()
-                           .add(css_x(b.left))
-                           .add(css_y(b.top))
-                           .add(css_x(b.right))
-                           .add(css_y(b.bottom))
-                           .str());
+        s.raw("close", css_box(b.left, b.top, b.right, b.bottom));
     }
+    // The banner placeholder on the page, in CSS pixels.
+    if (std::optional<adservice::Box> b = ads.banner_box())
+        s.raw("banner", css_box(b->left, b->top, b->right, b->bottom));
     json = s.str();
     return json;
 }

@@ -20,12 +20,18 @@ OsKind os_kind_of_host(int code) {
 }  // namespace
 
 void WebShare::share(std::string_view text) {
-    std::string copy(text);
-    int how = brisamo_host_share(copy.c_str());
-    // The clipboard took it: the desktop's notice says so (the base class also keeps the text
-    // in SDL's own clipboard, which nothing else reads on the web).
-    if (how == 0) sdl::ClipboardShare::share(text);
-    if (how < 0) std::fprintf(stderr, "sharing: this browser has neither Web Share nor a clipboard\n");
+    text_ = text;
+    brisamo_host_share(text_.c_str());
+}
+
+void WebShare::poll() {
+    for (int outcome; (outcome = brisamo_host_take_share_outcome()) != 0;) {
+        // The clipboard took it: the desktop's notice says so (the base class also keeps the
+        // text in SDL's own clipboard, which nothing else reads on the web).
+        if (outcome == 1) sdl::ClipboardShare::share(text_);
+        if (outcome == 2)
+            std::fprintf(stderr, "sharing: neither a share sheet nor the clipboard took the text\n");
+    }
 }
 
 WebServices::WebServices(AdsService& ads, sdl::ShareSheet& share,

@@ -1,5 +1,6 @@
 // The device services in a phone's browser: the display from the canvas and devicePixelRatio
-// (density 160 x ratio, so a dp is a CSS pixel), the OS kind from the user agent, keep-awake
+// (density 160 x ratio, so a dp is a CSS pixel; the page's safe area, web_app.cpp), the OS
+// kind from the user agent, keep-awake
 // with the Screen Wake Lock, opening a store address in a new tab (the same address check as
 // the desktop), sharing with the Web Share sheet or else the clipboard and an on-screen notice,
 // and the debug log on the browser's console.
@@ -16,10 +17,16 @@
 
 namespace brisamo::web {
 
-// Web Share where the browser has it; else the clipboard, with the desktop's notice.
+// Web Share where the browser has it; else (or where its sheet does not open) the clipboard,
+// with the desktop's notice once the text is really on it. The browser finishes sharing later:
+// poll() takes its outcomes, once a step.
 class WebShare : public sdl::ClipboardShare {
 public:
     void share(std::string_view text) override;
+    void poll();
+
+private:
+    std::string text_;  // the text being shared
 };
 
 class WebServices : public Services {

@@ -7,6 +7,9 @@
     make_art.py margins SVG_DIR              margins.txt on standard output
     make_art.py features SOURCE_DIR OUT_DIR  each image's features alone (no backdrop)
     make_art.py coverage SOURCE_DIR PNG_DIR  drawn.txt, from the features rendered at 1x
+    make_art.py icons OUT_DIR                the web app's icon: app.svg (rounded, for browsers
+                                             and Android), app-full.svg (full bleed, for iOS and
+                                             as Android's maskable icon)
 
 SOURCE_DIR is the repository root. Each SVG's root
 carries the image's manifest entry: its width and height are one frame's size times the frame
@@ -865,10 +868,47 @@ def coverage(png_dir, images):
     return "\n".join(lines) + "\n"
 
 
+# ---- the app's icon ----------------------------------------------------------------------
+# Drawn for small sizes: a few large shapes, no text, nothing near an edge. Everything that
+# matters lies inside the middle circle of 40% of the side, which Android's maskable icons
+# keep whatever shape they cut (a circle, a squircle, a teardrop); the sky and the hill run on
+# to the edges. The rounded variant is the same picture with corners cut away, for browsers and
+# home screens that show an icon as it is.
+ICON = 512
+
+
+def icon_picture():
+    c = ICON / 2
+    out = rect(0, 0, ICON, ICON, COVER_SKY)
+    out += sun(c - ICON * 0.06, c - ICON * 0.09, ICON * 0.165)
+    out += path(f"M0,{ICON * 0.72:g} Q{ICON * 0.30:g},{ICON * 0.60:g} {ICON * 0.58:g},{ICON * 0.68:g} "
+                f"T{ICON:g},{ICON * 0.64:g} V{ICON:g} H0Z", "#8fdc9f")
+    out += path(f"M0,{ICON * 0.80:g} Q{ICON * 0.40:g},{ICON * 0.70:g} {ICON * 0.70:g},{ICON * 0.78:g} "
+                f"T{ICON:g},{ICON * 0.76:g} V{ICON:g} H0Z", COVER_GROUND)
+    out += group(note(0, 0, ICON * 0.1, "#1d6fb8"), c + ICON * 0.2, c + ICON * 0.16)
+    out += star(c - ICON * 0.22, c + ICON * 0.2, ICON * 0.06, stroke_width=ICON * 0.008)
+    return out
+
+
+def icons(out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    r = ICON * 0.2
+    picture = icon_picture()
+    rounded = (f'<clipPath id="corners"><rect width="{ICON}" height="{ICON}" rx="{r:g}"/></clipPath>'
+               f'<g clip-path="url(#corners)">{picture}</g>')
+    for name, body in (("app", rounded), ("app-full", picture)):
+        with open(os.path.join(out_dir, name + ".svg"), "w", encoding="utf-8") as f:
+            f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{ICON}" height="{ICON}" '
+                    f'viewBox="0 0 {ICON} {ICON}">\n{body}\n</svg>\n')
+
+
 def main():
     args = sys.argv[1:]
     if len(args) == 2 and args[0] == "manifest":
         sys.stdout.write(manifest(args[1]))
+        return
+    if len(args) == 2 and args[0] == "icons":
+        icons(args[1])
         return
     if len(args) == 3 and args[0] == "coverage":
         sys.stdout.write(coverage(args[2], image_table(args[1])))

@@ -1,0 +1,107 @@
+// The media as the page downloads them (backends/sdl/web/media_packages.txt): the first frame
+// needs only the code, the font and the home screen's art, well under 4 MiB, and shows while
+// every other package is held back; a screen whose art or recording has not arrived waits under
+// the progress bar, its logic standing still, and the package it waits for comes next; once
+// its media are in, the screen and its narration go on as they always do. A file that arrives
+// damaged stops the app with one line naming it.
+'use strict';
+
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const h = require('./harness');
+
+const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
+const mib = (bytes) => (bytes / 1048576).toFixed(2);
+
+describe('the media', () => {
+  let net, browser, stop;
+  before(async () => ({ net, browser, stop } = await h.network()));
+  after(async () => stop && stop());
+
+  it('shows the first frame after a small download; a screen waits for its own media',
+     async () => {
+    const later = (path) => path.startsWith('/media-') && path !== '/media-first.pack';
+    net.hold(later);
+    const { context, page } = await h.openPhone(browser, net.url, 'short');
+    try {
+      // The home screen, every package but the first still held.
+      let s = await h.until(page, (st) => h.has(st, 'odoa'), 'the home screen');
+      assert.deepEqual(s.waiting, []);
+      const before = net.bytes;
+      console.log(`downloaded before the first frame: ${mib(before)} MiB`);
+      assert.ok(before <= 4 * 1048576, `${mib(before)} MiB before the first frame`);
+      assert.ok(net.requests.every((r) => !later(r.split(' ')[1])), net.requests.join(', '));
+
+      // The prayer list's art is in the package after the first: the list waits for it, under
+      // the bar, and its frames stand still.
+      await h.tap(page, 'odoa');
+      s = await h.until(page, (st) => st.waiting.length > 0, 'the list waiting for its art');
+      assert.ok(s.waiting.includes('img/2x/obdoa.png'), s.waiting.join(' '));
+      assert.ok(await page.isVisible('#loading'), 'the progress bar over the app');
+      const steps = s.steps;
+      await page.waitForTimeout(300);
+      assert.equal((await h.state(page)).steps, steps, 'no frame runs while it waits');
+      net.hold((path) => later(path) && path !== '/media-rest.pack');
+      s = await h.until(page, (st) => h.has(st, 'ojd3') && st.waiting.length === 0, 'the prayer list');
+      assert.ok(await page.isHidden('#loading'));
+
+      // Prayer 3's page and narration are in a package of their own, queued behind others: the
+      // page waits with its narration started and standing at 0, and its package comes next.
+      await h.tap(page, 'ojd3');
+      s = await h.until(page, (st) => st.waiting.includes('snd/soundd3.ogg'), 'prayer 3 waiting');
+      assert.ok(s.waiting.includes('img/2x/od3.png'), s.waiting.join(' '));
+      assert.equal(voice(s, 'soundd3').position, 0);
+      const from = net.requests.length;
+      net.hold(() => false);
+      s = await h.until(page, (st) => st.waiting.length === 0 && h.has(st, 'od3'), 'prayer 3');
+      const next = net.requests.slice(from).map((r) => r.split(' ')[1]);
+      assert.equal(next.find((p) => p !== '/media-prayer-1.pack'), '/media-prayer-3.pack',
+                   `asked for after the wait: ${next.join(' ')}`);
+      await page.waitForTimeout(1000);
+      s = await h.state(page);
+      assert.ok(voice(s, 'soundd3').position > 0.5, 'the narration plays once it is here');
+      assert.ok(await page.isHidden('#loading'));
+
+      // Everything arrives in the end, each package once.
+      for (let i = 0; !(await h.quietly(page, 'brisamoPage.mediaDone')); i++) {
+        assert.ok(i < 200, 'every package in within 20 s');
+        await page.waitForTimeout(100);
+      }
+      const packs = net.requests.filter((r) => r.includes('/media-'));
+      assert.equal(new Set(packs).size, packs.length, 'no package twice');
+    } finally {
+      net.hold(() => false);
+      await context.close();
+    }
+  });
+
+  it('stops with one line naming a file that arrives damaged', async () => {
+    // A copy of the page whose second package has one byte of a picture changed.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));
+    for (const name of fs.readdirSync(h.site)) fs.copyFileSync(path.join(h.site, name), path.join(dir, name));
+    const rest = JSON.parse(fs.readFileSync(path.join(dir, 'media.json'), 'utf8')).packages[1];
+    const [file, start, end] = rest.files.find((f) => f[0] === 'img/2x/obdoa.png');
+    const pack = fs.readFileSync(path.join(dir, rest.file));
+    pack[Math.floor((start + end) / 2)] ^= 0x20;
+    fs.writeFileSync(path.join(dir, rest.file), pack);
+    const own = await h.serve(dir);
+    const { context, page } = await h.openPhone(browser, own.url, 'short');
+    try {
+      for (let i = 0; !(await h.quietly(page, 'brisamoPage.fault')); i++) {
+        assert.ok(i < 100, 'the fault screen within 5 s');
+        await page.waitForTimeout(50);
+      }
+      const line = await h.quietly(page, 'brisamoPage.fault');
+      assert.match(line, new RegExp(`^/media/${file}: damaged`));
+      assert.ok(await page.isVisible('#fault'));
+      assert.equal(await page.textContent('#fault-line'), line);
+    } finally {
+      await context.close();
+      own.stop();
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

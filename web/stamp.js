@@ -1,0 +1,44 @@
+#!/usr/bin/env node
+// Writes the offline copy's version manifest into the built page's service worker:
+//   node stamp.js SITE_DIR SW_SOURCE FILE...
+// Each FILE (relative to SITE_DIR) is listed with its SHA-256 and size, the page's own files and
+// the app first, then the rest by name; the version is a hash of that list, so a change of any
+// file makes a new version. SITE_DIR/sw.js becomes the manifest as one line of JavaScript
+// followed by SW_SOURCE. Where FILE is media.json, the media packages it lists are files of the
+// page too (web/pack.js). Run by the build once every file of the site is in place; a file of
+// SITE_DIR that is not named (left from an older build) is not part of the page.
+'use strict';
+
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const [site, source, ...names] = process.argv.slice(2);
+if (!site || !source || !names.length) {
+  console.error('usage: stamp.js SITE_DIR SW_SOURCE FILE...');
+  process.exit(2);
+}
+
+if (names.includes('media.json')) {
+  const media = JSON.parse(fs.readFileSync(path.join(site, 'media.json'), 'utf8'));
+  names.push(...media.packages.map((p) => p.file));
+}
+
+// What a first visit loads first, in that order; the rest follow by name.
+const first = ['index.html', 'page.js', 'page.css', 'brisamo.js', 'brisamo.wasm', 'media.json',
+               'media-first.pack'];
+const rank = (name) => (first.includes(name) ? first.indexOf(name) : first.length);
+
+const files = [...new Set(names)].filter((name) => name !== 'sw.js')
+  .sort((a, b) => rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0))
+  .map((name) => {
+    const bytes = fs.readFileSync(path.join(site, name));
+    return [name, crypto.createHash('sha256').update(bytes).digest('hex'), bytes.length];
+  });
+const version = crypto.createHash('sha256')
+  .update(files.map((f) => `${f[0]} ${f[1]}\n`).join('')).digest('hex').slice(0, 16);
+
+const manifest = `self.BRISAMO_BUILD = ${JSON.stringify({ version, files })};\n`;
+fs.writeFileSync(path.join(site, 'sw.js'), manifest + fs.readFileSync(source, 'utf8'));
+const bytes = files.reduce((sum, f) => sum + f[2], 0);
+console.log(`stamp: version ${version}, ${files.length} files, ${(bytes / 1048576).toFixed(2)} MiB`);
