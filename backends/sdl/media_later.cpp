@@ -115,6 +115,12 @@ std::string MediaLater::all_arrived(audio::Engine& engine, int threads) {
     threads = 0;  // no threads in the web build
 #endif
     std::vector<std::thread> workers;
+    struct Join {  // the workers end before what they use, however this returns
+        std::vector<std::thread>& threads;
+        ~Join() {
+            for (std::thread& t : threads) t.join();
+        }
+    } join{workers};
     for (int i = 0; i < threads; ++i) {
         try {
             workers.emplace_back(work);
@@ -129,6 +135,7 @@ std::string MediaLater::all_arrived(audio::Engine& engine, int threads) {
             recording_faults[i] = engine.recording_arrived(checks[i].expected->sound);
     work();  // whatever the workers have not taken
     for (std::thread& t : workers) t.join();
+    workers.clear();
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
         // A recording's own check names its fault more precisely than its checksum.
