@@ -7,10 +7,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "brisamo_settings.hpp"
+#include "engine/media/checksum.hpp"
 #include "backends/sdl/input.hpp"
 #include "backends/sdl/links.hpp"
 #include "backends/sdl/media_check.hpp"
@@ -614,6 +617,99 @@ TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndP
     EXPECT_EQ(later.missing(button, 2, engine), Files{});
     EXPECT_EQ(later.arrived("snd/tune.ogg", engine), "");  // twice is no fault
     engine.stop(voice);
+    fs::remove_all(dir);
+}
+
+// A whole install checked at once, as the desktop checks it after its first frame: what
+// start-up itself read first (the sound list apart), then every art file at both scales and
+// every recording, the first fault one line; the recordings' own checks name a fault before the
+// install's checksums do.
+TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(BRISAMO_BINARY_DIR) / "test_sdl_all_arrived";
+    auto write = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
+        std::ofstream(dir / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    auto write_text = [&](const std::string& file, const std::string& text) {
+        write(file, {text.begin(), text.end()});
+    };
+    const auto [images, margins] = button_and_page();
+    const std::vector<std::string> files{
+        "images.txt", "sounds.txt", "snd/tune.ogg",
+        "img/2x/button.png", "img/2x/page.png", "img/2x/margin/page-above.png", "img/2x/margin/page-below.png",
+        "img/3x/button.png", "img/3x/page.png", "img/3x/margin/page-above.png", "img/3x/margin/page-below.png"};
+    // Damages, each before or after the checksums were taken of the intact install.
+    struct Case {
+        const char* name;
+        std::function<void()> before, after;
+        const char* start_up_fault;  // what start_up_files_arrived() says ("" none)
+        const char* fault;           // what all_arrived() says then ("" none)
+    };
+    const Case cases[] = {
+        {"intact", nullptr, nullptr, "", ""},
+        {"art_missized", [&] { write("img/3x/button.png", png_file(200, 200)); }, nullptr, "",
+         "button.png: 200x200 pixels"},
+        {"continuation_truncated", [&] { write("img/3x/margin/page-below.png", png_head(1620, 150)); },
+         nullptr, "", "page-below.png: truncated"},
+        {"art_unlike_its_checksum", nullptr, [&] { write("img/2x/page.png", png_file(1080, 1281)); }, "",
+         "img/2x/page.png: damaged"},
+        {"recording_unlike_its_checksum", nullptr,
+         [&] { write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 660, 0.3))); }, "",
+         "snd/tune.ogg: damaged"},
+        {"recording_longer_than_listed", nullptr, [&] { write_text("sounds.txt", "tune snd/tune.ogg 0.7\n"); },
+         "", "sample frames long"},
+        {"manifest_unlike_its_checksum", nullptr, [&] { write_text("images.txt", "changed\n"); },
+         "images.txt: damaged", ""},
+    };
+    for (int threads : {0, 3})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            fs::remove_all(dir);
+            for (const char* sub : {"img/2x/margin", "img/3x/margin", "snd"}) fs::create_directories(dir / sub);
+            write_text("images.txt", "button page\n");
+            write_text("sounds.txt", "tune snd/tune.ogg 0.5\n");
+            write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 440, 0.3)));
+            for (int scale : {2, 3}) {
+                const std::string at = "img/" + std::to_string(scale) + "x/";
+                write(at + "button.png", png_file(90 * scale, 90 * scale));
+                write(at + "page.png", png_file(540 * scale, 640 * scale));
+                write(at + "margin/page-above.png", png_file(540 * scale, 100 * scale));
+                write(at + "margin/page-below.png", png_file(540 * scale, 50 * scale));
+            }
+            if (c.before) c.before();
+            std::vector<media::FileSum> sums;
+            for (const std::string& file : files) {
+                std::ifstream in(dir / file, std::ios::binary);
+                const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+                sums.push_back({file, bytes.size(), media::crc32(bytes)});
+            }
+            if (c.after) c.after();
+
+            audio::Engine engine;
+            ASSERT_EQ(engine.load_manifest(dir, audio::Engine::Recordings::later), "");
+            MediaLater later(images, margins, dir, engine, sums);
+            const std::string start_up = later.start_up_files_arrived(engine);
+            if (*c.start_up_fault) {
+                EXPECT_NE(start_up.find(c.start_up_fault), std::string::npos) << start_up;
+                continue;
+            }
+            EXPECT_EQ(start_up, "");
+            const std::string fault = later.all_arrived(engine, threads);
+            EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
+            if (*c.fault) {
+                EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+                continue;
+            }
+            EXPECT_EQ(fault, "");
+            // Everything is in: no frame waits, at either scale, with a voice playing.
+            EXPECT_TRUE(engine.has_recording("tune"));
+            audio::Handle voice = engine.start(engine.sound("tune"), 0, true);
+            const DrawList both{DrawImage{0, 0, 10, 10}, DrawImage{1, 0, 0, 0}};
+            EXPECT_EQ(later.missing(both, 2, engine), std::vector<std::string>{});
+            EXPECT_EQ(later.missing(both, 3, engine), std::vector<std::string>{});
+            engine.stop(voice);
+        }
     fs::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
@@ -126,6 +127,11 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     plan.renderer_flags = SDL_RENDERER_PRESENTVSYNC;
     plan.load_beside_window = true;
     if (std::string error = start_app(app, plan, engine, sdl); !error.empty()) return fail(error);
+    // Start-up read only what the first frame needs. The install is whole from the start: the
+    // files start-up read are checked now, what the first frame draws and plays before that
+    // frame, and everything else right after it, before the second frame runs.
+    MediaLater& install = *sdl.media;
+    if (std::string error = install.start_up_files_arrived(engine); !error.empty()) return fail(error);
     SDL_AddEventWatch(background_watch, &sdl.audio);
     struct Unwatch {
         SDL_AudioDeviceID* audio;
@@ -195,10 +201,27 @@ int run_desktop(const AppDefinition& app, const Options& options) {
             if ((sdl.audio = open_audio_device(engine)) != 0) SDL_PauseAudioDevice(sdl.audio, 0);
         }
 
+        // What the first frame draws and plays, checked before it is shown.
+        if (front.shown_count() == 0)
+            for (const std::string& file : install.missing(
+                     front.core().draw_list(), art_scale(front.view().room.scale), engine))
+                if (std::string error = install.arrived(file, engine); !error.empty())
+                    return fail(error);
         const long shown_before = front.shown_count();
         if (std::string error = front.show(); !error.empty()) return fail(error);
-        if (front.shown_count() == 1 && shown_before == 0 && options.timing)
-            std::printf("first_frame_ns %lld\n", static_cast<long long>(wall_clock_ns()));
+        if (front.shown_count() == 1 && shown_before == 0) {
+            if (options.timing)
+                std::printf("first_frame_ns %lld\nfirst_frame_cpu_ns %lld\n",
+                            static_cast<long long>(wall_clock_ns()),
+                            static_cast<long long>(process_cpu_ns()));
+            // The first frame is on screen: the rest of the install now, before another frame
+            // runs (so before another screen is built or another recording plays), side by
+            // side on the cores the main thread leaves.
+            const int cores = static_cast<int>(std::thread::hardware_concurrency());
+            if (std::string error = install.all_arrived(engine, std::clamp(cores - 1, 1, 4));
+                !error.empty())
+                return fail(error);
+        }
     }
 
     if (!options.screenshot.empty()) {

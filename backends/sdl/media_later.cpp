@@ -1,6 +1,9 @@
 #include "backends/sdl/media_later.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "backends/sdl/media_check.hpp"
@@ -11,6 +14,7 @@ namespace {
 
 constexpr int scales[] = {2, 3};
 constexpr std::string_view sides[] = {"above", "below"};
+constexpr std::string_view sound_list = "sounds.txt";  // audio::Engine::load_manifest's
 
 }  // namespace
 
@@ -69,6 +73,77 @@ std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
     if (!fault.empty()) return fault;
     in_.emplace(file);
     if (it != expected_.end()) ++expected_in_;
+    return {};
+}
+
+std::string MediaLater::start_up_files_arrived(audio::Engine& engine) {
+    for (const auto& [file, sum] : sums_)
+        if (!expected_.contains(file) && file != sound_list)
+            if (std::string fault = arrived(file, engine); !fault.empty()) return fault;
+    return {};
+}
+
+std::string MediaLater::all_arrived(audio::Engine& engine, int threads) {
+    // The files to check, in the order their faults are told: the art, margins and recordings
+    // (expected_'s order), then the rest of the checksums.
+    struct Check {
+        const std::string* file;
+        const Expected* expected;  // null: a file of the checksums alone
+        std::string fault;         // of the file checks (the recording's own check apart)
+    };
+    std::vector<Check> checks;
+    for (const auto& [file, e] : expected_)
+        if (!in_.contains(file)) checks.push_back({&file, &e, {}});
+    for (const auto& [file, sum] : sums_)
+        if (!in_.contains(file) && !expected_.contains(file)) checks.push_back({&file, nullptr, {}});
+
+    // What touches only the files runs on the workers: the art's checks and every checksum.
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < checks.size();) {
+            Check& c = checks[i];
+            if (c.expected && c.expected->kind == Expected::Kind::art)
+                c.fault = check_image_art(images_, c.expected->image, media_dir_, c.expected->scale);
+            else if (c.expected && c.expected->kind == Expected::Kind::margin)
+                c.fault = check_margin_art(margins_, images_, c.expected->image, c.expected->side,
+                                           media_dir_, c.expected->scale);
+            if (auto sum = sums_.find(*c.file); c.fault.empty() && sum != sums_.end())
+                c.fault = media::check_file(media_dir_, sum->second);
+        }
+    };
+#ifdef __EMSCRIPTEN__
+    threads = 0;  // no threads in the web build
+#endif
+    std::vector<std::thread> workers;
+    struct Join {  // the workers end before what they use, however this returns
+        std::vector<std::thread>& threads;
+        ~Join() {
+            for (std::thread& t : threads) t.join();
+        }
+    } join{workers};
+    for (int i = 0; i < threads; ++i) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads: the others and this one do the work
+        }
+    }
+    // The engine's checks of the recordings meanwhile, here: the engine is this thread's.
+    std::vector<std::string> recording_faults(checks.size());
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        if (checks[i].expected && checks[i].expected->kind == Expected::Kind::recording)
+            recording_faults[i] = engine.recording_arrived(checks[i].expected->sound);
+    work();  // whatever the workers have not taken
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        // A recording's own check names its fault more precisely than its checksum.
+        const std::string& fault = recording_faults[i].empty() ? checks[i].fault : recording_faults[i];
+        if (!fault.empty()) return fault;
+        in_.emplace(*checks[i].file);
+        if (checks[i].expected) ++expected_in_;
+    }
     return {};
 }
 

@@ -1,11 +1,13 @@
 // The art and recordings that arrive after start-up, where a build downloads them (the web
 // build: the code, the font and the home screen's art first, everything else in the background,
-// docs/web.md). Start-up then reads only the manifests and the font and lists every recording
-// without its file (audio::Engine::Recordings::later); this keeps the rest: each file of the
-// media set is checked as start-up would check it when it arrives (against the install's
-// checksums, a PNG's chunks and size, a recording by the engine), and a frame that draws art
-// or plays a recording not here yet waits for it, so the app's logic never runs past what the
-// user can see and hear.
+// docs/web.md), or that start-up leaves unchecked so as to show its first frame sooner (the
+// desktop: its install is whole from the start). Start-up then reads only the manifests and the
+// font and lists every recording without its file (audio::Engine::Recordings::later); this
+// keeps the rest: each file of the media set is checked as start-up would check it when it
+// arrives (against the install's checksums, a PNG's chunks and size, a recording by the
+// engine), and a frame that draws art or plays a recording not here yet waits for it, so the
+// app's logic never runs past what the user can see and hear. The desktop checks what its
+// first frame draws before that frame, and everything else right after it, before the second.
 #pragma once
 
 #include <filesystem>
@@ -38,6 +40,15 @@ public:
     // and the font, read at start-up) is checked against the checksums only; a file that came
     // before is not checked again.
     std::string arrived(std::string_view file, audio::Engine& engine);
+    // arrived() for the files of the checksums that start-up itself read and a first frame
+    // shows (the image and margin manifests, the font); the first fault. The sound list is
+    // left to all_arrived(), after the recordings, so that a recording's own check names a
+    // fault of either first.
+    std::string start_up_files_arrived(audio::Engine& engine);
+    // arrived() for every file that has not arrived, all of them in storage now; the first
+    // fault. The art and margin files are checked side by side on `threads` worker threads
+    // (they touch nothing but their files), the recordings on the calling thread (the engine's).
+    std::string all_arrived(audio::Engine& engine, int threads);
 
     // The files (relative, sorted) that a frame drawing `list` at art `scale` still needs, with
     // the recordings of the engine's live voices that are not here: none when it may be shown.

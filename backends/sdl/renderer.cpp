@@ -314,7 +314,9 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
         } else if (const auto* text = std::get_if<DrawText>(&cmd)) {
             bool display = text->space == Space::display;
             SDL_RenderSetClipRect(renderer_, display ? nullptr : &clip);
-            text_.draw(*text, display ? view.display : view.room);
+            if (std::string error = text_.draw(*text, display ? view.display : view.room);
+                !error.empty())
+                return error;
         } else if (const auto* image = std::get_if<DrawImage>(&cmd)) {
             if (image->image < 0 || image->image >= static_cast<int>(textures_.size())) continue;
             const media::Image& meta = images_.at(image->image);

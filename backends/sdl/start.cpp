@@ -8,7 +8,6 @@
 #include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
-#include "backends/sdl/media_check.hpp"
 
 namespace brisamo::sdl {
 
@@ -27,7 +26,9 @@ void set_hints() {
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
 }
 
-// Every check of the media before the first frame. Returns one line on a fault.
+// What start-up reads and checks of the media: the manifests, the app's kinds and rooms against
+// them, the app's own media check and the install's checksums; the art and the recordings are
+// left to out.media, which checks each file before it is used. Returns one line on a fault.
 std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::Engine& engine,
                        Started& out) {
     const std::filesystem::path& media_dir = plan.media_dir;
@@ -36,22 +37,14 @@ std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::E
     if (!out.images) return error;
     out.margins = media::load_margins(media_dir, *out.images, error);
     if (!out.margins) return error;
-    using Recordings = audio::Engine::Recordings;
-    if (error = engine.load_manifest(media_dir, plan.media_later ? Recordings::later : Recordings::now);
-        !error.empty())
+    if (error = engine.load_manifest(media_dir, audio::Engine::Recordings::later); !error.empty())
         return error;
     if (error = Scene::validate(app.kinds, app.rooms, *out.images); !error.empty()) return error;
     if (app.check_media && !(error = app.check_media(*out.images, engine)).empty()) return error;
-    // Each file is checked as it arrives, against the install's checksums too (media_later.hpp).
-    if (plan.media_later) return {};
-    for (int scale : {2, 3}) {
-        if (error = check_art(*out.images, media_dir, scale); !error.empty()) return error;
-        if (error = check_margins(*out.margins, *out.images, media_dir, scale); !error.empty())
-            return error;
-    }
-    // Every file against the install's own checksums, last, so that a fault the checks above
-    // can name more precisely is named by them.
-    return media::check_install(media_dir);
+    auto sums = media::load_checksums(media_dir, error);
+    if (!sums) return error;
+    out.media.emplace(*out.images, *out.margins, media_dir, engine, *sums);
+    return {};
 }
 
 }  // namespace

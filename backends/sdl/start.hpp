@@ -1,14 +1,15 @@
 // Start-up of the app on SDL, one sequence for the desktop and the web build: SDL's hints and
-// subsystems, the media with every check (the image and sound manifests, the recordings, the
-// app's kinds and rooms against the images, the app's own media check, every art PNG and every
-// margin continuation at both scales walked chunk by chunk with its checksums, and last every
-// file against the install's checksums.txt), the window and its renderer, the font, the
-// renderer of draw lists and the audio device. A fault is one line naming what is wrong; no
+// subsystems, what the first frame needs of the media (the image, margin and sound manifests,
+// the recordings listed without their files, the app's kinds and rooms against the images, the
+// app's own media check, the install's checksums.txt), the window and its renderer, the font,
+// the renderer of draw lists and the audio device. A fault is one line naming what is wrong; no
 // audio device is no fault (the app runs silently and says so in the log).
 //
-// The desktop loads the media on a second thread while it makes the window and the renderer,
-// the two slowest steps; the web build has no threads and does one after the other, and has
-// most of its media arrive after start-up (StartPlan::media_later).
+// The art and the recordings are checked after start-up, each file before it is used
+// (Started::media, media_later.hpp): the web build as its files arrive, the desktop what its
+// first frame draws before that frame and the rest right after it. The desktop reads the media
+// on a second thread while it makes the window and the renderer, the two slowest steps; the web
+// build has no threads and does one after the other.
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +23,7 @@
 #include "engine/app_definition.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/media/images.hpp"
+#include "backends/sdl/media_later.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/text.hpp"
 
@@ -33,10 +35,6 @@ struct StartPlan {
     int window_w = 0, window_h = 0;  // points
     std::uint32_t renderer_flags = 0;
     bool load_beside_window = false;  // the media on a second thread (needs threads)
-    // The art and recordings arrive after start-up (the web build): start-up reads the
-    // manifests and the font, lists the recordings without their files, and checks no art;
-    // MediaLater (media_later.hpp) checks each file as it comes.
-    bool media_later = false;
 };
 
 // What start-up made. Released in reverse order, the audio device (whose callback renders the
@@ -45,6 +43,7 @@ struct Started {
     bool video = false, image = false, audio_subsystem = false;
     std::optional<media::ImageSet> images;
     std::optional<media::Margins> margins;  // the art's continuations above and below the room
+    std::optional<MediaLater> media;        // the art and recordings not checked yet
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<TextPainter> text;

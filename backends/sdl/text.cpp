@@ -55,9 +55,9 @@ void TextPainter::set_scale(int scale) { state_->which = scale == 3 ? 1 : 0; }
 
 double TextPainter::width(std::string_view text) const { return state_->font().width(text); }
 
-void TextPainter::draw(const DrawText& text, const Fit& fit) {
+std::string TextPainter::draw(const DrawText& text, const Fit& fit) {
     const media::Font& own = state_->font();
-    if (!(own.line_height() > 0)) return;
+    if (!(own.line_height() > 0)) return {};
     // The font's metrics are room units at its own size; a command may ask for another height.
     double unit = text.size > 0 ? text.size / own.line_height() : 1;
     // Text in display pixels (the ads facility's) is drawn from the finest atlas it needs, so
@@ -65,9 +65,9 @@ void TextPainter::draw(const DrawText& text, const Fit& fit) {
     int which = atlas_for(text, unit * fit.scale, state_->which);
     const media::Font& font = *state_->fonts[which];
     SDL_Texture*& atlas = state_->atlases[which];
-    if (!atlas) {  // the larger atlases are loaded when first needed
+    if (!atlas) {  // each atlas is made a texture when first needed
         std::string error;
-        if (!(atlas = load_atlas(state_->renderer, font, error))) return;
+        if (!(atlas = load_atlas(state_->renderer, font, error))) return error;
     }
     unit = text.size > 0 ? text.size / font.line_height() : 1;
     double height = font.line_height() * unit;
@@ -93,9 +93,10 @@ void TextPainter::draw(const DrawText& text, const Fit& fit) {
         }
         pen += g->advance * unit;
     }
+    return {};
 }
 
-// Loads every atlas's metrics, and the room's two atlases (2x, 3x) as textures.
+// Loads every atlas's metrics and checks its PNG; draw() makes each a texture when first needed.
 std::string TextPainter::reload() {
     drop_textures();
     State& s = *state_;
@@ -103,8 +104,6 @@ std::string TextPainter::reload() {
     for (std::size_t i = 0; i < std::size(atlas_scales); ++i) {
         s.fonts[i] = media::Font::load(s.media_dir, atlas_scales[i], error);
         if (!s.fonts[i]) return error;
-        if (atlas_scales[i] > 3) continue;
-        if (!(s.atlases[i] = load_atlas(s.renderer, *s.fonts[i], error))) return error;
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #include "backends/sdl/timing.hpp"
 
+#include <time.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -10,6 +12,12 @@ std::int64_t wall_clock_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+std::int64_t process_cpu_ns() {
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
 long peak_rss_kib() {

@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
         SDL_RenderFillRect(renderer, &bar);
         SDL_RenderPresent(renderer);
         if (frame == 1 && timing)
-            std::printf("first_frame_ns %lld\n", static_cast<long long>(brisamo::sdl::wall_clock_ns()));
+            std::printf("first_frame_ns %lld\nfirst_frame_cpu_ns %lld\n",
+                        static_cast<long long>(brisamo::sdl::wall_clock_ns()),
+                        static_cast<long long>(brisamo::sdl::process_cpu_ns()));
         // The same pacing as the app's loop: 60 frames a second even where vsync does not wait.
         next += ticks_per_frame;
         double now = static_cast<double>(SDL_GetPerformanceCounter());

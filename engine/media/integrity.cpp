@@ -86,7 +86,7 @@ std::optional<std::vector<FileSum>> load_checksums(const std::filesystem::path& 
 }
 
 std::string check_file(const std::filesystem::path& media_dir, const FileSum& sum) {
-    auto buffer = std::make_unique<unsigned char[]>(block);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block]);  // read into, so not zeroed
     return check_one(media_dir / sum.path, sum, {buffer.get(), block});
 }
 
@@ -94,7 +94,7 @@ std::string check_install(const std::filesystem::path& media_dir) {
     std::string error;
     auto sums = load_checksums(media_dir, error);
     if (!sums) return error;
-    auto buffer = std::make_unique<unsigned char[]>(block);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[block]);  // read into, so not zeroed
     for (const FileSum& sum : *sums)
         if (std::string fault = check_one(media_dir / sum.path, sum, {buffer.get(), block});
             !fault.empty())

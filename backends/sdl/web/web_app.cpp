@@ -70,7 +70,6 @@ struct WebApp {
     WebServices services{ads, share, app.openable_urls};
     std::unique_ptr<Scene> scene;
     std::unique_ptr<sdl::SdlFrontEnd> front;
-    std::optional<sdl::MediaLater> media;  // the art and recordings still on their way
     std::vector<std::string> awaited;      // what the current frame waits for
     std::string awaited_told;              // the list the page was last told
     FrameClock clock{early_seconds};
@@ -99,13 +98,8 @@ std::string WebApp::start() {
     plan.window_w = 360;
     plan.window_h = 640;
     plan.renderer_flags = SDL_RENDERER_ACCELERATED;
-    plan.media_later = true;  // the page downloads most of them after the first frame
     if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty()) return error;
     SDL_AddEventWatch(visibility_watch, &started.audio);
-    std::string error;
-    auto sums = media::load_checksums(plan.media_dir, error);
-    if (!sums) return error;
-    media.emplace(*started.images, *started.margins, plan.media_dir, engine, *sums);
 
     display_source = &services;
     scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);
@@ -154,7 +148,7 @@ void WebApp::step() {
 std::string WebApp::take_arrivals() {
     char file[512];
     for (int n; (n = brisamo_host_next_arrival(file, sizeof file)) > 0;)
-        if (std::string error = media->arrived(std::string_view(file, static_cast<std::size_t>(n)), engine);
+        if (std::string error = started.media->arrived(std::string_view(file, static_cast<std::size_t>(n)), engine);
             !error.empty())
             return error;
     return {};
@@ -163,7 +157,7 @@ std::string WebApp::take_arrivals() {
 // What the current frame waits for, and the page told when that changes.
 void WebApp::await_media() {
     int scale = sdl::art_scale(front->view().room.scale);
-    awaited = media->missing(front->core().draw_list(), scale, engine);
+    awaited = started.media->missing(front->core().draw_list(), scale, engine);
     std::string list;
     for (const std::string& file : awaited) list += file + "\n";
     if (list == awaited_told) return;
