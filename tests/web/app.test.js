@@ -90,8 +90,9 @@ for (const name of Object.keys(h.phones)) {
         await h.shot(page, `${name}-songs`);
 
         await h.tap(page, 'j7sol');
+        // Its package may still be on its way: longer than a frame's wait.
         s = await h.until(page, (st) => h.has(st, 'oPlayer_Minimalist7sol') && voice(st, 'lagu7'),
-                          'song 7 playing');
+                          'song 7 playing', 30000);
         const player = h.element(s, 'oPlayer_Minimalist7sol').fields;
         const bar = { x: +player.x_bar, y: +player.y_bar, w: +player.size_bar_x };
         const elapsedX = bar.x - 50;

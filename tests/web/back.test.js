@@ -39,7 +39,9 @@ describe('the back gesture', () => {
         await h.tap(page, 'osolawat');
         await h.until(page, (s) => h.has(s, 'j7sol'), 'the song list');
         await h.tap(page, 'j7sol');
-        await h.until(page, (s) => voice(s, 'lagu7'), 'song 7 playing');
+        // The song's package may still be on its way (the app starts here, and a package is
+        // fetched when a screen first needs it): longer than a frame's wait.
+        await h.until(page, (s) => voice(s, 'lagu7'), 'song 7 playing', 30000);
         let s = await backs(5, 'on a song page');
         assert.ok(h.has(s, 'oPlayer_Minimalist7sol') && voice(s, 'lagu7'), 'the song plays on');
 
