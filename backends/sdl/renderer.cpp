@@ -11,6 +11,7 @@
 #include <future>
 #include <type_traits>
 
+#include "backends/sdl/art_decode.hpp"
 #include "backends/sdl/media_check.hpp"
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/text.hpp"
@@ -48,6 +49,17 @@ void Renderer::drop_margin_art() {
     margin_art_ = {};
 }
 
+namespace {
+
+bool draws_image(const DrawList& list, int image) {
+    return std::any_of(list.begin(), list.end(), [image](const DrawCmd& cmd) {
+        const auto* drawn = std::get_if<DrawImage>(&cmd);
+        return drawn && drawn->image == image;
+    });
+}
+
+}  // namespace
+
 // Marks the textures `list` draws as used in this drawn frame, then releases the ones the
 // current screen does not need: on a new screen (an image of the list is not loaded yet) every
 // texture the list does not draw, before the new images are decoded, so that two screens' art
@@ -70,85 +82,24 @@ void Renderer::release_unused(const DrawList& list) {
             t = {};
         }
     }
+    // The old screen's continuations go too, unless the new one continues the same backdrop.
+    if (new_screen && margin_art_.image >= 0 && !draws_image(list, margin_art_.image))
+        drop_margin_art();
 }
 
-// An image decoded into RGBA pixels, with its edges' mean colours. Decoding touches no renderer
-// state, so several images decode at once on worker threads.
-struct Decoded {
-    SDL_Surface* surface = nullptr;  // RGBA32; null on failure
-    std::string error;
-    Rgb top, bottom, left, right;
-};
-
-namespace {
-
-// The pixel format of a surface that IMG_Load made. SDL keeps one shared SDL_PixelFormat per
-// format, made on first use by whichever thread asks first and handed out under SDL's own
-// spinlock; that lock is inside SDL, which ThreadSanitizer does not see, so this read on a
-// decode worker looks to it like a race with the worker that made the format. It is the one
-// report scripts/tsan.supp suppresses, by this function's name, which is why it is a function
-// of its own and never inlined.
-[[gnu::noinline]] std::uint32_t sdl_shared_pixel_format(const SDL_Surface* surface) {
-    return surface->format->format;
-}
-
-Decoded decode(const std::filesystem::path& path, int frames) {
-    Decoded out;
-    // Read safely and its size checked first, so that neither a file that cannot be read nor a
-    // header that claims a huge picture reaches the decoder.
-    media::PngSize size;
-    auto bytes = media::read_png(path, size, out.error);
-    if (!bytes) return out;
-    SDL_Surface* loaded =
-        IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
-    if (!loaded) {
-        out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
-        return out;
-    }
-    out.surface = sdl_shared_pixel_format(loaded) == SDL_PIXELFORMAT_RGBA32
-                      ? loaded
-                      : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    if (out.surface != loaded) SDL_FreeSurface(loaded);
-    if (!out.surface) {
-        out.error = path.string() + ": cannot be converted: " + SDL_GetError();
-        return out;
-    }
-    const SDL_Surface* s = out.surface;
-    int frame_w = s->w / std::max(1, frames);
-    // The mean colour of `count` pixels from (x0, y0) in steps of (dx, dy).
-    auto mean = [&](int x0, int y0, int dx, int dy, int count) {
-        unsigned long sum[3] = {0, 0, 0};
-        for (int i = 0; i < count; ++i) {
-            const auto* p = static_cast<const std::uint8_t*>(s->pixels) +
-                            (y0 + i * dy) * s->pitch + (x0 + i * dx) * 4;
-            for (int c = 0; c < 3; ++c) sum[c] += p[c];
-        }
-        auto avg = [&](int c) { return static_cast<std::uint8_t>(sum[c] / std::max(count, 1)); };
-        return Rgb{avg(0), avg(1), avg(2)};
-    };
-    out.top = mean(0, 0, 1, 0, frame_w);
-    out.bottom = mean(0, s->h - 1, 1, 0, frame_w);
-    out.left = mean(0, 0, 0, 1, s->h);
-    out.right = mean(frame_w - 1, 0, 0, 1, s->h);
-    return out;
-}
-
-}  // namespace
-
-std::string Renderer::upload(int image, Decoded& decoded) {
+std::string Renderer::upload(int image, const Decoded& decoded) {
     Texture& slot = textures_[static_cast<std::size_t>(image)];
     if (!decoded.surface) return decoded.error;
     const media::Image& meta = images_.at(image);
-    slot.frame_w = decoded.surface->w / std::max(1, meta.frames);
-    slot.h = decoded.surface->h;
-    slot.top = decoded.top, slot.bottom = decoded.bottom;
-    slot.left = decoded.left, slot.right = decoded.right;
-    slot.texture = SDL_CreateTextureFromSurface(renderer_, decoded.surface);
-    SDL_FreeSurface(decoded.surface);
-    decoded.surface = nullptr;
+    std::string error;
+    slot.texture = make_texture(renderer_, decoded, 0, decoded.height(), error);
     if (!slot.texture)
         return art_path(media_dir_, scale_, meta.name).string() + ": cannot be made a texture: " +
-               SDL_GetError();
+               error;
+    slot.frame_w = decoded.width() / std::max(1, meta.frames);
+    slot.h = decoded.height();
+    slot.top = decoded.top, slot.bottom = decoded.bottom;
+    slot.left = decoded.left, slot.right = decoded.right;
     return {};
 }
 
@@ -157,15 +108,71 @@ std::string Renderer::texture(int image, Texture*& out) {
     out = &slot;
     if (slot.texture) return {};
     const media::Image& meta = images_.at(image);
-    Decoded decoded = decode(art_path(media_dir_, scale_, meta.name), meta.frames);
-    return upload(image, decoded);
+    return upload(image, decode_art(art_path(media_dir_, scale_, meta.name), meta.frames));
 }
 
-std::string Renderer::prefetch(const DrawList& list) {
+// Whether `image` covers the whole room.
+bool Renderer::covers_room(const DrawImage& image) const {
+    media::Box box = images_.area(image.image, image.x, image.y);
+    return box.left <= 0 && box.top <= 0 && box.right >= room_width && box.bottom >= room_height;
+}
+
+// The topmost image of `list` that covers the whole room from its corner and has
+// continuations, when `view` leaves margins above or below the room to show them; -1: none.
+int Renderer::continued_backdrop(const DrawList& list, const View& view) const {
+    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    if (room.y <= 0 && room.y + room.h >= view.output_h) return -1;
+    int backdrop = -1;
+    for (const DrawCmd& cmd : list) {
+        const auto* image = std::get_if<DrawImage>(&cmd);
+        if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()) ||
+            static_cast<std::size_t>(image->image) >= margins_.size())
+            continue;
+        if (margins_[static_cast<std::size_t>(image->image)].any() && image->x == 0 &&
+            image->y == 0 && covers_room(*image))
+            backdrop = image->image;
+    }
+    return backdrop;
+}
+
+// The continuation of `backdrop` on one side ("above" or "below"), decoded; no surface and no
+// error when it has none on that side.
+Decoded Renderer::decode_continuation(int backdrop, const char* side) const {
+    const media::Continuation& c = margins_[static_cast<std::size_t>(backdrop)];
+    if ((std::string_view(side) == "above" ? c.above : c.below) <= 0) return {};
+    return decode_art(media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side), 1);
+}
+
+// Makes the decoded continuations of `backdrop` its margin art, in place of another's.
+std::string Renderer::load_continuations(int backdrop, const Decoded& above, const Decoded& below) {
+    drop_margin_art();
+    const std::pair<const Decoded&, const char*> sides[] = {{above, "above"}, {below, "below"}};
+    for (const auto& [decoded, side] : sides) {
+        if (!decoded.surface) {
+            if (!decoded.error.empty()) return decoded.error;
+            continue;  // no continuation on this side
+        }
+        bool is_above = &decoded == &above;
+        std::string error;
+        SDL_Texture* t = make_texture(renderer_, decoded, 0, decoded.height(), error);
+        if (!t)
+            return media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side).string() +
+                   ": cannot be made a texture: " + error;
+        (is_above ? margin_art_.above : margin_art_.below) = t;
+        (is_above ? margin_art_.above_far : margin_art_.below_far) =
+            is_above ? decoded.top : decoded.bottom;
+    }
+    margin_art_.image = backdrop;
+    return {};
+}
+
+// A new screen's images, and the continuations its margins show, decode side by side on worker
+// threads; each becomes a texture as soon as it is decoded, in order, and its decoded pixels go.
+std::string Renderer::prefetch(const DrawList& list, const View& view) {
 #ifdef __EMSCRIPTEN__
     // The web build (backends/sdl/web) runs without threads, where std::async cannot start one:
     // there draw() decodes each image itself when it is first drawn.
-    (void)list;
+    (void)list, (void)view;
     return {};
 #endif
     std::vector<int> missing;
@@ -177,44 +184,42 @@ std::string Renderer::prefetch(const DrawList& list) {
         if (std::find(missing.begin(), missing.end(), image->image) == missing.end())
             missing.push_back(image->image);
     }
-    if (missing.size() < 2) return {};  // draw() loads a single one itself
+    int backdrop = continued_backdrop(list, view);
+    if (backdrop == margin_art_.image) backdrop = -1;  // loaded already
+    if (missing.size() + (backdrop >= 0 ? 2 : 0) < 2) return {};  // draw() loads one itself
     std::vector<std::future<Decoded>> work;
     for (int image : missing) {
         const media::Image& meta = images_.at(image);
-        work.push_back(std::async(std::launch::async, decode,
+        work.push_back(std::async(std::launch::async, decode_art,
                                   art_path(media_dir_, scale_, meta.name), meta.frames));
+    }
+    std::future<Decoded> above, below;
+    if (backdrop >= 0) {
+        above = std::async(std::launch::async, [this, backdrop] { return decode_continuation(backdrop, "above"); });
+        below = std::async(std::launch::async, [this, backdrop] { return decode_continuation(backdrop, "below"); });
     }
     std::string first_error;
     for (std::size_t i = 0; i < missing.size(); ++i) {
-        Decoded decoded = work[i].get();
-        std::string error = upload(missing[i], decoded);
+        std::string error = upload(missing[i], work[i].get());
+        if (first_error.empty()) first_error = error;
+    }
+    if (backdrop >= 0) {
+        Decoded a = above.get(), b = below.get();
+        std::string error = load_continuations(backdrop, a, b);
         if (first_error.empty()) first_error = error;
     }
     return first_error;
 }
 
-// Loads the continuations of `backdrop` (dropping another backdrop's), then draws them in the
-// margins above and below the room, each margin first filled with its far edge's colour.
+// Loads the continuations of `backdrop` (dropping another backdrop's) unless the new screen's
+// prefetch did, then draws them in the margins above and below the room, each margin first
+// filled with its far edge's colour.
 std::string Renderer::draw_continuations(int backdrop, const View& view) {
     const media::Continuation& c = margins_[static_cast<std::size_t>(backdrop)];
     if (margin_art_.image != backdrop) {
-        drop_margin_art();
-        const std::string& name = images_.at(backdrop).name;
-        const std::pair<const char*, double> sides[] = {{"above", c.above}, {"below", c.below}};
-        for (const auto& [side, height] : sides) {
-            if (height <= 0) continue;
-            std::filesystem::path path = media::margin_path(media_dir_, scale_, name, side);
-            Decoded decoded = decode(path, 1);
-            if (!decoded.surface) return decoded.error;
-            bool above = side == sides[0].first;
-            (above ? margin_art_.above_far : margin_art_.below_far) =
-                above ? decoded.top : decoded.bottom;
-            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, decoded.surface);
-            SDL_FreeSurface(decoded.surface);
-            if (!t) return path.string() + ": cannot be made a texture: " + SDL_GetError();
-            (above ? margin_art_.above : margin_art_.below) = t;
-        }
-        margin_art_.image = backdrop;
+        std::string error = load_continuations(backdrop, decode_continuation(backdrop, "above"),
+                                               decode_continuation(backdrop, "below"));
+        if (!error.empty()) return error;
     }
     PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
     struct Side {
@@ -244,24 +249,16 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
 
 std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background) {
     Rgb top = background, bottom = background, left = background, right = background;
-    bool lowest_found = false;
-    int backdrop = -1;  // the topmost whole-room image with continuations
     for (const DrawCmd& cmd : list) {
         const auto* image = std::get_if<DrawImage>(&cmd);
-        if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
+        if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()) ||
+            !covers_room(*image))
             continue;
         const media::Image& meta = images_.at(image->image);
-        media::Box box = images_.area(image->image, image->x, image->y);
-        if (box.left > 0 || box.top > 0 || box.right < room_width || box.bottom < room_height)
-            continue;
-        if (static_cast<std::size_t>(image->image) < margins_.size() &&
-            margins_[static_cast<std::size_t>(image->image)].any() && image->x == 0 && image->y == 0)
-            backdrop = image->image;
-        if (lowest_found) continue;
         Texture* t = nullptr;
         if (image->frame != 0 || meta.frames < 1 || !texture(image->image, t).empty()) continue;
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
-        lowest_found = true;  // the lowest covering image; whatever lies over it is the art itself
+        break;  // the lowest covering image; whatever lies over it is the art itself
     }
     PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
     const std::pair<SDL_Rect, Rgb> margins[] = {
@@ -276,7 +273,7 @@ std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb b
         SDL_RenderFillRect(renderer_, &rect);
     }
     // A frame without a backdrop to continue keeps the flat colours.
-    if (backdrop >= 0 && (room.y > 0 || room.y + room.h < view.output_h))
+    if (int backdrop = continued_backdrop(list, view); backdrop >= 0)
         return draw_continuations(backdrop, view);
     return {};
 }
@@ -290,7 +287,7 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     text_.set_scale(scale_);
     release_unused(list);
     // A new screen's images decode side by side before the first of them is drawn.
-    if (std::string error = prefetch(list); !error.empty()) return error;
+    if (std::string error = prefetch(list, view); !error.empty()) return error;
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
     SDL_RenderClear(renderer_);
     if (std::string error = draw_margins(list, view, background); !error.empty()) return error;

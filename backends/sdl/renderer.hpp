@@ -3,7 +3,7 @@
 // by the output's pixels per room unit); a change of art scale or a lost render device drops
 // them so they are loaded again. Only the current screen's art is kept: when a frame needs an
 // image that is not loaded (a new screen), every texture that frame does not draw is released
-// before the new ones are decoded, and a texture no drawn frame has used for `idle_draws` drawn
+// before the new ones are decoded (the old backdrop's continuations too), and a texture no drawn frame has used for `idle_draws` drawn
 // frames is released too. So the memory holds one screen's decoded art, not every image ever
 // shown. Text is drawn from the font's glyph atlas (text.hpp).
 //
@@ -73,8 +73,12 @@ private:
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
     std::string texture(int image, Texture*& out);
-    std::string prefetch(const DrawList& list);
-    std::string upload(int image, Decoded& decoded);
+    std::string prefetch(const DrawList& list, const View& view);
+    std::string upload(int image, const Decoded& decoded);
+    bool covers_room(const DrawImage& image) const;
+    int continued_backdrop(const DrawList& list, const View& view) const;
+    Decoded decode_continuation(int backdrop, const char* side) const;
+    std::string load_continuations(int backdrop, const Decoded& above, const Decoded& below);
 
     SDL_Renderer* renderer_;
     const media::ImageSet& images_;

@@ -1,0 +1,181 @@
+#include "backends/sdl/art_decode.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "backends/sdl/media_check.hpp"
+
+namespace brisamo::sdl {
+
+Decoded::Decoded(Decoded&& other) noexcept { *this = std::move(other); }
+
+Decoded& Decoded::operator=(Decoded&& other) noexcept {
+    if (this != &other) {
+        if (surface) SDL_FreeSurface(surface);
+        surface = std::exchange(other.surface, nullptr);
+        indexed = other.indexed;
+        palette = other.palette;
+        error = std::move(other.error);
+        top = other.top, bottom = other.bottom, left = other.left, right = other.right;
+    }
+    return *this;
+}
+
+Decoded::~Decoded() {
+    if (surface) SDL_FreeSurface(surface);
+}
+
+int Decoded::width() const { return surface ? surface->w : 0; }
+int Decoded::height() const { return surface ? surface->h : 0; }
+
+namespace {
+
+// The pixel format of a surface that IMG_Load made. SDL keeps one shared SDL_PixelFormat per
+// format, made on first use by whichever thread asks first and handed out under SDL's own
+// spinlock; that lock is inside SDL, which ThreadSanitizer does not see, so this read on a
+// decode worker looks to it like a race with the worker that made the format. It is the one
+// report scripts/tsan.supp suppresses, by this function's name, which is why it is a function
+// of its own and never inlined.
+[[gnu::noinline]] const SDL_PixelFormat* sdl_shared_pixel_format(const SDL_Surface* surface) {
+    return surface->format;
+}
+
+std::uint32_t rgba32(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    const std::uint8_t bytes[4] = {r, g, b, a};  // RGBA32 is these bytes in this order
+    std::uint32_t pixel;
+    std::memcpy(&pixel, bytes, sizeof pixel);
+    return pixel;
+}
+
+// Each index's RGBA32 pixel, as SDL's own conversion gives it: a palette whose entries are all
+// fully transparent carries no alpha at all and is opaque, and the colour key's index is
+// transparent. Indices past the palette's end are transparent black.
+std::array<std::uint32_t, 256> palette_pixels(const SDL_Surface* surface,
+                                              const SDL_Palette& palette) {
+    std::array<std::uint32_t, 256> out{};
+    const int count = std::min(palette.ncolors, 256);
+    const bool no_alpha = std::all_of(palette.colors, palette.colors + count,
+                                      [](const SDL_Color& c) { return c.a == 0; });
+    for (int i = 0; i < count; ++i) {
+        const SDL_Color& c = palette.colors[i];
+        out[static_cast<std::size_t>(i)] = rgba32(c.r, c.g, c.b, no_alpha ? 255 : c.a);
+    }
+    Uint32 key = 0;
+    if (SDL_GetColorKey(const_cast<SDL_Surface*>(surface), &key) == 0 && key < 256) {
+        const SDL_Color& c = palette.colors[key];
+        out[key] = static_cast<int>(key) < count ? rgba32(c.r, c.g, c.b, 0) : 0;
+    }
+    return out;
+}
+
+}  // namespace
+
+void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t* out) {
+    const SDL_Surface* s = decoded.surface;
+    for (int y = first_row; y < first_row + rows; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        if (decoded.indexed) {
+            for (int x = 0; x < s->w; ++x) *out++ = decoded.palette[row[x]];
+        } else {
+            std::memcpy(out, row, static_cast<std::size_t>(s->w) * 4);
+            out += s->w;
+        }
+    }
+}
+
+Decoded decode_art(const std::filesystem::path& path, int frames) {
+    Decoded out;
+    // Read safely and its size checked first, so that neither a file that cannot be read nor a
+    // header that claims a huge picture reaches the decoder.
+    media::PngSize size;
+    auto bytes = media::read_png(path, size, out.error);
+    if (!bytes) return out;
+    SDL_Surface* loaded =
+        IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    if (!loaded) {
+        out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
+        return out;
+    }
+    const SDL_PixelFormat* format = sdl_shared_pixel_format(loaded);
+    if (format->format == SDL_PIXELFORMAT_INDEX8 && format->palette) {
+        out.surface = loaded;
+        out.indexed = true;
+        out.palette = palette_pixels(loaded, *format->palette);
+    } else if (format->format == SDL_PIXELFORMAT_RGBA32) {
+        out.surface = loaded;
+    } else {  // any other form the loader gives (the web build's own loader): converted whole
+        out.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!out.surface) {
+            out.error = path.string() + ": cannot be converted: " + SDL_GetError();
+            return out;
+        }
+    }
+    const SDL_Surface* s = out.surface;
+    const int frame_w = s->w / std::max(1, frames);
+    auto pixel = [&](int x, int y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        std::uint32_t p;
+        if (out.indexed) p = out.palette[row[x]];
+        else std::memcpy(&p, row + x * 4, sizeof p);
+        return p;
+    };
+    // The mean colour of `count` pixels from (x0, y0) in steps of (dx, dy).
+    auto mean = [&](int x0, int y0, int dx, int dy, int count) {
+        unsigned long sum[3] = {0, 0, 0};
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t p = pixel(x0 + i * dx, y0 + i * dy);
+            std::uint8_t c[4];
+            std::memcpy(c, &p, sizeof c);
+            for (int k = 0; k < 3; ++k) sum[k] += c[k];
+        }
+        auto avg = [&](int k) { return static_cast<std::uint8_t>(sum[k] / std::max(count, 1)); };
+        return Rgb{avg(0), avg(1), avg(2)};
+    };
+    out.top = mean(0, 0, 1, 0, frame_w);
+    out.bottom = mean(0, s->h - 1, 1, 0, frame_w);
+    out.left = mean(0, 0, 0, 1, s->h);
+    out.right = mean(frame_w - 1, 0, 0, 1, s->h);
+    return out;
+}
+
+SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int first_row, int rows,
+                          std::string& error) {
+    const SDL_Surface* s = decoded.surface;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, s->w, rows);
+    if (!texture) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    int failed = 0;
+    if (!decoded.indexed) {
+        failed = SDL_UpdateTexture(texture, nullptr,
+                                   static_cast<const std::uint8_t*>(s->pixels) + first_row * s->pitch,
+                                   s->pitch);
+    } else {
+        // About 128 KiB a strip at the widest art: the expansion stays in the cache.
+        const int strip = std::max(1, 32 * 1024 / std::max(1, s->w));
+        std::vector<std::uint32_t> buffer(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(strip));
+        for (int y = 0; y < rows && failed == 0; y += strip) {
+            const int n = std::min(strip, rows - y);
+            expand_rows(decoded, first_row + y, n, buffer.data());
+            const SDL_Rect rect{0, y, s->w, n};
+            failed = SDL_UpdateTexture(texture, &rect, buffer.data(), s->w * 4);
+        }
+    }
+    if (failed != 0) {
+        error = SDL_GetError();
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
+}
+
+}  // namespace brisamo::sdl

@@ -1,0 +1,52 @@
+// Decoding the room's art and making it textures. A palette image stays 8-bit until it becomes a
+// texture: its pixels are expanded to RGBA through the palette's 256 entries a strip of rows at
+// a time, each strip handed to the texture as it is made, so that a large backdrop never exists
+// as a whole RGBA picture beside its texture (the peak of a screen change) and the expansion
+// runs in a buffer that stays in the cache. Decoding touches no renderer state, so several
+// images decode at once on worker threads; making the texture is the render thread's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "engine/draw.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace brisamo::sdl {
+
+// An image as decoded, with the mean colours of its first frame's edges.
+struct Decoded {
+    SDL_Surface* surface = nullptr;  // 8-bit palette or RGBA32; null on failure (then `error`)
+    bool indexed = false;            // 8-bit: `palette` gives each index's RGBA32 pixel
+    std::array<std::uint32_t, 256> palette{};
+    std::string error;
+    Rgb top, bottom, left, right;
+
+    Decoded() = default;
+    Decoded(Decoded&& other) noexcept;
+    Decoded& operator=(Decoded&& other) noexcept;
+    Decoded(const Decoded&) = delete;
+    Decoded& operator=(const Decoded&) = delete;
+    ~Decoded();
+    int width() const;
+    int height() const;
+};
+
+// Reads `path` safely (its size checked before the decoder sees it) and decodes it; `frames`
+// is how many frames stand side by side in it, for the edge colours.
+Decoded decode_art(const std::filesystem::path& path, int frames);
+
+// Rows [first_row, first_row + rows) of `decoded` as RGBA32 pixels, `rows * width()` of them.
+void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t* out);
+
+// Rows [first_row, first_row + rows) of `decoded` as a static RGBA32 texture, alpha-blended;
+// null, and `error` says why, when the renderer cannot make it.
+SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int first_row, int rows,
+                          std::string& error);
+
+}  // namespace brisamo::sdl
