@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -44,7 +45,7 @@ void Renderer::drop_textures() {
 }
 
 void Renderer::drop_margin_art() {
-    for (SDL_Texture* t : {margin_art_.above, margin_art_.below})
+    for (SDL_Texture* t : {margin_art_.above.texture, margin_art_.below.texture})
         if (t) SDL_DestroyTexture(t);
     margin_art_ = {};
 }
@@ -143,26 +144,57 @@ Decoded Renderer::decode_continuation(int backdrop, const char* side) const {
     return decode_art(media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side), 1);
 }
 
-// Makes the decoded continuations of `backdrop` its margin art, in place of another's.
-std::string Renderer::load_continuations(int backdrop, const Decoded& above, const Decoded& below) {
+namespace {
+
+// Where the continuations of a backdrop lie on `view` ([0] above the room, [1] below it), and
+// the margins they show in.
+struct Placement {
+    SDL_Rect margin;
+    PixelRect art;
+};
+std::array<Placement, 2> place_continuations(const media::Continuation& c, const View& view) {
+    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    return {{
+        {{0, 0, view.output_w, room.y}, rect_pixels(0, -c.above, room_width, 0, view.room)},
+        {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h},
+         rect_pixels(0, room_height, room_width, room_height + c.below, view.room)},
+    }};
+}
+
+}  // namespace
+
+// Makes the decoded continuations of `backdrop` its margin art, in place of another's: of each
+// only the rows that show in its margin on `view`.
+std::string Renderer::load_continuations(int backdrop, const Decoded& above, const Decoded& below,
+                                         const View& view) {
     drop_margin_art();
-    const std::pair<const Decoded&, const char*> sides[] = {{above, "above"}, {below, "below"}};
-    for (const auto& [decoded, side] : sides) {
-        if (!decoded.surface) {
-            if (!decoded.error.empty()) return decoded.error;
+    const auto placed = place_continuations(margins_[static_cast<std::size_t>(backdrop)], view);
+    const Decoded* decoded[] = {&above, &below};
+    MarginSide* sides[] = {&margin_art_.above, &margin_art_.below};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Decoded& d = *decoded[i];
+        if (!d.surface) {
+            if (!d.error.empty()) return d.error;
             continue;  // no continuation on this side
         }
-        bool is_above = &decoded == &above;
+        const Placement& p = placed[i];
+        RowSpan rows = rows_within(p.art.y, p.art.h, d.height(), p.margin.y, p.margin.y + p.margin.h);
+        MarginSide& side = *sides[i];
+        side.far = i == 0 ? d.top : d.bottom;
+        side.rows = rows;
+        side.all_rows = d.height();
+        if (rows.count <= 0 || p.margin.w <= 0) continue;  // nothing of it shows
         std::string error;
-        SDL_Texture* t = make_texture(renderer_, decoded, 0, decoded.height(), error);
-        if (!t)
-            return media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side).string() +
+        side.texture = make_texture(renderer_, d, rows.first, rows.count, error);
+        if (!side.texture)
+            return media::margin_path(media_dir_, scale_, images_.at(backdrop).name,
+                                      i == 0 ? "above" : "below")
+                       .string() +
                    ": cannot be made a texture: " + error;
-        (is_above ? margin_art_.above : margin_art_.below) = t;
-        (is_above ? margin_art_.above_far : margin_art_.below_far) =
-            is_above ? decoded.top : decoded.bottom;
     }
     margin_art_.image = backdrop;
+    margin_art_.room = rect_pixels(0, 0, room_width, room_height, view.room);
+    margin_art_.output_w = view.output_w, margin_art_.output_h = view.output_h;
     return {};
 }
 
@@ -205,7 +237,7 @@ std::string Renderer::prefetch(const DrawList& list, const View& view) {
     }
     if (backdrop >= 0) {
         Decoded a = above.get(), b = below.get();
-        std::string error = load_continuations(backdrop, a, b);
+        std::string error = load_continuations(backdrop, a, b, view);
         if (first_error.empty()) first_error = error;
     }
     return first_error;
@@ -215,33 +247,29 @@ std::string Renderer::prefetch(const DrawList& list, const View& view) {
 // prefetch did, then draws them in the margins above and below the room, each margin first
 // filled with its far edge's colour.
 std::string Renderer::draw_continuations(int backdrop, const View& view) {
-    const media::Continuation& c = margins_[static_cast<std::size_t>(backdrop)];
-    if (margin_art_.image != backdrop) {
+    if (margin_art_.image != backdrop ||
+        margin_art_.room != rect_pixels(0, 0, room_width, room_height, view.room) ||
+        margin_art_.output_w != view.output_w || margin_art_.output_h != view.output_h) {
         std::string error = load_continuations(backdrop, decode_continuation(backdrop, "above"),
-                                               decode_continuation(backdrop, "below"));
+                                               decode_continuation(backdrop, "below"), view);
         if (!error.empty()) return error;
     }
-    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
-    struct Side {
-        SDL_Rect margin;
-        SDL_Texture* texture;
-        Rgb far;
-        double top_units, height_units;  // where the continuation lies, in room units
-    };
-    const Side sides[] = {
-        {{0, 0, view.output_w, room.y}, margin_art_.above, margin_art_.above_far, -c.above, c.above},
-        {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h}, margin_art_.below,
-         margin_art_.below_far, room_height, c.below},
-    };
-    for (const Side& side : sides) {
-        if (side.margin.w <= 0 || side.margin.h <= 0 || !side.texture) continue;
+    const auto placed = place_continuations(margins_[static_cast<std::size_t>(backdrop)], view);
+    const MarginSide* sides[] = {&margin_art_.above, &margin_art_.below};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const SDL_Rect& margin = placed[i].margin;
+        const MarginSide& side = *sides[i];
+        if (margin.w <= 0 || margin.h <= 0 || !side.texture) continue;
         SDL_SetRenderDrawColor(renderer_, side.far.r, side.far.g, side.far.b, 255);
-        SDL_RenderFillRect(renderer_, &side.margin);
-        PixelRect p = rect_pixels(0, side.top_units, room_width, side.top_units + side.height_units,
-                                  view.room);
-        SDL_Rect dst{p.x, p.y, p.w, p.h};
-        SDL_RenderSetClipRect(renderer_, &side.margin);
-        SDL_RenderCopy(renderer_, side.texture, nullptr, &dst);
+        SDL_RenderFillRect(renderer_, &margin);
+        // The rows kept, where they lie within the whole continuation's place.
+        const PixelRect& art = placed[i].art;
+        const double px_per_row = static_cast<double>(art.h) / side.all_rows;
+        SDL_FRect dst{static_cast<float>(art.x),
+                      static_cast<float>(art.y + side.rows.first * px_per_row),
+                      static_cast<float>(art.w), static_cast<float>(side.rows.count * px_per_row)};
+        SDL_RenderSetClipRect(renderer_, &margin);
+        SDL_RenderCopyF(renderer_, side.texture, nullptr, &dst);
         SDL_RenderSetClipRect(renderer_, nullptr);
     }
     return {};

@@ -13,7 +13,8 @@
 // ground or the page's pattern below, and past their ends their far edges' colour. Otherwise,
 // and in the side margins, the margin takes the edge colour of the frame's lowest image that
 // covers the whole room (its top edge above, and so on), or the room's background colour.
-// Only the current backdrop's continuations are kept as textures.
+// Only the current backdrop's continuations are kept as textures, and of them only the rows
+// the margins show.
 #pragma once
 
 #include <cstdint>
@@ -61,12 +62,19 @@ private:
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
     };
-    // The continuations of one backdrop, loaded.
+    // One continuation, loaded: only its rows that show in the margin.
+    struct MarginSide {
+        SDL_Texture* texture = nullptr;  // null: none, or nothing of it shows
+        RowSpan rows;                    // the rows the texture holds
+        int all_rows = 0;                // the whole continuation's height
+        Rgb far;                         // the colour of its far edge
+    };
+    // The continuations of one backdrop, loaded for one view's margins.
     struct MarginArt {
         int image = -1;  // the backdrop they continue; -1: none loaded
-        SDL_Texture* above = nullptr;
-        SDL_Texture* below = nullptr;
-        Rgb above_far, below_far;  // the colours of their far edges
+        PixelRect room;  // the room's place, and the output's size, they were loaded for
+        int output_w = 0, output_h = 0;
+        MarginSide above, below;
     };
     void release_unused(const DrawList& list);
     std::string draw_margins(const DrawList& list, const View& view, Rgb background);
@@ -78,7 +86,8 @@ private:
     bool covers_room(const DrawImage& image) const;
     int continued_backdrop(const DrawList& list, const View& view) const;
     Decoded decode_continuation(int backdrop, const char* side) const;
-    std::string load_continuations(int backdrop, const Decoded& above, const Decoded& below);
+    std::string load_continuations(int backdrop, const Decoded& above, const Decoded& below,
+                                   const View& view);
 
     SDL_Renderer* renderer_;
     const media::ImageSet& images_;

@@ -64,6 +64,15 @@ PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit
     return out;
 }
 
+RowSpan rows_within(int top, int height, int rows, int from, int to, int slack) {
+    from = std::max(from, top), to = std::min(to, top + height);
+    if (height <= 0 || rows <= 0 || to <= from) return {};
+    const double per_px = static_cast<double>(rows) / height;
+    const int first = std::max(0, static_cast<int>(std::floor((from - top) * per_px)) - slack);
+    const int last = std::min(rows, static_cast<int>(std::ceil((to - top) * per_px)) + slack);
+    return {first, last - first};
+}
+
 PixelRect at_least(PixelRect p, double min_px) {
     int want = static_cast<int>(std::lround(min_px));
     if (p.h <= p.w && p.h < want) {

@@ -62,6 +62,18 @@ PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit
 // across its thin side only, so a bar becomes thicker, not longer.
 PixelRect at_least(PixelRect p, double min_px);
 
+// Rows [first, first + count) of an image.
+struct RowSpan {
+    int first = 0, count = 0;
+    friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
+// The rows of an image of `rows` rows, drawn stretched over display rows [top, top + height),
+// that show within display rows [from, to), with `slack` rows more on either side for the
+// filter's neighbours; none when nothing of it shows. The margins keep only these rows of a
+// continuation, most of which lies past the display's edge.
+RowSpan rows_within(int top, int height, int rows, int from, int to, int slack = 2);
+
 // Output pixels per dp of the app's display: its density over 160, times the display's fit.
 double px_per_dp(const View& view);
 
