@@ -186,6 +186,32 @@ TEST(SdlView, RectanglesKeepAtLeastOnePixelAndExactEdges) {
     EXPECT_EQ(a.x + a.w, b.x);
 }
 
+TEST(SdlView, AContinuationKeepsTheRowsItsMarginShowsAndTwoMore) {
+    struct Case {
+        int top, height, rows, from, to;
+        RowSpan want;
+    };
+    const Case cases[] = {
+        // Above the room: 640 rows over display rows -120..120, the margin 0..120: the lower
+        // half, and two rows above it.
+        {-120, 240, 640, 0, 120, {318, 322}},
+        // Below it: 640 rows from 600 on, the margin 600..720: the upper half and two more.
+        {600, 240, 640, 600, 720, {0, 322}},
+        // A margin past the whole continuation keeps all of it; a margin beside it none.
+        {-100, 100, 200, -300, 0, {0, 200}},
+        {0, 100, 200, 100, 140, {}},
+        {0, 100, 200, 50, 50, {}},
+        // Fractional rows per pixel: the rows that any pixel of the margin touches.
+        {-7, 7, 3, -1, 0, {0, 3}},
+        {0, 0, 10, 0, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.top << " " << c.height << " " << c.rows << " " << c.from
+                                        << " " << c.to);
+        EXPECT_EQ(rows_within(c.top, c.height, c.rows, c.from, c.to), c.want);
+    }
+}
+
 TEST(SdlView, ArtScaleIsTheSmallestThatIsNotScaledUp) {
     const std::pair<double, int> cases[] = {{0.6, 2}, {0.75, 2}, {2.0, 2}, {2.01, 3}, {3.75, 3}};
     for (auto [scale, art] : cases) EXPECT_EQ(art_scale(scale), art) << scale;

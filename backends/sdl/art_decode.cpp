@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,6 +78,46 @@ std::array<std::uint32_t, 256> palette_pixels(const SDL_Surface* surface,
 
 }  // namespace
 
+void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int workers,
+                     const std::function<void(std::size_t, Decoded&&)>& use) {
+    std::vector<Decoded> results(jobs.size());
+    std::vector<char> ready(jobs.size(), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0;  // the next job a worker takes
+    std::size_t used = 0;  // results handed to `use` so far
+    const std::size_t ahead = static_cast<std::size_t>(std::max(1, workers));
+    auto work = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return next >= jobs.size() || next < used + ahead; });
+            if (next >= jobs.size()) return;
+            const std::size_t i = next++;
+            lock.unlock();
+            Decoded decoded = jobs[i]();
+            lock.lock();
+            results[i] = std::move(decoded);
+            ready[i] = 1;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < std::min(ahead, jobs.size()); ++t) threads.emplace_back(work);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        Decoded decoded;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return ready[i] != 0; });
+            decoded = std::move(results[i]);
+        }
+        use(i, std::move(decoded));
+        std::lock_guard lock(mutex);
+        used = i + 1;
+        changed.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+}
+
 void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t* out) {
     const SDL_Surface* s = decoded.surface;
     for (int y = first_row; y < first_row + rows; ++y) {
@@ -101,6 +144,11 @@ Decoded decode_art(const std::filesystem::path& path, int frames) {
         out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
         return out;
     }
+    return decoded_from(loaded, path.string(), frames);
+}
+
+Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
+    Decoded out;
     const SDL_PixelFormat* format = sdl_shared_pixel_format(loaded);
     if (format->format == SDL_PIXELFORMAT_INDEX8 && format->palette) {
         out.surface = loaded;
@@ -112,7 +160,7 @@ Decoded decode_art(const std::filesystem::path& path, int frames) {
         out.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
         SDL_FreeSurface(loaded);
         if (!out.surface) {
-            out.error = path.string() + ": cannot be converted: " + SDL_GetError();
+            out.error = name + ": cannot be converted: " + SDL_GetError();
             return out;
         }
     }

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/draw.hpp"
 
@@ -40,6 +42,15 @@ struct Decoded {
 // Reads `path` safely (its size checked before the decoder sees it) and decodes it; `frames`
 // is how many frames stand side by side in it, for the edge colours.
 Decoded decode_art(const std::filesystem::path& path, int frames);
+// The same for a surface the loader made (taken over; `name` names it in an error).
+Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames);
+
+// Runs `jobs` on up to `workers` threads, never more than `workers` results ahead of `use`,
+// which the calling thread runs on each result in the jobs' order as soon as it is ready; the
+// result goes when `use` returns. So a screen's images decode side by side while the first of
+// them become textures, and no more than a few exist decoded at once.
+void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int workers,
+                     const std::function<void(std::size_t, Decoded&&)>& use);
 
 // Rows [first_row, first_row + rows) of `decoded` as RGBA32 pixels, `rows * width()` of them.
 void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t* out);

@@ -9,7 +9,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <future>
+#include <functional>
 #include <type_traits>
 
 #include "backends/sdl/art_decode.hpp"
@@ -199,7 +199,7 @@ std::string Renderer::load_continuations(int backdrop, const Decoded& above, con
 }
 
 // A new screen's images, and the continuations its margins show, decode side by side on worker
-// threads; each becomes a texture as soon as it is decoded, in order, and its decoded pixels go.
+// threads.
 std::string Renderer::prefetch(const DrawList& list, const View& view) {
 #ifdef __EMSCRIPTEN__
     // The web build (backends/sdl/web) runs without threads, where std::async cannot start one:
@@ -219,25 +219,31 @@ std::string Renderer::prefetch(const DrawList& list, const View& view) {
     int backdrop = continued_backdrop(list, view);
     if (backdrop == margin_art_.image) backdrop = -1;  // loaded already
     if (missing.size() + (backdrop >= 0 ? 2 : 0) < 2) return {};  // draw() loads one itself
-    std::vector<std::future<Decoded>> work;
+    std::vector<std::function<Decoded()>> jobs;
     for (int image : missing) {
         const media::Image& meta = images_.at(image);
-        work.push_back(std::async(std::launch::async, decode_art,
-                                  art_path(media_dir_, scale_, meta.name), meta.frames));
+        jobs.push_back([path = art_path(media_dir_, scale_, meta.name), frames = meta.frames] {
+            return decode_art(path, frames);
+        });
     }
-    std::future<Decoded> above, below;
     if (backdrop >= 0) {
-        above = std::async(std::launch::async, [this, backdrop] { return decode_continuation(backdrop, "above"); });
-        below = std::async(std::launch::async, [this, backdrop] { return decode_continuation(backdrop, "below"); });
+        jobs.push_back([this, backdrop] { return decode_continuation(backdrop, "above"); });
+        jobs.push_back([this, backdrop] { return decode_continuation(backdrop, "below"); });
     }
+    // Each image becomes a texture as soon as it and those before it are decoded, and its
+    // decoded pixels go; a few decode ahead, not the whole screen at once.
     std::string first_error;
-    for (std::size_t i = 0; i < missing.size(); ++i) {
-        std::string error = upload(missing[i], work[i].get());
-        if (first_error.empty()) first_error = error;
-    }
+    Decoded above, below;
+    decode_in_order(jobs, decode_workers, [&](std::size_t i, Decoded&& decoded) {
+        if (i < missing.size()) {
+            std::string error = upload(missing[i], decoded);
+            if (first_error.empty()) first_error = error;
+        } else {
+            (i == missing.size() ? above : below) = std::move(decoded);
+        }
+    });
     if (backdrop >= 0) {
-        Decoded a = above.get(), b = below.get();
-        std::string error = load_continuations(backdrop, a, b, view);
+        std::string error = load_continuations(backdrop, above, below, view);
         if (first_error.empty()) first_error = error;
     }
     return first_error;

@@ -54,6 +54,8 @@ public:
     static constexpr std::uint64_t idle_draws = 600;
     // How thick, in dp, the room's rectangles are drawn at least (the song bar is half a unit).
     static constexpr double thin_rect_dp = 3;
+    // How many images of a new screen decode at once, ahead of the one becoming a texture.
+    static constexpr int decode_workers = 4;
 
 private:
     struct Texture {
