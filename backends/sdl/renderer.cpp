@@ -202,7 +202,7 @@ std::string Renderer::load_continuations(int backdrop, const Decoded& above, con
 // threads.
 std::string Renderer::prefetch(const DrawList& list, const View& view) {
 #ifdef __EMSCRIPTEN__
-    // The web build (backends/sdl/web) runs without threads, where std::async cannot start one:
+    // The web build (backends/sdl/web) runs without threads, where no worker can be started:
     // there draw() decodes each image itself when it is first drawn.
     (void)list, (void)view;
     return {};
