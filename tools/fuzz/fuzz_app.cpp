@@ -169,9 +169,12 @@ int run_one(const std::uint8_t* data, std::size_t size) {
             case 0:  // nothing happens
                 break;
             case 1:  // touches anywhere, on and off the room
-                for (int n = 1 + in.byte() % 4; n > 0; --n)
-                    add(static_cast<PointerEvent::Type>(in.byte() % 3), in.between(-200, 740),
-                        in.between(-200, 840));
+                for (int n = 1 + in.byte() % 4; n > 0; --n) {
+                    // One statement each: the order of a call's arguments is the compiler's.
+                    const auto type = static_cast<PointerEvent::Type>(in.byte() % 3);
+                    const double x = in.between(-200, 740);
+                    add(type, x, in.between(-200, 840));
+                }
                 break;
             case 2: {  // a tap or a press on a live pressable element
                 std::vector<media::Box> areas;
@@ -189,7 +192,8 @@ int run_one(const std::uint8_t* data, std::size_t size) {
             case 3: {  // a finger on the seek bar's row, moving
                 double y =
                     shell::layout_y(scene, shell::LayoutValue::player_y) + in.between(-15, 15);
-                add(PointerEvent::Type(in.byte() % 3), in.between(100, 380), y);
+                const auto type = static_cast<PointerEvent::Type>(in.byte() % 3);
+                add(type, in.between(100, 380), y);
                 break;
             }
             case 4:

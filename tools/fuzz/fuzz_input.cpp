@@ -95,7 +95,8 @@ int run_one(const std::uint8_t* data, std::size_t size) {
             pointer.reset();
             holder.reset();
         } else {  // the window resized
-            fit = fit_room(in.pick(window_sides), in.pick(window_sides));
+            const double width = in.pick(window_sides);  // before the height, on every compiler
+            fit = fit_room(width, in.pick(window_sides));
         }
     }
     return 0;

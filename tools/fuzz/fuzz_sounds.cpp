@@ -31,12 +31,15 @@ void write_file(const fs::path& path, const void* bytes, std::size_t size) {
     if (!out) fail("cannot write " + path.string());
 }
 
-// The process's media folder, removed when the process ends.
+// The process's media folder, removed when the process ends. The path is never destroyed: a
+// function-local static would be destroyed before the exit handler that reads it (handlers run
+// in the reverse order of their registration, and the static's destructor is registered after
+// the handler, once the lambda returns), and the folder would stay behind.
 const fs::path& media_dir() {
-    static const fs::path dir = [] {
+    static const fs::path& dir = []() -> const fs::path& {
         std::string pattern = (fs::temp_directory_path() / "brisamo-fuzz-sounds-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) fail("cannot make a media folder");
-        const fs::path made = pattern;
+        const fs::path& made = *new fs::path(pattern);
         fs::create_directory(made / "snd");
         for (auto [name, seconds, channels] :
              {std::tuple{"tone.ogg", 1.0, 1}, {"stereo.ogg", 0.5, 2}}) {
