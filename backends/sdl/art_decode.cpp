@@ -43,9 +43,14 @@ namespace {
 // spinlock; that lock is inside SDL, which ThreadSanitizer does not see, so this read on a
 // decode worker looks to it like a race with the worker that made the format. It is the one
 // report scripts/tsan.supp suppresses, by this function's name, which is why it is a function
-// of its own and never inlined.
-[[gnu::noinline]] const SDL_PixelFormat* sdl_shared_pixel_format(const SDL_Surface* surface) {
-    return surface->format;
+// of its own and never inlined, and reads all it needs of the format itself. (A palette
+// format is the surface's own, never shared.)
+struct FormatSeen {
+    Uint32 format;
+    SDL_Palette* palette;
+};
+[[gnu::noinline]] FormatSeen sdl_shared_pixel_format(const SDL_Surface* surface) {
+    return {surface->format->format, surface->format->palette};
 }
 
 std::uint32_t rgba32(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
@@ -149,12 +154,12 @@ Decoded decode_art(const std::filesystem::path& path, int frames) {
 
 Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
     Decoded out;
-    const SDL_PixelFormat* format = sdl_shared_pixel_format(loaded);
-    if (format->format == SDL_PIXELFORMAT_INDEX8 && format->palette) {
+    const FormatSeen format = sdl_shared_pixel_format(loaded);
+    if (format.format == SDL_PIXELFORMAT_INDEX8 && format.palette) {
         out.surface = loaded;
         out.indexed = true;
-        out.palette = palette_pixels(loaded, *format->palette);
-    } else if (format->format == SDL_PIXELFORMAT_RGBA32) {
+        out.palette = palette_pixels(loaded, *format.palette);
+    } else if (format.format == SDL_PIXELFORMAT_RGBA32) {
         out.surface = loaded;
     } else {  // any other form the loader gives (the web build's own loader): converted whole
         out.surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

@@ -3,9 +3,10 @@
 // by the output's pixels per room unit); a change of art scale or a lost render device drops
 // them so they are loaded again. Only the current screen's art is kept: when a frame needs an
 // image that is not loaded (a new screen), every texture that frame does not draw is released
-// before the new ones are decoded (the old backdrop's continuations too), and a texture no drawn frame has used for `idle_draws` drawn
-// frames is released too. So the memory holds one screen's decoded art, not every image ever
-// shown. Text is drawn from the font's glyph atlas (text.hpp).
+// before the new ones are decoded (the old backdrop's continuations too), and a texture no
+// drawn frame has used for `idle_draws` drawn frames is released too. So the memory holds one
+// screen's decoded art, not every image ever shown; decoding and making textures is
+// art_decode.hpp's. Text is drawn from the font's glyph atlas (text.hpp).
 //
 // The margins around the room continue the art. When the room is narrower than the display's
 // shape, the margins above and below it show the continuations (media/margins.txt) of the
