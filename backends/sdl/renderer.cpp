@@ -163,6 +163,13 @@ std::array<Placement, 2> place_continuations(const media::Continuation& c, const
 
 }  // namespace
 
+// Whether the margin art loaded is `backdrop`'s, for `view`'s margins.
+bool Renderer::margin_art_fits(int backdrop, const View& view) const {
+    return margin_art_.image == backdrop &&
+           margin_art_.room == rect_pixels(0, 0, room_width, room_height, view.room) &&
+           margin_art_.output_w == view.output_w && margin_art_.output_h == view.output_h;
+}
+
 // Makes the decoded continuations of `backdrop` its margin art, in place of another's: of each
 // only the rows that show in its margin on `view`.
 std::string Renderer::load_continuations(int backdrop, const Decoded& above, const Decoded& below,
@@ -217,7 +224,7 @@ std::string Renderer::prefetch(const DrawList& list, const View& view) {
             missing.push_back(image->image);
     }
     int backdrop = continued_backdrop(list, view);
-    if (backdrop == margin_art_.image) backdrop = -1;  // loaded already
+    if (backdrop >= 0 && margin_art_fits(backdrop, view)) backdrop = -1;  // loaded already
     if (missing.size() + (backdrop >= 0 ? 2 : 0) < 2) return {};  // draw() loads one itself
     std::vector<std::function<Decoded()>> jobs;
     for (int image : missing) {
@@ -253,9 +260,7 @@ std::string Renderer::prefetch(const DrawList& list, const View& view) {
 // prefetch did, then draws them in the margins above and below the room, each margin first
 // filled with its far edge's colour.
 std::string Renderer::draw_continuations(int backdrop, const View& view) {
-    if (margin_art_.image != backdrop ||
-        margin_art_.room != rect_pixels(0, 0, room_width, room_height, view.room) ||
-        margin_art_.output_w != view.output_w || margin_art_.output_h != view.output_h) {
+    if (!margin_art_fits(backdrop, view)) {
         std::string error = load_continuations(backdrop, decode_continuation(backdrop, "above"),
                                                decode_continuation(backdrop, "below"), view);
         if (!error.empty()) return error;

@@ -89,6 +89,7 @@ private:
     bool covers_room(const DrawImage& image) const;
     int continued_backdrop(const DrawList& list, const View& view) const;
     Decoded decode_continuation(int backdrop, const char* side) const;
+    bool margin_art_fits(int backdrop, const View& view) const;
     std::string load_continuations(int backdrop, const Decoded& above, const Decoded& below,
                                    const View& view);
 
