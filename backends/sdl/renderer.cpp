@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 #include <functional>
+#include <string_view>
 #include <type_traits>
 
 #include "backends/sdl/art_decode.hpp"
@@ -32,6 +33,10 @@ Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
     // back to the system.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    SDL_RendererInfo info;
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+        std::string_view(info.name).starts_with("opengl"))
+        gl_finish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
 }
 
 Renderer::~Renderer() { drop_textures(); }
@@ -67,7 +72,7 @@ bool draws_image(const DrawList& list, int image) {
 // is never held at once; otherwise those idle for `idle_draws` drawn frames.
 void Renderer::release_unused(const DrawList& list) {
     ++draws_;
-    bool new_screen = false;
+    bool new_screen = false, released = false;
     for (const DrawCmd& cmd : list) {
         const auto* image = std::get_if<DrawImage>(&cmd);
         if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
@@ -81,11 +86,29 @@ void Renderer::release_unused(const DrawList& list) {
         if (new_screen || draws_ - t.last_drawn > idle_draws) {
             SDL_DestroyTexture(t.texture);
             t = {};
+            released = released || new_screen;
         }
     }
     // The old screen's continuations go too, unless the new one continues the same backdrop.
-    if (new_screen && margin_art_.image >= 0 && !draws_image(list, margin_art_.image))
+    if (new_screen && margin_art_.image >= 0 && !draws_image(list, margin_art_.image)) {
         drop_margin_art();
+        released = true;
+    }
+    if (released) finish_released();
+}
+
+// A GL driver frees a destroyed texture's memory only once the frames that drew it are done
+// with it, and the software driver of the desktop's tests counts the last frame presented done
+// only when a later frame has been drawn and waited for. Until then the old screen's textures
+// stay resident while the new screen's images decode and become textures: two screens' art at
+// once, the highest the app's memory goes. So on a screen change the next frame is begun here,
+// with the clear draw() makes next anyway (nothing is presented in between), and waited for,
+// before the decoding. Neither the clear nor the wait alone frees them.
+void Renderer::finish_released() {
+    if (!gl_finish_) return;
+    SDL_RenderClear(renderer_);
+    SDL_RenderFlush(renderer_);
+    gl_finish_();
 }
 
 std::string Renderer::upload(int image, const Decoded& decoded) {
