@@ -10,7 +10,6 @@
 #include <malloc.h>
 #endif
 #include <functional>
-#include <string_view>
 #include <type_traits>
 
 #include "backends/sdl/art_decode.hpp"
@@ -33,10 +32,6 @@ Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
     // back to the system.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
-    SDL_RendererInfo info;
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-        std::string_view(info.name).starts_with("opengl"))
-        gl_finish_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
 }
 
 Renderer::~Renderer() { drop_textures(); }
@@ -94,21 +89,19 @@ void Renderer::release_unused(const DrawList& list) {
         drop_margin_art();
         released = true;
     }
-    if (released) finish_released();
+    if (released) free_released();
 }
 
-// A GL driver frees a destroyed texture's memory only once the frames that drew it are done
-// with it, and the software driver of the desktop's tests counts the last frame presented done
-// only when a later frame has been drawn and waited for. Until then the old screen's textures
-// stay resident while the new screen's images decode and become textures: two screens' art at
-// once, the highest the app's memory goes. So on a screen change the next frame is begun here,
-// with the clear draw() makes next anyway (nothing is presented in between), and waited for,
-// before the decoding. Neither the clear nor the wait alone frees them.
-void Renderer::finish_released() {
-    if (!gl_finish_) return;
+// A GL driver frees a destroyed texture's memory only once no frame it has been handed still
+// draws it, and the software driver of the desktop's tests lets go of the last frame presented
+// only when the next frame begins. Until then the old screen's textures stay resident while the
+// new screen's images decode and become textures: two screens' art at once, the highest the
+// app's memory goes. So on a screen change the next frame is begun here, with the clear draw()
+// makes next anyway (nothing is presented in between), and handed to the driver before the
+// decoding. A flush without the clear does not free them, nor does waiting for the driver.
+void Renderer::free_released() {
     SDL_RenderClear(renderer_);
     SDL_RenderFlush(renderer_);
-    gl_finish_();
 }
 
 std::string Renderer::upload(int image, const Decoded& decoded) {

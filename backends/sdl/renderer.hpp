@@ -5,7 +5,7 @@
 // image that is not loaded (a new screen), every texture that frame does not draw is released
 // before the new ones are decoded (the old backdrop's continuations too), and a texture no
 // drawn frame has used for `idle_draws` drawn frames is released too. So the memory holds one
-// screen's decoded art, not every image ever shown (`finish_released` has the GL driver's part
+// screen's decoded art, not every image ever shown (`free_released` has the GL driver's part
 // in that); decoding and making textures is
 // art_decode.hpp's. Text is drawn from the font's glyph atlas (text.hpp).
 //
@@ -81,7 +81,7 @@ private:
         MarginSide above, below;
     };
     void release_unused(const DrawList& list);
-    void finish_released();
+    void free_released();
     std::string draw_margins(const DrawList& list, const View& view, Rgb background);
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
@@ -104,7 +104,6 @@ private:
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
     MarginArt margin_art_;
     std::uint64_t draws_ = 0;        // frames drawn so far
-    void (*gl_finish_)() = nullptr;  // glFinish, where the renderer draws with OpenGL (ES)
 };
 
 }  // namespace brisamo::sdl
