@@ -52,6 +52,11 @@ void Renderer::drop_margin_art() {
 
 namespace {
 
+// Where the room lies on the output, in pixels.
+PixelRect room_pixels(const View& view) {
+    return rect_pixels(0, 0, room_width, room_height, view.room);
+}
+
 bool draws_image(const DrawList& list, int image) {
     return std::any_of(list.begin(), list.end(), [image](const DrawCmd& cmd) {
         const auto* drawn = std::get_if<DrawImage>(&cmd);
@@ -137,7 +142,7 @@ bool Renderer::covers_room(const DrawImage& image) const {
 // The topmost image of `list` that covers the whole room from its corner and has
 // continuations, when `view` leaves margins above or below the room to show them; -1: none.
 int Renderer::continued_backdrop(const DrawList& list, const View& view) const {
-    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    PixelRect room = room_pixels(view);
     if (room.y <= 0 && room.y + room.h >= view.output_h) return -1;
     int backdrop = -1;
     for (const DrawCmd& cmd : list) {
@@ -169,7 +174,7 @@ struct Placement {
     PixelRect art;
 };
 std::array<Placement, 2> place_continuations(const media::Continuation& c, const View& view) {
-    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    PixelRect room = room_pixels(view);
     return {{
         {{0, 0, view.output_w, room.y}, rect_pixels(0, -c.above, room_width, 0, view.room)},
         {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h},
@@ -181,8 +186,7 @@ std::array<Placement, 2> place_continuations(const media::Continuation& c, const
 
 // Whether the margin art loaded is `backdrop`'s, for `view`'s margins.
 bool Renderer::margin_art_fits(int backdrop, const View& view) const {
-    return margin_art_.image == backdrop &&
-           margin_art_.room == rect_pixels(0, 0, room_width, room_height, view.room) &&
+    return margin_art_.image == backdrop && margin_art_.room == room_pixels(view) &&
            margin_art_.output_w == view.output_w && margin_art_.output_h == view.output_h;
 }
 
@@ -216,18 +220,18 @@ std::string Renderer::load_continuations(int backdrop, const Decoded& above, con
                    ": cannot be made a texture: " + error;
     }
     margin_art_.image = backdrop;
-    margin_art_.room = rect_pixels(0, 0, room_width, room_height, view.room);
+    margin_art_.room = room_pixels(view);
     margin_art_.output_w = view.output_w, margin_art_.output_h = view.output_h;
     return {};
 }
 
-// A new screen's images, and the continuations its margins show, decode side by side on worker
-// threads.
-std::string Renderer::prefetch(const DrawList& list, const View& view) {
+// A new screen's images, and the continuations of `backdrop` its margins show, decode side by
+// side on worker threads.
+std::string Renderer::prefetch(const DrawList& list, const View& view, int backdrop) {
 #ifdef __EMSCRIPTEN__
     // The web build (backends/sdl/web) runs without threads, where no worker can be started:
     // there draw() decodes each image itself when it is first drawn.
-    (void)list, (void)view;
+    (void)list, (void)view, (void)backdrop;
     return {};
 #endif
     std::vector<int> missing;
@@ -239,7 +243,6 @@ std::string Renderer::prefetch(const DrawList& list, const View& view) {
         if (std::find(missing.begin(), missing.end(), image->image) == missing.end())
             missing.push_back(image->image);
     }
-    int backdrop = continued_backdrop(list, view);
     if (backdrop >= 0 && margin_art_fits(backdrop, view)) backdrop = -1;  // loaded already
     if (missing.size() + (backdrop >= 0 ? 2 : 0) < 2) return {};  // draw() loads one itself
     std::vector<std::function<Decoded()>> jobs;
@@ -302,7 +305,8 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
     return {};
 }
 
-std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background) {
+std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
+                                   int backdrop) {
     Rgb top = background, bottom = background, left = background, right = background;
     for (const DrawCmd& cmd : list) {
         const auto* image = std::get_if<DrawImage>(&cmd);
@@ -315,7 +319,7 @@ std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb b
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
         break;  // the lowest covering image; whatever lies over it is the art itself
     }
-    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    PixelRect room = room_pixels(view);
     const std::pair<SDL_Rect, Rgb> margins[] = {
         {{0, 0, view.output_w, room.y}, top},
         {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h}, bottom},
@@ -328,8 +332,7 @@ std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb b
         SDL_RenderFillRect(renderer_, &rect);
     }
     // A frame without a backdrop to continue keeps the flat colours.
-    if (int backdrop = continued_backdrop(list, view); backdrop >= 0)
-        return draw_continuations(backdrop, view);
+    if (backdrop >= 0) return draw_continuations(backdrop, view);
     return {};
 }
 
@@ -341,14 +344,16 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     }
     text_.set_scale(scale_);
     release_unused(list);
+    const int backdrop = continued_backdrop(list, view);
     // A new screen's images decode side by side before the first of them is drawn.
-    if (std::string error = prefetch(list, view); !error.empty()) return error;
+    if (std::string error = prefetch(list, view, backdrop); !error.empty()) return error;
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
     SDL_RenderClear(renderer_);
-    if (std::string error = draw_margins(list, view, background); !error.empty()) return error;
+    if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
+        return error;
     // Nothing of the room spills into the margins: an element partly outside the room is cut
     // at its edge, as on a phone whose display has the room's proportions.
-    PixelRect room = rect_pixels(0, 0, room_width, room_height, view.room);
+    PixelRect room = room_pixels(view);
     SDL_Rect clip{room.x, room.y, room.w, room.h};
 
     for (const DrawCmd& cmd : list) {

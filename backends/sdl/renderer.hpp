@@ -6,8 +6,8 @@
 // before the new ones are decoded (the old backdrop's continuations too), and a texture no
 // drawn frame has used for `idle_draws` drawn frames is released too. So the memory holds one
 // screen's decoded art, not every image ever shown (`free_released` has the GL driver's part
-// in that); decoding and making textures is
-// art_decode.hpp's. Text is drawn from the font's glyph atlas (text.hpp).
+// in that); decoding and making textures is art_decode.hpp's. Text is drawn from the font's
+// glyph atlas (text.hpp).
 //
 // The margins around the room continue the art. When the room is narrower than the display's
 // shape, the margins above and below it show the continuations (media/margins.txt) of the
@@ -82,11 +82,12 @@ private:
     };
     void release_unused(const DrawList& list);
     void free_released();
-    std::string draw_margins(const DrawList& list, const View& view, Rgb background);
+    // `backdrop`: the frame's continued_backdrop.
+    std::string draw_margins(const DrawList& list, const View& view, Rgb background, int backdrop);
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
     std::string texture(int image, Texture*& out);
-    std::string prefetch(const DrawList& list, const View& view);
+    std::string prefetch(const DrawList& list, const View& view, int backdrop);
     std::string upload(int image, const Decoded& decoded);
     bool covers_room(const DrawImage& image) const;
     int continued_backdrop(const DrawList& list, const View& view) const;
