@@ -801,5 +801,19 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     }
 }
 
+// The media beside the program, from the folder SDL reports with or without its last slash, and
+// with a `..` in it.
+TEST(SdlOptions, MediaBesideTheProgram) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"/usr/bin/", "/usr/share/brisamo"},
+        {"/usr/bin", "/usr/share/brisamo"},
+        {"/opt/x/../y/bin/", "/opt/y/share/brisamo"},
+        {"/home/a b/build/bin/", "/home/a b/build/share/brisamo"},
+        {"/bin/", "/share/brisamo"},
+    };
+    for (auto [program_dir, media] : cases)
+        EXPECT_EQ(installed_media_dir(program_dir).string(), media) << program_dir;
+}
+
 }  // namespace
 }  // namespace brisamo::sdl

@@ -122,7 +122,14 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     Started sdl;
     if (std::string error = start_sdl(sdl); !error.empty()) return fail(error);
     StartPlan plan;
-    plan.media_dir = options.media_dir.empty() ? BRISAMO_MEDIA_DIR : options.media_dir;
+    plan.media_dir = options.media_dir;
+    if (plan.media_dir.empty()) {
+        char* program_dir = SDL_GetBasePath();
+        if (!program_dir)
+            return fail(std::string("cannot find the program's folder: ") + SDL_GetError());
+        plan.media_dir = installed_media_dir(program_dir);
+        SDL_free(program_dir);
+    }
     window_size(options, plan.window_w, plan.window_h);
     plan.renderer_flags = SDL_RENDERER_PRESENTVSYNC;
     plan.load_beside_window = true;

@@ -97,4 +97,11 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
     return options;
 }
 
+std::filesystem::path installed_media_dir(std::string_view program_dir) {
+    // "/usr/bin/" and "/usr/bin" alike: the trailing slash makes an empty last part.
+    std::filesystem::path dir(program_dir);
+    if (!dir.has_filename()) dir = dir.parent_path();
+    return (dir.parent_path() / "share" / "brisamo").lexically_normal();
+}
+
 }  // namespace brisamo::sdl

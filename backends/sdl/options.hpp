@@ -1,7 +1,7 @@
 // The desktop build's command line, for development and tests only (the app itself takes no
 // arguments on a phone):
 //   --device WxH@DPI   emulate a phone's display (window proportions, pixels and density)
-//   --media DIR        read the media from DIR instead of the built-in folder
+//   --media DIR        read the media from DIR instead of the program's own (installed_media_dir)
 //   --frames N         end after N frames (exit code 0)
 //   --screenshot FILE  write the last rendered frame to FILE (PNG) before ending
 //   --tap X,Y@F        press at room position (X, Y) in frame F and release in frame F+1
@@ -11,6 +11,7 @@
 //   --timing           print start-up and memory figures for the benchmark (see docs/sdl.md)
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +31,7 @@ struct Tap {
 
 struct Options {
     std::optional<DeviceSpec> device;
-    std::string media_dir;  // empty: the built-in folder
+    std::string media_dir;  // empty: the program's own, installed_media_dir()
     long frames = 0;        // 0: run until the app ends or the window closes
     std::string screenshot;
     std::vector<Tap> taps;
@@ -45,5 +46,11 @@ std::optional<DeviceSpec> parse_device(std::string_view text);
 // Parses the arguments after the program name. On a fault returns nothing and sets `error` to
 // one line naming the argument.
 std::optional<Options> parse_options(std::span<const std::string_view> args, std::string& error);
+
+// Where the desktop program finds its media without --media: `share/brisamo/` beside the folder
+// that holds the program (`program_dir`, as SDL_GetBasePath reports it), so an installed program
+// (`bin/brisamo`, `share/brisamo/`) runs wherever its prefix is. The build tree has the same
+// layout, its `share/brisamo` a link to the checkout's media/ (cmake/install.cmake).
+std::filesystem::path installed_media_dir(std::string_view program_dir);
 
 }  // namespace brisamo::sdl
