@@ -32,6 +32,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(ROOT / "tools" / "media" / "sound"))
 import narration  # noqa: E402
+import timing  # noqa: E402
 
 READINGS = {
     1: "bismika-ḷḷāhumma aḥyā wabismika amūt",
@@ -140,6 +141,30 @@ class ArabicReading(unittest.TestCase):
         self.assertEqual(phonemes_of_reading("aḷḷāhumma"), "?aLLa:humma")
         with self.assertRaises(ValueError):
             phonemes_of_reading("xyz")
+
+
+class VowelLength(unittest.TestCase):
+    def test_every_long_vowel_lasts_twice_a_short_one_and_longer_than_any(self):
+        # Timed as the voice says the prayer: a madd lasts at least twice the prayer's median
+        # short vowel and longer than its longest one, so no written long vowel sounds short.
+        prayers = narration.read_prayers(ROOT / "media" / "src" / "prayers.txt")
+        for number, prayer in sorted(prayers.items()):
+            with self.subTest(prayer=number):
+                words = narration.arabic_words(prayer["arabic"],
+                                               narration.PHRASE_ENDS.get(number, ()))
+                phonemes = [ph for w in words for ph in w["phonemes"]]
+                text = [t for t, voice in narration.parts(prayer) if voice is narration.PRAYER][0]
+                timed = [(name, ms) for name, ms in timing.phoneme_durations(text, narration.PRAYER)
+                         if not name.startswith("_")]
+                self.assertEqual(len(timed), len(phonemes), "the voice said other phonemes")
+                short = [ms for ph, (_, ms) in zip(phonemes, timed) if ph in narration.SHORT_VOWELS]
+                long = [(ms, k) for k, (ph, (_, ms)) in enumerate(zip(phonemes, timed))
+                        if ph in narration.LONG_VOWELS]
+                median = sorted(short)[len(short) // 2]
+                for ms, k in long:
+                    where = "".join(phonemes[max(k - 3, 0):k + 1])
+                    self.assertGreaterEqual(ms, 2 * median, f"[{where}] {ms} ms, short vowels {median} ms")
+                    self.assertGreater(ms, max(short), f"[{where}] {ms} ms, a short vowel {max(short)} ms")
 
 
 class IndonesianReading(unittest.TestCase):

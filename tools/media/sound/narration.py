@@ -241,29 +241,31 @@ def spoken_arabic(arabic, phrase_ends=()):
 
 
 SHORT_VOWELS = {"a", "i", "u", "a."}
-VOWELS = SHORT_VOWELS | {"a:", "i:", "u:", "a.:"}
+LONG_VOWELS = {"a:", "i:", "u:", "a.:"}
 
 
 def stressed(phonemes):
-    """A word's phonemes as one string with its stress mark (') before the stressed vowel: a
-    last syllable that is long and closed (-ār, -ūt, -īn) takes it, else the one before the
-    last if it is long or closed, else the one before that. In phoneme input the voice itself
-    stresses only a phrase's last word."""
-    nuclei = [k for k, ph in enumerate(phonemes) if ph in VOWELS]
+    """A word's phonemes as one string with its stress marks ('): before each long vowel, or
+    for a word without one before the vowel the usual rule picks (a last syllable that is
+    closed, else the one before the last if it is closed, else the one before that). The voice
+    lengthens a stressed vowel: unstressed, its long vowels last hardly longer than a stressed
+    short one (178 against up to 340 ms), stressed they last at least twice a short vowel, as
+    a madd must (docs/media-sound.md). In phoneme input the voice itself stresses only a
+    phrase's last word."""
+    if any(ph in LONG_VOWELS for ph in phonemes):
+        return "".join("'" + ph if ph in LONG_VOWELS else ph for ph in phonemes)
+    nuclei = [k for k, ph in enumerate(phonemes) if ph in SHORT_VOWELS]
     if not nuclei:
         return "".join(phonemes)
 
-    def consonants_after(n):
+    def closed(n):
         end = nuclei[n + 1] if n + 1 < len(nuclei) else len(phonemes)
-        return end - nuclei[n] - 1
-
-    def long(n):
-        return phonemes[nuclei[n]] not in SHORT_VOWELS
+        return end - nuclei[n] - 1 >= (2 if n + 1 < len(nuclei) else 1)
 
     last = len(nuclei) - 1
-    if last == 0 or (long(last) and consonants_after(last) >= 1) or consonants_after(last) >= 2:
+    if last == 0 or closed(last) and nuclei[last] < len(phonemes) - 2:
         pick = last
-    elif long(last - 1) or consonants_after(last - 1) >= 2:
+    elif closed(last - 1):
         pick = last - 1
     else:
         pick = max(last - 2, 0)
