@@ -26,8 +26,8 @@ const fs::path songs_dir = fs::path(BRISAMO_SOURCE_DIR) / "media" / "src" / "son
 constexpr double rate = 48000;
 
 struct Meter {
-    int tempo = 0;       // quarter notes a minute
-    double quarters = 0; // a bar's length in quarter notes
+    int tempo = 0;        // quarter notes a minute
+    double quarters = 0;  // a bar's length in quarter notes
 };
 
 // The 'tempo:' and 'meter:' lines of a song's note data; zero where one is missing.
@@ -63,7 +63,8 @@ TEST(MediaLoop, EverySongIsWholeBarsAndJoinsWithoutAClick) {
         ASSERT_GT(m.tempo, 0) << source << ": no tempo";
         ASSERT_GT(m.quarters, 0) << source << ": no meter";
         std::string error;
-        const std::vector<float> x = recordings::decode_mono(media_dir / "snd" / (name + ".ogg"), error);
+        const std::vector<float> x =
+            recordings::decode_mono(media_dir / "snd" / (name + ".ogg"), error);
         ASSERT_TRUE(error.empty()) << error;
         ASSERT_GT(x.size(), 48000u);
 
@@ -74,14 +75,16 @@ TEST(MediaLoop, EverySongIsWholeBarsAndJoinsWithoutAClick) {
             << seconds << " s is " << bars << " bars of " << bar << " s";
 
         const auto bar_samples = static_cast<std::size_t>(bar * rate);
-        EXPECT_GT(rms_db(x, 0, 960), -40) << "the first 20 ms are silent: a lead-in before the beat";
+        EXPECT_GT(rms_db(x, 0, 960), -40)
+            << "the first 20 ms are silent: a lead-in before the beat";
         EXPECT_GT(rms_db(x, x.size() - bar_samples, x.size()), -50) << "the last bar is silent";
 
         std::vector<float> steps(x.size() - 1);
         for (std::size_t i = 0; i + 1 < x.size(); ++i) steps[i] = std::fabs(x[i + 1] - x[i]);
         auto at = steps.begin() + static_cast<long>(static_cast<double>(steps.size()) * 0.999);
         std::nth_element(steps.begin(), at, steps.end());
-        EXPECT_LE(std::fabs(x.front() - x.back()), *at) << "the seam jumps further than the song does";
+        EXPECT_LE(std::fabs(x.front() - x.back()), *at)
+            << "the seam jumps further than the song does";
     }
 }
 

@@ -163,8 +163,10 @@ class VowelLength(unittest.TestCase):
                 median = sorted(short)[len(short) // 2]
                 for ms, k in long:
                     where = "".join(phonemes[max(k - 3, 0):k + 1])
-                    self.assertGreaterEqual(ms, 2 * median, f"[{where}] {ms} ms, short vowels {median} ms")
-                    self.assertGreater(ms, max(short), f"[{where}] {ms} ms, a short vowel {max(short)} ms")
+                    self.assertGreaterEqual(ms, 2 * median,
+                                            f"[{where}] {ms} ms, short vowels {median} ms")
+                    self.assertGreater(ms, max(short),
+                                       f"[{where}] {ms} ms, a short vowel {max(short)} ms")
 
 
 class IndonesianReading(unittest.TestCase):

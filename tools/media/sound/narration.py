@@ -56,17 +56,20 @@ def read_prayers(path):
 # The prayer is not handed to the Arabic voice as text: its own reading of vowelled Arabic
 # breaks the rules of careful recitation (it reads no pause forms, says the article's lam
 # before sun letters, keeps the connecting alif inside a phrase, shortens long vowels).
-# arabic_words() reads the text by those rules, written once in RULES below (docs/media-sound.md
-# has them with an example each), into the voice's own phonemes, which it is handed as
-# [[...]] input. One entry per written word, so the words' timings can follow it.
+# arabic_words() reads the text by those rules into the voice's own phonemes, which the voice
+# is handed as [[...]] input; each step below names its rule, and docs/media-sound.md lists
+# them with an example each. One entry per written word, so the words' timings can follow it.
 
 FATHA, DAMMA, KASRA = "\u064e", "\u064f", "\u0650"
 FATHATAN, DAMMATAN, KASRATAN = "\u064b", "\u064c", "\u064d"
 SHADDA, SUKUN, DAGGER_ALIF = "\u0651", "\u0652", "\u0670"
-ALIF, ALIF_MAQSURA, WAW, YA, TA_MARBUTA, HA, LAM = "\u0627", "\u0649", "\u0648", "\u064a", "\u0629", "\u0647", "\u0644"
+ALIF, ALIF_MAQSURA, WAW, YA = "\u0627", "\u0649", "\u0648", "\u064a"
+TA_MARBUTA, HA, LAM = "\u0629", "\u0647", "\u0644"
 VOWEL = {FATHA: "a", DAMMA: "u", KASRA: "i"}
 TANWIN = {FATHATAN: "a", DAMMATAN: "u", KASRATAN: "i"}
 LONG = {"a": "a:", "i": "i:", "u": "u:"}
+SHORT_VOWELS = {"a", "i", "u", "a."}
+LONG_VOWELS = {"a:", "i:", "u:", "a.:"}
 # The voice's phonemes for the consonants. Hamza on any seat is the glottal stop.
 CONSONANT = {
     "\u0628": "b", "\u062a": "t", "\u062b": "T", "\u062c": "dZ", "\u062d": "H", "\u062e": "X",
@@ -78,11 +81,13 @@ CONSONANT = {
 }
 EMPHATIC = {"s[", "dH", "t[", "Z"}  # their a is the voice's backed a.
 # The article's lam is said as the next letter before these fourteen, kept before the others.
-SUN_LETTERS = set("\u062a\u062b\u062f\u0630\u0631\u0632\u0633\u0634\u0635\u0636\u0637\u0638\u0644\u0646")
+SUN_LETTERS = set("\u062a\u062b\u062f\u0630\u0631\u0632\u0633\u0634"
+                  "\u0635\u0636\u0637\u0638\u0644\u0646")
 # Words whose spelling leaves a long a unwritten (the full spelling has a dagger alif): the
 # divine name and this.
 UNWRITTEN_LONG_A = [
-    (re.compile(f"\u0644{SHADDA}?[{FATHA}]?{SHADDA}?(?={HA})"), f"\u0644{SHADDA}{FATHA}{DAGGER_ALIF}"),
+    (re.compile(f"{LAM}{SHADDA}?[{FATHA}]?{SHADDA}?(?={HA})"),
+     f"{LAM}{SHADDA}{FATHA}{DAGGER_ALIF}"),
     (re.compile(f"^{HA}{FATHA}(?=\u0630)"), f"{HA}{FATHA}{DAGGER_ALIF}"),
 ]
 DIVINE_NAME = re.compile(f"^[\u0648\u0641\u0628]?{ALIF}?{LAM}{LAM}{HA}(\u0645)?$")
@@ -126,7 +131,7 @@ def read_word(word, phrase_start, phrase_end):
     i = 0
     while i < len(seq):
         ch, marks = seq[i]
-        prev_vowel = out[-1] if out and out[-1] in ("a", "i", "u", "a.") else None
+        prev_vowel = out[-1] if out and out[-1] in SHORT_VOWELS else None
         if ch == ALIF and i == 0 and not marks:
             # hamzat al-wasl: the article (al-) or a verb's connecting alif
             article = len(seq) > 1 and seq[1][0] == LAM
@@ -134,14 +139,15 @@ def read_word(word, phrase_start, phrase_end):
                 if article:
                     out += ["?", "a"]
                 else:  # the imperative's helping vowel: u before a u in the stem, else i
-                    stem_vowel = VOWEL.get(next(iter(seq[2][1] & set(VOWEL)), None), "i") if len(seq) > 2 else "i"
-                    out += ["?", "u" if stem_vowel == "u" else "i"]
+                    stem = seq[2][1] if len(seq) > 2 else set()
+                    out += ["?", "u" if DAMMA in stem else "i"]
             else:
                 joined = True
             i += 1
             continue
-        if ch == ALIF and not marks and i + 1 < len(seq) and (
-                SUKUN in seq[i + 1][1] or (seq[i + 1][0] == LAM and not seq[i + 1][1] & set(VOWEL))):
+        after = seq[i + 1] if i + 1 < len(seq) else None
+        if ch == ALIF and not marks and after and (
+                SUKUN in after[1] or (after[0] == LAM and not after[1] & set(VOWEL))):
             # a connecting alif after a prefix (bi-smika, wa-rhamhuma, wa-l-): silent
             i += 1
             continue
@@ -158,9 +164,8 @@ def read_word(word, phrase_start, phrase_end):
             continue
         if ch == LAM and not marks and i + 1 < len(seq) and seq[i + 1][0] in SUN_LETTERS \
                 and i > 0 and seq[i - 1][0] == ALIF:
-            i += 1                                            # the article before a sun letter
-            nxt, nmarks = seq[i]
-            nmarks.add(SHADDA)
+            i += 1                                            # the article before a sun letter:
+            seq[i][1].add(SHADDA)                             # said as that letter, doubled
             continue
         if ch not in CONSONANT:
             raise ValueError(f"cannot read '{ch}' (U+{ord(ch):04X}) in '{word}'")
@@ -186,7 +191,7 @@ def read_word(word, phrase_start, phrase_end):
             else:
                 out += [a if tanwin == "a" else tanwin, "n"]
         i += 1
-    if phrase_end and out and out[-1] in ("a", "i", "u", "a."):
+    if phrase_end and out and out[-1] in SHORT_VOWELS:
         out.pop()                                             # pause: the last short vowel falls
     return out, joined
 
@@ -203,14 +208,15 @@ def arabic_words(arabic, phrase_ends=()):
         phonemes, joined = read_word(word, start, number in ends)
         if joined and out:
             before = out[-1]["phonemes"]
-            if before and before[-1] in ("a:", "i:", "u:", "a.:"):
-                before[-1] = before[-1][:-1]                 # a long vowel before two silent letters is said short
-            if before and before[-1] not in ("a", "i", "u", "a.", "a:", "i:", "u:", "a.:"):
-                before.append("i")                           # a helping vowel after a silent letter
+            if before and before[-1] in LONG_VOWELS:
+                before[-1] = before[-1][:-1]  # a long vowel before two silent letters: short
+            if before and before[-1] not in SHORT_VOWELS | LONG_VOWELS:
+                before.append("i")            # a helping vowel after a silent letter
             # the divine name's lam after the joined vowel
             if phonemes[:2] == ["L", "L"] and before[-1] == "i":
                 phonemes[:2] = ["l", "l"]
-            elif phonemes[:2] == ["l", "l"] and DIVINE_NAME.match(skeleton(word)) and before[-1] != "i":
+            elif (phonemes[:2] == ["l", "l"] and DIVINE_NAME.match(skeleton(word))
+                  and before[-1] != "i"):
                 phonemes[:2] = ["L", "L"]
         out.append({"word": word, "phonemes": phonemes, "joined": joined, "phrase": phrase})
         if number in ends:
@@ -218,7 +224,7 @@ def arabic_words(arabic, phrase_ends=()):
     # the pronoun hu, hi said long between two vowelled letters (lahu muqrinin: lahū)
     for k, w in enumerate(out[:-1]):
         p, nxt = w["phonemes"], out[k + 1]
-        if (len(p) >= 3 and p[-2] == "h" and p[-1] in ("u", "i") and p[-3] in ("a", "i", "u", "a.")
+        if (len(p) >= 3 and p[-2] == "h" and p[-1] in ("u", "i") and p[-3] in SHORT_VOWELS
                 and not DIVINE_NAME.match(skeleton(w["word"])) and not nxt["joined"]
                 and nxt["phrase"] == w["phrase"]):
             p[-1] = LONG[p[-1]]
@@ -238,10 +244,6 @@ def spoken_arabic(arabic, phrase_ends=()):
         else:
             phrases[-1].append(spelled)
     return ", ".join("[[" + " ".join(phrase) + "]]" for phrase in phrases)
-
-
-SHORT_VOWELS = {"a", "i", "u", "a."}
-LONG_VOWELS = {"a:", "i:", "u:", "a.:"}
 
 
 def stressed(phonemes):
