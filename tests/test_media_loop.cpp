@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -57,8 +56,7 @@ TEST(MediaLoop, EverySongIsWholeBarsAndJoinsWithoutAClick) {
     for (int n = 1; n <= 19; ++n) {
         const std::string name = "lagu" + std::to_string(n);
         SCOPED_TRACE(name);
-        char source[8];
-        std::snprintf(source, sizeof source, "%02d.txt", n);
+        const std::string source = (n < 10 ? "0" : "") + std::to_string(n) + ".txt";
         const Meter m = meter_of(songs_dir / source);
         ASSERT_GT(m.tempo, 0) << source << ": no tempo";
         ASSERT_GT(m.quarters, 0) << source << ": no meter";
