@@ -169,7 +169,32 @@ class VowelLength(unittest.TestCase):
                                        f"[{where}] {ms} ms, a short vowel {max(short)} ms")
 
 
+# Words of the titles and meanings that a reading by other rules would get wrong, as the
+# Indonesian voice's phonemes (stress left out), written by hand from Indonesian spelling: the
+# Arabic loan words, and Allah with its doubled l.
+INDONESIAN_WORDS = {
+    "Allah": "_|allah",
+    "akhlakku": "axlakku",
+    "Islam": "islam",
+    "Tuhanku": "tuhanku",
+    "Artinya": "aRtin^a",
+    "berkahilah": "b@Rkahilah",
+}
+
+
 class IndonesianReading(unittest.TestCase):
+    def test_the_words_at_risk_are_read_by_indonesian_rules(self):
+        prayers = narration.read_prayers(ROOT / "media" / "src" / "prayers.txt")
+        for number, prayer in sorted(prayers.items()):
+            written = [prayer["title"], "Artinya: " + prayer["arti"]]
+            handed = [(t, v) for t, v in narration.parts(prayer) if v is not narration.PRAYER]
+            for plain, (text, voice) in zip(written, handed):
+                reading = re.sub(r"[',]", "", voice_reading(text, voice["voice"]))
+                for word, phonemes in INDONESIAN_WORDS.items():
+                    if re.search(rf"\b{word}\b", plain):
+                        with self.subTest(prayer=number, word=word):
+                            self.assertIn(phonemes, reading, f"'{word}' in '{plain}'")
+
     def test_every_title_and_meaning_keeps_the_indonesian_voice(self):
         # The voice marks a word it reads by another language's rules with that language's
         # name in brackets, "(en)...(id)".

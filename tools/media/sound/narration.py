@@ -275,12 +275,24 @@ def stressed(phonemes):
     return "".join(phonemes[:k]) + "'" + "".join(phonemes[k:])
 
 
+# The Indonesian voice reads the titles and meanings by its own rules, rightly but for these
+# words, which it is handed as phonemes: Allah with its doubled l, as Indonesian says it (the
+# voice says "alah").
+INDONESIAN_PHONEMES = {"Allah": "[[_|'allah]]"}
+
+
+def spoken_indonesian(text):
+    for word, phonemes in INDONESIAN_PHONEMES.items():
+        text = re.sub(rf"\b{word}\b", phonemes, text)
+    return text
+
+
 def parts(prayer):
     """The three texts of a narration with their voice settings, in speaking order."""
     return [
-        (prayer["title"], TITLE),
+        (spoken_indonesian(prayer["title"]), TITLE),
         (spoken_arabic(prayer["arabic"], PHRASE_ENDS.get(prayer["number"], ())), PRAYER),
-        ("Artinya: " + prayer["arti"], MEANING),
+        (spoken_indonesian("Artinya: " + prayer["arti"]), MEANING),
     ]
 
 
