@@ -22,7 +22,7 @@ namespace brisamo {
 
 // Input gathered by a real-time front end, delivered a frame's share at a time.
 class InputDelivery {
-public:
+  public:
     // Appends a turn's input after whatever earlier frames left.
     void add(FrameInput gathered) {
         for (const PointerEvent& e : gathered.pointer) pending_.pointer.push_back(e);
@@ -53,14 +53,14 @@ public:
     // Events that later frames will get.
     const FrameInput& pending() const { return pending_; }
 
-private:
+  private:
     FrameInput pending_;
 };
 
 // The fixed clock as a loop runs it. Each turn asks whether a frame is due (or how long until
 // one is) and then runs the due frames with run_due().
 class FrameLoop {
-public:
+  public:
     // `early`: how much before its time a frame still counts as due (FrameClock).
     explicit FrameLoop(double early = 0) : clock_(early) {}
 
@@ -87,7 +87,7 @@ public:
         return ran;
     }
 
-private:
+  private:
     FrameClock clock_;
 };
 

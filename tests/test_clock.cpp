@@ -67,19 +67,25 @@ TEST(FrameLoop, AnEarlyAnimationFrameStillRunsItsFrame) {
     for (int i = 0; i < 36; ++i) turns.push_back(10 + (i + jitter[i % 6]) * f);
     EXPECT_EQ(frames_per_turn(FrameLoop(f / 4), turns[0], turns), std::vector<int>(36, 1));
     std::vector<int> strict = frames_per_turn(FrameLoop(), turns[0], turns);
-    EXPECT_EQ(std::vector<int>(strict.begin(), strict.begin() + 6), (std::vector<int>{1, 0, 2, 0, 2, 0}));
+    EXPECT_EQ(std::vector<int>(strict.begin(), strict.begin() + 6),
+              (std::vector<int>{1, 0, 2, 0, 2, 0}));
 }
 
 // ---- input delivery ----------------------------------------------------------------------------
 
 using Type = PointerEvent::Type;
 
+Type type_of(char letter) {
+    if (letter == 'd') return Type::down;
+    if (letter == 'u') return Type::up;
+    return Type::move;
+}
+
 // A turn's events as letters: d down, m move, u up; each frame's share in the same letters.
 std::string shares(const std::string& turn, int frames) {
     InputDelivery delivery;
     FrameInput gathered;
-    for (char c : turn)
-        gathered.pointer.push_back({c == 'd' ? Type::down : c == 'u' ? Type::up : Type::move, 0, 0});
+    for (char c : turn) gathered.pointer.push_back({type_of(c), 0, 0});
     delivery.add(gathered);
     std::string out;
     for (int i = 0; i < frames; ++i) {
@@ -97,12 +103,12 @@ TEST(InputDelivery, APressAndItsReleaseNeverShareAFrame) {
     };
     const Case cases[] = {
         {"", "|||"},
-        {"dmm", "dmm|||"},            // a press held over the turn: all of it at once
-        {"mmu", "mmu|||"},            // the release of an earlier frame's press
-        {"du", "d|u||"},              // a quick tap: held for one frame
-        {"dmmu", "dmm|u||"},          // a drag: the moves go with the press
-        {"umd", "um|d||"},            // a release, then the next press
-        {"dudu", "d|u|d|u"},          // a burst of taps, one turn of the pointer a frame
+        {"dmm", "dmm|||"},    // a press held over the turn: all of it at once
+        {"mmu", "mmu|||"},    // the release of an earlier frame's press
+        {"du", "d|u||"},      // a quick tap: held for one frame
+        {"dmmu", "dmm|u||"},  // a drag: the moves go with the press
+        {"umd", "um|d||"},    // a release, then the next press
+        {"dudu", "d|u|d|u"},  // a burst of taps, one turn of the pointer a frame
         {"dmumdmu", "dm|um|dm|u"},
     };
     for (const Case& c : cases) EXPECT_EQ(shares(c.turn, 4), c.frames) << "turn " << c.turn;
@@ -141,7 +147,8 @@ TEST(InputDelivery, AQuickTapInASlowTurnOpensASongPageThatPlays) {
         const std::string title = shell::family_name("j#sol", 3);
         auto centre = app.scene().press_centre(title);
         ASSERT_TRUE(centre) << "no " << title << " on the song list";
-        FrameInput turn{{{Type::down, centre->x, centre->y}, {Type::up, centre->x, centre->y}}, false};
+        FrameInput turn{{{Type::down, centre->x, centre->y}, {Type::up, centre->x, centre->y}},
+                        false};
         InputDelivery delivery;
         delivery.add(split ? turn : FrameInput{});
         for (int frame = 0; frame < 3; ++frame)

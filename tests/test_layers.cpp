@@ -79,8 +79,8 @@ bool allowed(const std::string& may_include, const std::string& folder, const st
 }
 
 // The crossings in one file: "file:line: includes X", for a file of `folder`.
-std::vector<std::string> crossings(const fs::path& file, const std::string& folder, const Rule& rule,
-                                   const std::string& shown_as) {
+std::vector<std::string> crossings(const fs::path& file, const std::string& folder,
+                                   const Rule& rule, const std::string& shown_as) {
     std::vector<std::string> out;
     std::ifstream in(file);
     int number = 0;
@@ -110,7 +110,8 @@ std::vector<std::string> crossings_in(const fs::path& root) {
         if (!fs::exists(root / top)) continue;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top)) {
             const std::string ext = entry.path().extension().string();
-            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".hpp" && ext != ".h")) continue;
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".hpp" && ext != ".h"))
+                continue;
             const std::string shown = entry.path().lexically_relative(root).generic_string();
             const std::string folder = fs::path(shown).parent_path().generic_string();
             auto rule = rules().find(folder);
@@ -134,7 +135,8 @@ TEST(Layers, NoFileIncludesAcrossTheLayers) {
 // The check itself, on a small tree: a subsystem including another subsystem or the app, the
 // engine including a backend or SDL, a folder with no row; and what is allowed passes.
 TEST(Layers, ACrossingIncludeIsFoundAndNamed) {
-    const fs::path root = fs::temp_directory_path() / ("brisamo-layers-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("brisamo-layers-" + std::to_string(::getpid()));
     fs::remove_all(root);
     auto write = [&](const std::string& file, const std::string& text) {
         fs::create_directories((root / file).parent_path());
@@ -144,8 +146,9 @@ TEST(Layers, ACrossingIncludeIsFoundAndNamed) {
           "#include \"prayers/prayers.hpp\"\n#include \"shell/toolkit.hpp\"\n"
           "#include \"engine/scene/scene.hpp\"\n#include <vector>\n#include \"songs/songs.hpp\"\n"
           "#include \"shell/shell.hpp\"\n#include \"app/app.hpp\"\n");
-    write("engine/scene/scene.cpp", "#include \"engine/services.hpp\"\n#include <SDL.h>\n"
-                                    "#include \"backends/sdl/view.hpp\"\n");
+    write("engine/scene/scene.cpp",
+          "#include \"engine/services.hpp\"\n#include <SDL.h>\n"
+          "#include \"backends/sdl/view.hpp\"\n");
     write("backends/sdl/view.cpp", "#include <SDL.h>\n#include \"engine/fit.hpp\"\n");
     write("shell/new/thing.cpp", "");
     const std::vector<std::string> found = crossings_in(root);

@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "engine/audio/engine.hpp"
-#include "engine/scene/scene.hpp"
 #include "backends/sdl/front_end.hpp"
 #include "backends/sdl/sdl_services.hpp"
 #include "backends/sdl/start.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/scene/scene.hpp"
 #include "shell/toolkit.hpp"
 #include "standins/adservice/adservice.hpp"
 
 namespace brisamo::sdl {
 namespace {
 
-double no_density(SDL_Window*) { return 0; }
+double no_density(SDL_Window*) {
+    return 0;
+}
 
 struct FrontEndRun {
     AppDefinition app = app::definition();
@@ -87,7 +89,8 @@ TEST(SdlFrontEnd, AQuickClickInASlowTurnOpensASongPageThatPlays) {
     ASSERT_TRUE(run.front);
     run.click("osolawat", 3);
     run.click(shell::family_name("j#sol", 5), 3);
-    ASSERT_EQ(run.scene->count(shell::family_name("oPlayer_Minimalist#sol", 5)), 1) << "no song page";
+    ASSERT_EQ(run.scene->count(shell::family_name("oPlayer_Minimalist#sol", 5)), 1)
+        << "no song page";
     const std::vector<audio::VoiceInfo> voices = run.engine.voices();
     ASSERT_EQ(voices.size(), 1u) << "the song is not playing";
     EXPECT_FALSE(voices[0].paused) << "the song page opened silent";

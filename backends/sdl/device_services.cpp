@@ -12,7 +12,8 @@ DeviceServices::DeviceServices(AdsService& ads, ShareSheet& share,
 void DeviceServices::open_url(std::string_view url) {
     std::string text(url);
     if (!url_allowed(url, openable_urls_[os_])) {
-        refused("open_url: refused `" + text + "`: not one of the app's store addresses for this OS");
+        refused("open_url: refused `" + text +
+                "`: not one of the app's store addresses for this OS");
         return;
     }
     open_allowed(text);

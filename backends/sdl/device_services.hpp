@@ -22,7 +22,7 @@ struct ShareSheet {
 };
 
 class DeviceServices : public Services {
-public:
+  public:
     // `openable_urls`: the only addresses open_url opens, for each OS kind; they must outlive
     // the services.
     DeviceServices(AdsService& ads, ShareSheet& share,
@@ -38,11 +38,11 @@ public:
     void share_text(std::string_view text) override { share_.share(text); }
     AdsService& ads() override { return ads_; }
 
-protected:
+  protected:
     virtual void open_allowed(const std::string& url) = 0;
     virtual void refused(const std::string& line) = 0;
 
-private:
+  private:
     AdsService& ads_;
     ShareSheet& share_;
     PerOs<std::span<const std::string_view>> openable_urls_;
