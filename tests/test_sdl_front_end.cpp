@@ -3,6 +3,9 @@
 // handed to the front end, and frames run as the loops run them.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -19,6 +22,18 @@
 
 namespace brisamo::sdl {
 namespace {
+
+// The system's video and D-Bus libraries that SDL loads at start-up keep a few allocations to
+// the end of the process and are unloaded before the leak check can name them (the desktop
+// program's tests run with the leak check off for the same reason): under the sanitizers the
+// start-up's allocations are left out of it. Everything after start-up is checked.
+#if defined(__SANITIZE_ADDRESS__)
+using SystemAllocations = __lsan::ScopedDisabler;
+#else
+struct SystemAllocations {
+    SystemAllocations() {}  // a scope, nothing more, where no sanitizer runs
+};
+#endif
 
 double no_density(SDL_Window*) {
     return 0;
@@ -37,8 +52,12 @@ struct FrontEndRun {
     FrontEndRun() {
         ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-        std::string error = start_sdl(sdl);
-        if (error.empty()) error = start_app(app, plan(), engine, sdl);
+        std::string error;
+        {
+            SystemAllocations system;
+            error = start_sdl(sdl);
+            if (error.empty()) error = start_app(app, plan(), engine, sdl);
+        }
         if (!error.empty()) {
             ADD_FAILURE() << error;
             return;
