@@ -54,7 +54,8 @@ void close_gate(Scene& scene) { scene.destroy_all(gate_kind); }
 // The wait's whole seconds still to come, at least 1 while it lasts.
 int seconds_left(const Scene& scene, const GateFields& f) {
     const std::uint64_t now = scene.frame_number();
-    return f.wait_until > now ? static_cast<int>((f.wait_until - now + 59) / 60) : 0;
+    constexpr std::uint64_t second = frames_per_second;
+    return f.wait_until > now ? static_cast<int>((f.wait_until - now + second - 1) / second) : 0;
 }
 
 // A new sum, picked by the frame: a child cannot learn the digits to type.
@@ -181,9 +182,10 @@ void gate_draw(Scene& scene, Element& e) {
         for (std::size_t i = 0; i < gate_answer_spots.size(); ++i) {
             const GateSpot s = gate_answer_spots[i];
             scene.set_color(box_edge);
-            scene.fill_rect(e.x + s.x, e.y + s.y, e.x + s.x + 80, e.y + s.y + 64);
+            scene.fill_rect(e.x + s.x, e.y + s.y, e.x + s.x + gate_answer_w, e.y + s.y + gate_answer_h);
             scene.set_color(box_face);
-            scene.fill_rect(e.x + s.x + 2, e.y + s.y + 2, e.x + s.x + 78, e.y + s.y + 62);
+            scene.fill_rect(e.x + s.x + 2, e.y + s.y + 2, e.x + s.x + gate_answer_w - 2,
+                            e.y + s.y + gate_answer_h - 2);
             if (i < f->typed.size()) draw(f->image[labels], f->typed[i] - '0', s);
         }
         for (int i = 0; i < gate_key_count; ++i) {

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock.hpp"
 #include "engine/media/images.hpp"
 #include "engine/scene/scene.hpp"
 
@@ -52,10 +53,10 @@ inline constexpr int gate_clear_key = 10;
 inline constexpr int gate_ok_key = 11;
 inline constexpr int gate_answer_digits = 2;
 
-// The waits after wrong answers, in frames: the first, doubled after each further one, and the
-// longest.
-inline constexpr std::int64_t gate_first_wait_frames = 30 * 60;
-inline constexpr std::int64_t gate_longest_wait_frames = 300 * 60;
+// The waits after wrong answers, in frames: the first (30 s), doubled after each further one,
+// and the longest (5 min).
+inline constexpr std::int64_t gate_first_wait_frames = 30 * frames_per_second;
+inline constexpr std::int64_t gate_longest_wait_frames = 300 * frames_per_second;
 // The wait after the `wrong`-th wrong answer (1 for the first).
 std::int64_t gate_wait_frames(int wrong);
 
@@ -74,8 +75,9 @@ struct GateSpot {
 };
 inline constexpr GateSpot gate_close_spot{436, 64};                                // ujian_tutup
 inline constexpr std::array<GateSpot, 2> gate_word_spots{{{50, 196}, {340, 196}}};  // ujian_kata
-// The two boxes the typed digits show in.
+// The two boxes the typed digits show in, each of a key's size (a digit's label fits it).
 inline constexpr std::array<GateSpot, gate_answer_digits> gate_answer_spots{{{188, 262}, {272, 262}}};
+inline constexpr double gate_answer_w = 80, gate_answer_h = 64;
 // The keys, in the order of their numbers: 0 ... 9, "Hapus", "OK" (ujian_pilihan).
 inline constexpr std::array<GateSpot, gate_key_count> gate_key_spots{{
     {414, 418},                                                  // 0
