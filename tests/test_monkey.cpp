@@ -40,8 +40,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Monkey, ::testing::Values(1u, 2u, 3u, 4u));
 
 // The parental gate on: a child who only taps, or who presses and holds, never leaves the app,
 // and with every kind of touch (holds and drags too) nothing leaves but through a passed gate.
-// 50,000 frames a run here; the 1,000,000-frame runs are `brisamo-monkey --os ios --gate on
-// --taps-only --frames 1000000` and the same with --holds (docs/reliability.md).
+// 50,000 frames a run here; the 1,000,000-frame runs are `brisamo-monkey --gate on --taps-only
+// --frames 1000000` and `brisamo-monkey --os ios --gate on --holds --frames 1000000`
+// (docs/reliability.md).
 struct GateRun {
     std::uint64_t seed;
     enum Touch { taps_only, every_touch, holds } touch;
@@ -58,9 +59,9 @@ TEST_P(MonkeyGate, NothingLeavesTheAppButThroughAPassedGate) {
     options.frames = 50000;
     options.media_dir = BRISAMO_MEDIA_DIR;
     options.gate = true;
-    options.os = OsKind::ios;
     options.taps_only = GetParam().touch == GateRun::taps_only;
     options.holds = GetParam().touch == GateRun::holds;
+    if (options.holds) options.os = OsKind::ios;  // where the gate is on by default
     monkey::Result result = monkey::run(options);
     ASSERT_TRUE(result.ok) << result.violation;
     EXPECT_EQ(result.frames_run, options.frames);
