@@ -25,6 +25,7 @@ Decoded& Decoded::operator=(Decoded&& other) noexcept {
         palette = other.palette;
         error = std::move(other.error);
         top = other.top, bottom = other.bottom, left = other.left, right = other.right;
+        veil = other.veil;
     }
     return *this;
 }
@@ -194,6 +195,20 @@ Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
     out.bottom = mean(0, s->h - 1, 1, 0, frame_w);
     out.left = mean(0, 0, 0, 1, s->h);
     out.right = mean(frame_w - 1, 0, 0, 1, s->h);
+    // A veil: the same translucent opacity all round the edges.
+    auto alpha = [&](int x, int y) {
+        std::uint32_t p = pixel(x, y);
+        std::uint8_t c[4];
+        std::memcpy(c, &p, sizeof c);
+        return c[3];
+    };
+    if (frame_w > 0 && s->h > 0) {
+        const std::uint8_t first = alpha(0, 0);
+        bool even = first > 0 && first < 255;
+        for (int x = 0; even && x < frame_w; ++x) even = alpha(x, 0) == first && alpha(x, s->h - 1) == first;
+        for (int y = 0; even && y < s->h; ++y) even = alpha(0, y) == first && alpha(frame_w - 1, y) == first;
+        if (even) out.veil = first;
+    }
     return out;
 }
 

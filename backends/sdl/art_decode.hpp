@@ -21,13 +21,16 @@ struct SDL_Texture;
 
 namespace brisamo::sdl {
 
-// An image as decoded, with the mean colours of its first frame's edges.
+// An image as decoded, with the mean colours of its first frame's edges and their opacity.
 struct Decoded {
     SDL_Surface* surface = nullptr;  // 8-bit palette or RGBA32; null on failure (then `error`)
     bool indexed = false;            // 8-bit: `palette` gives each index's RGBA32 pixel
     std::array<std::uint32_t, 256> palette{};
     std::string error;
     Rgb top, bottom, left, right;
+    // The one opacity of every pixel on the first frame's edges, where it is translucent (a
+    // veil over the room, such as a dialog's dimmed screen); 0 otherwise.
+    std::uint8_t veil = 0;
 
     Decoded() = default;
     Decoded(Decoded&& other) noexcept;

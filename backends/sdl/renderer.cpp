@@ -122,6 +122,7 @@ std::string Renderer::upload(int image, const Decoded& decoded) {
     slot.h = decoded.height();
     slot.top = decoded.top, slot.bottom = decoded.bottom;
     slot.left = decoded.left, slot.right = decoded.right;
+    slot.veil = decoded.veil;
     return {};
 }
 
@@ -305,6 +306,26 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
     return {};
 }
 
+// The four margins around the room (above, below, left, right), each filled with its colour at
+// `alpha` (255: opaque; else blended over what they show).
+void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha) {
+    PixelRect room = room_pixels(view);
+    const SDL_Rect margins[] = {
+        {0, 0, view.output_w, room.y},
+        {0, room.y + room.h, view.output_w, view.output_h - room.y - room.h},
+        {0, room.y, room.x, room.h},
+        {room.x + room.w, room.y, view.output_w - room.x - room.w, room.h},
+    };
+    SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const SDL_Rect& rect = margins[i];
+        if (rect.w <= 0 || rect.h <= 0) continue;
+        SDL_SetRenderDrawColor(renderer_, colors[i].r, colors[i].g, colors[i].b, alpha);
+        SDL_RenderFillRect(renderer_, &rect);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+}
+
 std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
                                    int backdrop) {
     Rgb top = background, bottom = background, left = background, right = background;
@@ -319,18 +340,7 @@ std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb b
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
         break;  // the lowest covering image; whatever lies over it is the art itself
     }
-    PixelRect room = room_pixels(view);
-    const std::pair<SDL_Rect, Rgb> margins[] = {
-        {{0, 0, view.output_w, room.y}, top},
-        {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h}, bottom},
-        {{0, room.y, room.x, room.h}, left},
-        {{room.x + room.w, room.y, view.output_w - room.x - room.w, room.h}, right},
-    };
-    for (const auto& [rect, color] : margins) {
-        if (rect.w <= 0 || rect.h <= 0) continue;
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, 255);
-        SDL_RenderFillRect(renderer_, &rect);
-    }
+    fill_margins(view, {top, bottom, left, right}, 255);
     // A frame without a backdrop to continue keeps the flat colours.
     if (backdrop >= 0) return draw_continuations(backdrop, view);
     return {};
@@ -385,6 +395,10 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
             PixelRect p = image_pixels(meta, image->x, image->y, view.room);
             SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, t->texture, &src, &dst);
+            if (t->veil > 0 && image->frame == 0 && covers_room(*image)) {
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                fill_margins(view, {t->top, t->bottom, t->left, t->right}, t->veil);
+            }
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -210,16 +210,25 @@ void Interpreter::gate_command(const std::vector<std::string>& words) {
     auto view = outreach::gate_view(runner_->scene());
     if (!view) throw ScriptError{"no parental gate shows to " + what};
     auto centre = [](const media::Box& b) { return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}; };
+    auto press_key = [&](int key, long held_frames) {
+        Point p = centre(view->keys[static_cast<std::size_t>(key)]);
+        press_at(p.x, p.y, held_frames);
+    };
     if (what == "close") {
         Point close = centre(view->close);
         press_at(close.x, close.y, 1);
         return;
     }
-    // pass: the right number held to the end; fail: the first wrong one, held as long.
-    int choice = view->right;
-    if (what == "fail") choice = view->right == 0 ? 1 : 0;
-    Point number = centre(view->choices[static_cast<std::size_t>(choice)]);
-    press_at(number.x, number.y, outreach::gate_hold_frames);
+    if (view->waiting)
+        throw ScriptError{"the parental gate waits " + std::to_string(view->seconds_left) +
+                          " more seconds after a wrong answer and asks nothing to " + what};
+    // pass: what was typed emptied, the answer's two digits typed, "OK" held to the end; fail:
+    // the same with the answer one more (one less for 18), a wrong answer of two digits.
+    const int answer = std::stoi(view->answer);
+    const std::string digits = std::to_string(what == "pass" ? answer : answer == 18 ? 17 : answer + 1);
+    if (!view->typed.empty()) press_key(outreach::gate_clear_key, 1);
+    for (char digit : digits) press_key(digit - '0', 1);
+    press_key(outreach::gate_ok_key, outreach::gate_hold_frames);
 }
 
 void Interpreter::ads_command(const std::vector<std::string>& words) {
