@@ -285,6 +285,7 @@ std::string headless_start_error(const fs::path& media) {
     std::string error;
     auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
     if (runner) error = app::check_media(runner->images(), runner->audio());
+    if (runner && error.empty()) error = media::check_listing(media);
     if (runner && error.empty()) error = media::check_install(media);
     return error;
 }

@@ -136,13 +136,16 @@ void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t*
     }
 }
 
-Decoded decode_art(const std::filesystem::path& path, int frames) {
+Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing) {
     Decoded out;
     // Read safely and its size checked first, so that neither a file that cannot be read nor a
-    // header that claims a huge picture reaches the decoder.
+    // header that claims a huge picture reaches the decoder; then the very bytes to be decoded
+    // against the install's list, as start-up checked the file.
     media::PngSize size;
     auto bytes = media::read_png(path, size, out.error);
     if (!bytes) return out;
+    if (listing)
+        if (out.error = listing->check_bytes(path, *bytes); !out.error.empty()) return out;
     SDL_Surface* loaded =
         IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!loaded) {

@@ -44,7 +44,7 @@ std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::E
     auto sums = media::load_checksums(media_dir, error);
     if (!sums) return error;
     out.media.emplace(*out.images, *out.margins, media_dir, engine, *sums);
-    return {};
+    return out.media->unlisted();
 }
 
 }  // namespace
@@ -98,8 +98,9 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     if (loader.joinable()) loader.join();
     if (!media_error.empty()) return media_error;
     if (!out.text) return error;
+    out.text->check_reads_against(out.media->listing());
     out.renderer = std::make_unique<Renderer>(out.sdl_renderer, *out.images, *out.margins,
-                                              plan.media_dir, *out.text);
+                                              plan.media_dir, *out.text, out.media->listing());
 
     out.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (out.audio_subsystem) out.audio = open_audio_device(engine);

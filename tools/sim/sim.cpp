@@ -146,6 +146,8 @@ void Interpreter::ensure_runner() {
     if (!runner_) throw ScriptError{"cannot start the app: " + error};
     if (std::string missing = app::check_media(runner_->images(), runner_->audio()); !missing.empty())
         throw ScriptError{"cannot start the app: " + missing};
+    if (std::string unlisted = media::check_listing(options_.media_dir); !unlisted.empty())
+        throw ScriptError{"cannot start the app: " + unlisted};
     if (std::string damaged = media::check_install(options_.media_dir); !damaged.empty())
         throw ScriptError{"cannot start the app: " + damaged};
     if (!options_.quiet) runner_->set_trace([this](const std::string& line) { print(line); });
