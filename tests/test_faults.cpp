@@ -153,6 +153,41 @@ void unreadable(const fs::path& file) {
     fs::permissions(file, fs::perms::none);
 }
 
+// Replaces the first `from` in the file's bytes by `to` (or every one, `all`).
+Damage replace_text(std::string from, std::string to, bool all = false) {
+    return [=](const fs::path& file) {
+        std::vector<unsigned char> bytes = read_bytes(file);
+        std::string text(bytes.begin(), bytes.end());
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+            text.replace(at, from.size(), to);
+            if (!all) break;
+        }
+        write_bytes(file, {text.begin(), text.end()});
+    };
+}
+// Keeps the text file's first `count` lines.
+Damage keep_lines(int count) {
+    return [count](const fs::path& file) {
+        std::ifstream in(file);
+        std::string kept;
+        std::string line;
+        for (int n = 0; n < count && std::getline(in, line); ++n) kept += line + "\n";
+        in.close();
+        write_bytes(file, {kept.begin(), kept.end()});
+    };
+}
+// Two damages at once: `first` on the case's file, `then` on `other` (relative to the media
+// folder).
+Damage and_on(Damage first, std::string other, Damage then) {
+    return [=](const fs::path& file) {
+        first(file);
+        fs::path media = file.parent_path();
+        while (!fs::exists(media / "checksums.txt") && media.has_parent_path() && media != media.parent_path())
+            media = media.parent_path();
+        then(media / other);
+    };
+}
+
 // PNG chunks: every chunk's data rewritten by `change` (type, data), its CRC-32 made to fit, so
 // that only the install's own checksum can tell.
 Damage png_chunk(std::string type, std::function<void(std::vector<unsigned char>&)> change) {
@@ -264,6 +299,25 @@ const DamagedInstall damaged_installs[] = {
     {"font_em_nan", "font/font0@2x.txt", set_word("font 2", 2, "nan"), "font0@2x.txt", true},
     {"font_advance_inf", "font/font0@2x.txt", set_word("glyph 48", 8, "inf"), "font0@2x.txt", true},
     {"font_atlas_png_claims_20000_square", "font/font0@2x.png", png_claims_size(20000, 20000), "font0@2x.png", true},
+    // A file the checksums leave out would never be checked: the list must name every file.
+    {"checksum_list_lacks_a_song", "checksums.txt", drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_noisy_song", "checksums.txt",
+     and_on(drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", ogg_pages_randomised), "snd/lagu3.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_narration", "checksums.txt", drop_line("snd/soundd2.ogg"), "snd/soundd2.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_damaged_picture", "checksums.txt",
+     and_on(drop_line("img/2x/od1.png"), "img/2x/od1.png", png_pixels_scrambled), "img/2x/od1.png", true, "does not list"},
+    {"checksum_list_lacks_a_continuation", "checksums.txt", drop_line("img/3x/margin/obdoa-below.png"),
+     "obdoa-below.png", true, "does not list"},
+    {"checksum_list_lacks_a_font_atlas", "checksums.txt", drop_line("font/font0@6x.png"), "font0@6x.png", true, "does not list"},
+    {"checksum_list_cut_after_200_lines", "checksums.txt", keep_lines(200), "checksums.txt", true, "does not list"},
+    // Bytes that are no text, each named with its file and line, escaped: one printable line.
+    {"font_metrics_random_bytes", "font/font0@2x.txt", random_bytes, "font0@2x.txt", true},
+    {"image_list_nul_in_a_name", "images.txt", replace_text("od1 540", std::string("od1\0x 540", 9)), "images.txt:", true, "NUL"},
+    {"sound_list_nul_in_a_path", "sounds.txt", replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0../lagu3.ogg", 26)),
+     "sounds.txt:", true, "NUL"},
+    {"checksum_list_nul_in_a_path", "checksums.txt", replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0", 14)),
+     "checksums.txt:", true, "NUL"},
+    {"image_list_cr_line_ends", "images.txt", replace_text("\n", "\r", true), "images.txt", true, "CRC-32"},
 };
 
 // Pictures whose header is whole but whose image data is cut off: refused at start-up, before

@@ -15,6 +15,7 @@
 #include "engine/audio/engine.hpp"
 #include "engine/clock.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/front_end.hpp"
 #include "backends/sdl/sdl_services.hpp"
@@ -29,7 +30,7 @@ constexpr int window_w_points = 405, window_h_points = 720;
 constexpr double reopen_seconds = 2;  // how often a missing audio output is looked for
 
 int fail(const std::string& line) {
-    std::fprintf(stderr, "brisamo: %s\n", line.c_str());
+    text::print_error_line("brisamo", line);
     return 1;
 }
 
@@ -117,7 +118,9 @@ struct DesktopEvents {
 
 }  // namespace
 
-int run_desktop(const AppDefinition& app, const Options& options) {
+namespace {
+
+int run(const AppDefinition& app, const Options& options) {
     audio::Engine engine;  // outlives the audio device, whose callback renders it
     Started sdl;
     if (std::string error = start_sdl(sdl); !error.empty()) return fail(error);
@@ -233,6 +236,12 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
     std::fflush(stdout);
     return 0;
+}
+
+}  // namespace
+
+int run_desktop(const AppDefinition& app, const Options& options) {
+    return text::exit_code_reporting_memory("brisamo", [&] { return run(app, options); });
 }
 
 }  // namespace brisamo::sdl

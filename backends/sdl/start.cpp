@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
 #include "backends/sdl/audio_device.hpp"
 
 namespace brisamo::sdl {
@@ -73,12 +75,18 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
                       Started& out) {
     // A recording found damaged while it plays ends its voice with one line, as a start-up
     // fault would be reported.
-    engine.set_fault_log([](const std::string& line) { std::fprintf(stderr, "brisamo: %s\n", line.c_str()); });
+    engine.set_fault_log([](const std::string& line) { text::print_error_line("brisamo", line); });
     // The engine is handed back to this thread before anything else touches it.
     std::string media_error, error;
     std::thread loader;
     if (plan.load_beside_window)
-        loader = std::thread([&] { media_error = load_media(app, plan, engine, out); });
+        loader = std::thread([&] {
+            try {
+                media_error = load_media(app, plan, engine, out);
+            } catch (const std::bad_alloc& e) {  // told on this thread, as the main thread's are
+                media_error = std::string("not enough memory: ") + e.what();
+            }
+        });
     else if (media_error = load_media(app, plan, engine, out); !media_error.empty())
         return media_error;
     struct Join {
@@ -92,7 +100,11 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
                                   plan.window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!out.window) return std::string("cannot create the window: ") + SDL_GetError();
     out.sdl_renderer = SDL_CreateRenderer(out.window, -1, plan.renderer_flags);
-    if (!out.sdl_renderer) return std::string("cannot create a renderer: ") + SDL_GetError();
+    if (!out.sdl_renderer) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return std::string("cannot create a renderer with the video driver ") +
+               (driver ? driver : "(none)") + ": " + SDL_GetError();
+    }
     SDL_EnableScreenSaver();
     out.text = TextPainter::load(out.sdl_renderer, plan.media_dir, error);
     if (loader.joinable()) loader.join();

@@ -75,6 +75,11 @@ std::unique_ptr<Reader> open_file(const std::filesystem::path& path, ReadError& 
     // A FIFO would block the open until a writer came, a device could be read for ever: the
     // kind is checked before opening, and again on what was opened, in case the file was
     // replaced in between (the open does not wait on a FIFO, whose reads then find nothing).
+    // A NUL would end the name the system sees early, so another file would be opened.
+    if (path.native().find('\0') != std::string::npos) {
+        error = {ReadError::Kind::failed, "the path holds a NUL byte"};
+        return nullptr;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         error = error_from(errno);

@@ -1,6 +1,7 @@
 #include "tools/sim/sim.hpp"
 
 #include <cmath>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "backends/headless/headless.hpp"
 #include "engine/audio/wav.hpp"
 #include "engine/media/integrity.hpp"
+#include "engine/text/error_line.hpp"
 #include "engine/text/json.hpp"
 #include "engine/text/number.hpp"
 #include "outreach/gate.hpp"
@@ -442,10 +444,13 @@ int run_script(std::string_view script, std::string_view script_name, const Opti
         number = 0;
         interpreter.finish();
     } catch (const ScriptError& e) {
-        err << script_name;
-        if (number > 0) err << ":" << number;
-        err << ": " << e.message << '\n';
+        err << text::error_line(std::string(script_name) +
+                                (number > 0 ? ":" + std::to_string(number) : "") + ": " + e.message)
+            << '\n';
         return 2;
+    } catch (const std::bad_alloc& e) {
+        err << "brisamo-sim: not enough memory: " << e.what() << '\n';
+        return 1;
     }
     return 0;
 }
