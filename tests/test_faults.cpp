@@ -36,6 +36,7 @@
 #include "shell/toolkit.hpp"
 #include "tests/test_audio_fixtures.hpp"
 #include "tools/monkey/monkey.hpp"
+#include "tools/sim/sim.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -465,6 +466,80 @@ TEST_P(SoundInstalls, StartOnBothBackends) {
 
 INSTANTIATE_TEST_SUITE_P(Installs, SoundInstalls, ::testing::ValuesIn(sound_variants),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// ---- files the programs write ----------------------------------------------------------------
+
+// A folder on a file system of its own, 64 KiB, filled to a few KiB short of full (a tmpfs;
+// mounting one needs root, without it there is none).
+class FullDisk {
+public:
+    FullDisk() : dir_(fs::temp_directory_path() / ("brisamo-full-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 &&
+                   std::system(("mount -t tmpfs -o size=64k tmpfs " + dir_.string() + " 2>/dev/null").c_str()) == 0;
+        if (mounted_) write_bytes(dir_ / "fill", std::vector<unsigned char>(56 * 1024, 1));
+    }
+    ~FullDisk() {
+        if (mounted_) (void)std::system(("umount " + dir_.string()).c_str());
+        fs::remove_all(dir_);
+    }
+    bool mounted() const { return mounted_; }
+    const fs::path& dir() const { return dir_; }
+    // What the folder holds beside the fill.
+    std::vector<std::string> left() const {
+        std::vector<std::string> out;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+            if (e.path().filename() != "fill") out.push_back(e.path().filename().string());
+        return out;
+    }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+// Every file a program writes is written whole or not at all: a full disk or a device that
+// takes nothing is one line naming the file and a failing exit, and no partial file is left.
+TEST(OutputFaults, AFullDiskIsOneLineAndLeavesNothingPartial) {
+    FullDisk disk;
+    if (disk.mounted()) {
+        // The simulator's mixed audio, a WAV far larger than the room left.
+        std::ostringstream out, err;
+        sim::Options options;
+        options.media_dir = BRISAMO_MEDIA_DIR;
+        options.audio_out = (disk.dir() / "song.wav").string();
+        EXPECT_EQ(sim::run_script("tap osolawat\nframes 3\ntap j1sol\nseconds 4\n", "full.sim", options, out, err), 2);
+        EXPECT_EQ(err.str(), "full.sim: " + options.audio_out.string() + ": cannot be written (write: No space left on device)\n");
+        EXPECT_EQ(disk.left(), std::vector<std::string>{});
+    }
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string named;
+        bool needs_disk;
+    };
+    const std::string shot = (disk.dir() / "shot.png").string();
+    const Case cases[] = {
+        {"screenshot_on_a_full_disk", {"--screenshot", shot}, shot + ": cannot be written", true},
+        {"screen_list_on_dev_full", {"--screens", "/dev/full"}, "/dev/full: cannot be written", false},
+        {"screenshot_on_dev_full", {"--screenshot", "/dev/full"}, "/dev/full: cannot be written", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_disk && !disk.mounted()) continue;
+        std::vector<std::string> args = {"--frames", "20"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Exit exit = run_desktop(args, "dummy");
+        EXPECT_EQ(exit.code, 1);
+        const std::vector<std::string> lines = error_lines(exit);
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+        EXPECT_EQ(lines[0].find("brisamo: " + c.named), 0u) << lines[0];
+        if (c.needs_disk) {
+            EXPECT_EQ(disk.left(), std::vector<std::string>{});
+        }
+    }
+}
 
 // ---- the app on a real backend, running ----------------------------------------------------
 

@@ -5,15 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/clock.hpp"
+#include "engine/media/storage.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/text/error_line.hpp"
 #include "backends/sdl/audio_device.hpp"
@@ -72,16 +75,56 @@ double seconds_now() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-bool save_screenshot(SDL_Renderer* renderer, const std::string& file) {
+// An SDL stream that PNG saving writes into memory, so that the file is written whole, or not
+// at all, by write_whole_file.
+struct MemoryOut {
+    std::vector<unsigned char> bytes;
+    Sint64 at = 0;
+
+    static MemoryOut& of(SDL_RWops* rw) { return *static_cast<MemoryOut*>(rw->hidden.unknown.data1); }
+    static size_t write(SDL_RWops* rw, const void* from, size_t size, size_t count) {
+        MemoryOut& m = of(rw);
+        const std::size_t n = size * count;
+        if (m.bytes.size() < static_cast<std::size_t>(m.at) + n) m.bytes.resize(static_cast<std::size_t>(m.at) + n);
+        std::memcpy(m.bytes.data() + m.at, from, n);
+        m.at += static_cast<Sint64>(n);
+        return count;
+    }
+    static Sint64 seek(SDL_RWops* rw, Sint64 offset, int whence) {
+        MemoryOut& m = of(rw);
+        const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? m.at : static_cast<Sint64>(m.bytes.size());
+        if (base + offset < 0) return -1;
+        return m.at = base + offset;
+    }
+    static Sint64 size(SDL_RWops* rw) { return static_cast<Sint64>(of(rw).bytes.size()); }
+    static int close(SDL_RWops* rw) {
+        SDL_FreeRW(rw);
+        return 0;
+    }
+};
+
+// The shown frame as a PNG file; "" or one line naming the file and the fault.
+std::string save_screenshot(SDL_Renderer* renderer, const std::string& file) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                                   surface->pitch) == 0 &&
-              IMG_SavePNG(surface, file.c_str()) == 0;
+    if (!surface) return "cannot make the screenshot " + file + ": " + SDL_GetError();
+    MemoryOut png;
+    SDL_RWops* out = SDL_AllocRW();
+    bool made = out != nullptr;
+    if (out) {
+        out->write = MemoryOut::write;
+        out->seek = MemoryOut::seek;
+        out->size = MemoryOut::size;
+        out->close = MemoryOut::close;
+        out->hidden.unknown.data1 = &png;
+        made = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                                    surface->pitch) == 0 &&
+               IMG_SavePNG_RW(surface, out, 1) == 0;
+    }
     SDL_FreeSurface(surface);
-    return ok;
+    if (!made) return "cannot make the screenshot " + file + ": " + SDL_GetError();
+    return media::write_whole_file(file, png.bytes);
 }
 
 // What the desktop itself does with an event beside the front end: quitting, pausing on a
@@ -191,7 +234,8 @@ int run(const AppDefinition& app, const Options& options) {
             front.frame(sdl.audio != 0);
             if (screens.is_open() && app.screen_name(scene) != screen) {
                 screen = app.screen_name(scene);
-                screens << screen << std::endl;
+                if (!(screens << screen << std::endl))  // a full disk, /dev/full
+                    return fail(options.screens + ": cannot be written");
             }
             clock.ran();
             if (options.frames && frame >= options.frames) events.quit = true;
@@ -229,9 +273,9 @@ int run(const AppDefinition& app, const Options& options) {
 
     if (!options.screenshot.empty()) {
         if (std::string error = front.render_again(); !error.empty()) return fail(error);
-        if (!save_screenshot(sdl.sdl_renderer, options.screenshot))
-            return fail("cannot write the screenshot " + options.screenshot + ": " +
-                        SDL_GetError());
+        if (std::string error = save_screenshot(sdl.sdl_renderer, options.screenshot);
+            !error.empty())
+            return fail(error);
     }
     if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
     std::fflush(stdout);
