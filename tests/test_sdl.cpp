@@ -791,6 +791,9 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         {"--frames", "0"},              {"--frames", "ten"},        {"--frames"},
         {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
         {"--fullscreen"},               {"--media", ""},
+        {"--tap", "nan,nan@1"},         {"--tap", "inf,2@1"},       {"--tap", "1,1e308@1"},
+        {"--tap", "-100001,2@1"},       {"--device", "1080x2400@nan"}, {"--device", "1080x2400@inf"},
+        {"--device", "1080x2400@1e308"}, {"--device", "1e308x2400@420"},
         {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
         {"--gate", "yes"},              {"--gate"},                 {"--screens", ""},
     };
