@@ -541,6 +541,41 @@ TEST(OutputFaults, AFullDiskIsOneLineAndLeavesNothingPartial) {
     }
 }
 
+// ---- too little memory -----------------------------------------------------------------------
+
+// The desktop program with its address space capped at sizes where start-up, the first frames
+// or the song page run out: never an abort or an uncaught exception, at most one line of its
+// own beside what the system's graphics libraries print, and exit 1 when it stops. (A GL driver
+// that aborts inside itself, as Mesa's llvmpipe does at a few hundred MiB, is beyond the app.)
+TEST(OutOfMemory, IsOneLineOfTheAppsOwnAndExit1) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any cap leaves";
+#endif
+    int stopped = 0;
+    for (const int mib : {30, 40, 45, 50, 60, 80}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        const Exit exit = run_desktop({"--frames", "60", "--tap", "40,300@5"}, "dummy", false,
+                                      "prlimit --as=" + std::to_string(mib << 20));
+        std::vector<std::string> own;
+        for (const std::string& line : error_lines(exit))
+            if (!line.empty() && line.rfind("libEGL", 0) != 0) own.push_back(line);
+        ASSERT_TRUE(exit.code == 0 || exit.code == 1) << exit.code << ::testing::PrintToString(exit.stderr_lines);
+        if (exit.code == 0) {
+            EXPECT_EQ(own, std::vector<std::string>{});
+            continue;
+        }
+        ++stopped;
+        ASSERT_EQ(own.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+        EXPECT_EQ(own[0].rfind("brisamo: ", 0), 0u) << own[0];
+        EXPECT_TRUE(own[0].find("not enough memory") != std::string::npos ||
+                    own[0].find("Out of memory") != std::string::npos ||
+                    own[0].find("cannot create") != std::string::npos)
+            << own[0];
+    }
+    EXPECT_GT(stopped, 0) << "no cap was tight enough to test anything";
+}
+
 // ---- the app on a real backend, running ----------------------------------------------------
 
 std::unique_ptr<headless::Runner> start_app() {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "engine/media/integrity.hpp"
@@ -79,16 +80,21 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     // The engine is handed back to this thread before anything else touches it.
     std::string media_error, error;
     std::thread loader;
-    if (plan.load_beside_window)
-        loader = std::thread([&] {
-            try {
-                media_error = load_media(app, plan, engine, out);
-            } catch (const std::bad_alloc& e) {  // told on this thread, as the main thread's are
-                media_error = std::string("not enough memory: ") + e.what();
-            }
-        });
-    else if (media_error = load_media(app, plan, engine, out); !media_error.empty())
-        return media_error;
+    auto load = [&] {
+        try {
+            media_error = load_media(app, plan, engine, out);
+        } catch (const std::bad_alloc& e) {  // told on the loader thread as on the main thread
+            media_error = std::string("not enough memory: ") + e.what();
+        }
+    };
+    if (plan.load_beside_window) {
+        try {
+            loader = std::thread(load);
+        } catch (const std::system_error&) {  // no thread to be had: one after the other
+        }
+    }
+    if (!loader.joinable())
+        if (load(); !media_error.empty()) return media_error;
     struct Join {
         std::thread& t;
         ~Join() {
