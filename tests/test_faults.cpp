@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -738,6 +740,47 @@ TEST(DisplayChanges, WhileDraggingTheKnob) {
     int voices = 0;
     for (const audio::VoiceInfo& v : runner->audio().voices()) voices += v.sound == "lagu5";
     EXPECT_EQ(voices, 1);
+}
+
+// Song 3's page art replaced by another valid picture (song 1's, the same size) once the
+// desktop program has checked its install: when the page opens the picture read is not the one
+// checked, and the program ends with one line naming it, instead of drawing the wrong one.
+TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    MediaCopy copy("picture-replaced");
+    auto taps = start_app();
+    ASSERT_TRUE(taps);
+    const auto songs = taps->scene().press_centre("osolawat");
+    ASSERT_TRUE(songs);
+    tap(*taps, songs->x, songs->y);
+    taps->frames(3);
+    const auto title = taps->scene().press_centre(shell::family_name("j#sol", 3));
+    ASSERT_TRUE(title);
+    const fs::path screens = copy.dir() / "screens.txt";
+    auto at = [](double x, double y, int frame) {
+        return std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(frame);
+    };
+    // The song list after 1 s, the page after 4 s: long after the install's check.
+    Exit exit;
+    std::thread program([&] {
+        exit = run_desktop({"--media", copy.dir().string(), "--frames", "300", "--screens", screens.string(),
+                            "--tap", at(songs->x, songs->y, 60), "--tap", at(title->x, title->y, 240)},
+                           "dummy");
+    });
+    for (int i = 0; i < 200 && (!fs::exists(screens) || fs::file_size(screens) == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first frame's checks done
+    for (const char* scale : {"2x", "3x"}) {
+        const fs::path art = copy.dir() / "img" / scale / "o_3sol.png";
+        const fs::path other = copy.dir() / "img" / scale / "o_3sol.new";
+        write_bytes(other, read_bytes(copy.dir() / "img" / scale / "o_1sol.png"));
+        fs::rename(other, art);
+    }
+    program.join();
+    EXPECT_EQ(exit.code, 1);
+    const std::vector<std::string> lines = error_lines(exit);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+    EXPECT_NE(lines[0].find("o_3sol.png: damaged: changed on storage since start-up"), std::string::npos) << lines[0];
 }
 
 // Half an hour each of two songs looped, on the virtual clock (the 24-hour run is the command
