@@ -559,9 +559,11 @@ TEST(OutOfMemory, IsOneLineOfTheAppsOwnAndExit1) {
         SCOPED_TRACE(std::to_string(mib) + " MiB");
         const Exit exit = run_desktop({"--frames", "60", "--tap", "40,300@5"}, "dummy", false,
                                       "prlimit --as=" + std::to_string(mib << 20));
+        // The graphics and PNG libraries say what they could not get, lines of their own
+        // ("libEGL warning: ...", "libpng error: ..."); the rest is the app's.
         std::vector<std::string> own;
         for (const std::string& line : error_lines(exit))
-            if (!line.empty() && line.rfind("libEGL", 0) != 0) own.push_back(line);
+            if (!line.empty() && line.rfind("lib", 0) != 0) own.push_back(line);
         ASSERT_TRUE(exit.code == 0 || exit.code == 1) << exit.code << ::testing::PrintToString(exit.stderr_lines);
         if (exit.code == 0) {
             EXPECT_EQ(own, std::vector<std::string>{});

@@ -20,6 +20,7 @@
 #include "backends/sdl/media_later.hpp"
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/present.hpp"
+#include "backends/sdl/timing.hpp"
 #include "backends/sdl/view.hpp"
 #include "scene_fixture.hpp"
 #include "test_audio_fixtures.hpp"
@@ -761,6 +762,24 @@ TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
     std::filesystem::remove(dir / "img" / "2x" / "margin" / "page-above.png");
     EXPECT_NE(check_margins(margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// Underruns are told once a burst: a line when a second has passed without another, counting
+// the burst's underruns and its span; none while it goes on, none without underruns.
+TEST(SdlTiming, UnderrunsAreToldOneLineABurst) {
+    UnderrunBursts bursts;
+    const struct {
+        std::uint64_t count;
+        double now;
+        std::string line;
+    } turns[] = {
+        {0, 0.0, ""}, {0, 5.0, ""},                      // none yet
+        {2, 5.1, ""}, {5, 5.5, ""}, {5, 6.4, ""},        // a burst, still within its second
+        {5, 6.6, "audio: ran short 5 times over 0.40 s (the main thread came late)"},
+        {5, 9.0, ""},                                    // told once
+        {6, 9.1, ""}, {6, 10.2, "audio: ran short 1 times over 0.00 s (the main thread came late)"},
+    };
+    for (const auto& t : turns) EXPECT_EQ(bursts.update(t.count, t.now), t.line) << t.now;
 }
 
 TEST(SdlOptions, FlagsAndTheirFaults) {

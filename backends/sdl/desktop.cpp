@@ -211,6 +211,7 @@ int run(const AppDefinition& app, const Options& options) {
     FrameClock clock;
     clock.start(seconds_now());
     double next_reopen = 0;
+    UnderrunBursts underruns;
     while (!events.quit) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -241,6 +242,8 @@ int run(const AppDefinition& app, const Options& options) {
             if (options.frames && frame >= options.frames) events.quit = true;
         }
         engine.pump();
+        if (std::string line = underruns.update(engine.underruns(), now); !line.empty())
+            SDL_Log("%s", line.c_str());
         if (scene.ended()) break;
         if (!sdl.audio && sdl.audio_subsystem && (events.audio_device_added || now >= next_reopen)) {
             events.audio_device_added = false;
@@ -277,7 +280,10 @@ int run(const AppDefinition& app, const Options& options) {
             !error.empty())
             return fail(error);
     }
-    if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
+    if (options.timing)
+        std::printf("peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\n", peak_rss_kib(),
+                    static_cast<unsigned long long>(engine.underruns()),
+                    static_cast<unsigned long long>(engine.lock_stats().render_misses));
     std::fflush(stdout);
     return 0;
 }
