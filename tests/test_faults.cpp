@@ -785,6 +785,41 @@ TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
     EXPECT_NE(lines[0].find("o_3sol.png: damaged: changed on storage since start-up"), std::string::npos) << lines[0];
 }
 
+// A device that is open but hardly plays (SDL's disk driver asked to wait a second between
+// buffers, as a sound server that went away or has just come back and does not play yet): the
+// song keeps its place with the frames, as with a device that plays, instead of standing still.
+TEST(AudioDeviceStalled, TheSongKeepsItsPlace) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    auto taps = start_app();
+    ASSERT_TRUE(taps);
+    const auto songs = taps->scene().press_centre("osolawat");
+    ASSERT_TRUE(songs);
+    tap(*taps, songs->x, songs->y);
+    taps->frames(3);
+    const auto title = taps->scene().press_centre(shell::family_name("j#sol", 3));
+    ASSERT_TRUE(title);
+    auto at = [](double x, double y, int frame) {
+        return std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(frame);
+    };
+    // The program's --timing tells where each voice stands at the end (stdout, which the
+    // desktop fixture drops).
+    const fs::path out = fs::temp_directory_path() / ("brisamo-stalled-" + std::to_string(::getpid()) + ".txt");
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
+                                "SDL_DISKAUDIOFILE=/dev/null "
+                                "SDL_DISKAUDIODELAY=1000 timeout 60 " + desktop_program().string() +
+                                " --frames 600 --timing --tap " + at(songs->x, songs->y, 10) + " --tap " +
+                                at(title->x, title->y, 30) + " >" + out.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream timing(out);
+    double seconds = -1;
+    for (std::string key, sound; timing >> key;)
+        if (key == "voice" && timing >> sound && sound == "lagu3") timing >> seconds;
+    fs::remove(out);
+    // The song's voice starts in frame 32 (the title's press is released in frame 31): 568
+    // frames of it, 9.47 s, by the end of frame 600.
+    EXPECT_NEAR(seconds, 568.0 / 60, 0.5);
+}
+
 // Half an hour each of two songs looped, on the virtual clock (the 24-hour run is the command
 // `brisamo-monkey --loop-hours 24`). Two songs of different lengths, so the wraps fall at
 // different places within a frame.

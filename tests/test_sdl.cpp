@@ -782,6 +782,24 @@ TEST(SdlTiming, UnderrunsAreToldOneLineABurst) {
     for (const auto& t : turns) EXPECT_EQ(bursts.update(t.count, t.now), t.line) << t.now;
 }
 
+// An open device that stops asking for buffers is seen after stall_frames frames: the frames it
+// missed are moved on at once, then one a frame, until it asks again; none while it plays, is
+// paused by the app or is closed (the loop's own silent clock runs then).
+TEST(SdlTiming, AStalledDeviceIsMadeUpForFrameByFrame) {
+    DeviceWatch watch;
+    int unheard = 0;
+    std::uint64_t callbacks = 0;
+    for (int frame = 0; frame < 100; ++frame) unheard += watch.unheard_frames(true, ++callbacks);
+    EXPECT_EQ(unheard, 0) << "a device that plays";
+    for (int frame = 1; frame < DeviceWatch::stall_frames; ++frame)
+        EXPECT_EQ(watch.unheard_frames(true, callbacks), 0) << frame;
+    EXPECT_EQ(watch.unheard_frames(true, callbacks), DeviceWatch::stall_frames - 1);
+    for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(watch.unheard_frames(true, callbacks), 1);
+    EXPECT_EQ(watch.unheard_frames(true, ++callbacks), 0) << "it plays again";
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(watch.unheard_frames(false, callbacks), 0) << "closed or paused";
+    EXPECT_EQ(watch.unheard_frames(true, callbacks), 0) << "a device just opened or resumed is given its time";
+}
+
 TEST(SdlOptions, FlagsAndTheirFaults) {
     auto parse = [](std::vector<std::string_view> args, std::string& error) {
         return parse_options(args, error);

@@ -212,6 +212,7 @@ int run(const AppDefinition& app, const Options& options) {
     clock.start(seconds_now());
     double next_reopen = 0;
     UnderrunBursts underruns;
+    DeviceWatch device;
     while (!events.quit) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -233,6 +234,10 @@ int run(const AppDefinition& app, const Options& options) {
                 if (tap.frame + tap.hold == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
             }
             front.frame(sdl.audio != 0);
+            // A device the app paused (a phone's minimised window) is silent by intent: the
+            // song stands still with it.
+            const bool playing = sdl.audio && SDL_GetAudioDeviceStatus(sdl.audio) == SDL_AUDIO_PLAYING;
+            front.mix_silently(device.unheard_frames(playing, audio_callbacks()));
             if (screens.is_open() && app.screen_name(scene) != screen) {
                 screen = app.screen_name(scene);
                 if (!(screens << screen << std::endl))  // a full disk, /dev/full
@@ -284,6 +289,9 @@ int run(const AppDefinition& app, const Options& options) {
         std::printf("peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\n", peak_rss_kib(),
                     static_cast<unsigned long long>(engine.underruns()),
                     static_cast<unsigned long long>(engine.lock_stats().render_misses));
+    if (options.timing)  // where each voice stands at the end, in seconds
+        for (const audio::VoiceInfo& voice : engine.voices())
+            std::printf("voice %s %.3f\n", voice.sound.c_str(), voice.position);
     std::fflush(stdout);
     return 0;
 }

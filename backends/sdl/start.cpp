@@ -77,6 +77,9 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     // A recording found damaged while it plays ends its voice with one line, as a start-up
     // fault would be reported.
     engine.set_fault_log([](const std::string& line) { text::print_error_line("brisamo", line); });
+    // A device's main thread shares the phone's cores with whatever else runs: the rings start
+    // as deep as they go, so that a stall of up to 1.37 s is never heard.
+    engine.keep_ahead(audio::Engine::ring_frames);
     // The engine is handed back to this thread before anything else touches it.
     std::string media_error, error;
     std::thread loader;

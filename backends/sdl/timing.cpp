@@ -21,6 +21,20 @@ std::int64_t process_cpu_ns() {
     return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+int DeviceWatch::unheard_frames(bool open, std::uint64_t callbacks) {
+    if (!open || callbacks != seen_) {  // none open (the loop's own silent clock), or it plays
+        seen_ = callbacks;
+        quiet_ = 0;
+        stalled_ = false;
+        return 0;
+    }
+    ++quiet_;
+    if (stalled_) return 1;
+    if (quiet_ < stall_frames) return 0;
+    stalled_ = true;
+    return quiet_ - 1;  // the device's last buffer covered about one frame after it
+}
+
 std::string UnderrunBursts::update(std::uint64_t underruns, double now) {
     if (underruns > seen_) {
         if (!in_burst_) {

@@ -732,6 +732,8 @@ std::uint64_t Engine::underruns() const { return state_->underruns.load(); }
 
 int Engine::frames_ahead() const { return state_->ahead; }
 
+void Engine::keep_ahead(int frames) { state_->ahead = std::clamp(frames, ring_start_frames, ring_frames); }
+
 Engine::LockStats Engine::lock_stats() const {
     return {state_->render_misses.load(),
             std::chrono::duration<double>(state_->longest_hold).count()};

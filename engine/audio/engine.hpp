@@ -147,6 +147,10 @@ public:
     // How many frames each voice's ring is kept filled to now (ring_start_frames, doubled after
     // each underrun up to ring_frames).
     int frames_ahead() const;
+    // Keeps `frames` (within [ring_start_frames, ring_frames]) ready from now on: a device's
+    // build, whose main thread shares a phone's busy cores, starts deep rather than after its
+    // first gap. Main thread.
+    void keep_ahead(int frames);
     // How render() and the main thread have shared the voices: the renders that found the lock
     // taken (each rendered silence) and the longest time the main thread has held it.
     struct LockStats {
