@@ -213,6 +213,7 @@ int run(const AppDefinition& app, const Options& options) {
     double next_reopen = 0;
     UnderrunBursts underruns;
     DeviceWatch device;
+    std::string screens_fault;  // --screens could not be written: the app ends with it
     while (!events.quit) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -240,8 +241,10 @@ int run(const AppDefinition& app, const Options& options) {
             front.mix_silently(device.unheard_frames(playing, audio_callbacks()));
             if (screens.is_open() && app.screen_name(scene) != screen) {
                 screen = app.screen_name(scene);
-                if (!(screens << screen << std::endl))  // a full disk, /dev/full
-                    return fail(options.screens + ": cannot be written");
+                if (!(screens << screen << std::endl)) {  // a full disk, /dev/full
+                    screens_fault = options.screens + ": cannot be written";
+                    events.quit = true;
+                }
             }
             clock.ran();
             if (options.frames && frame >= options.frames) events.quit = true;
@@ -279,6 +282,7 @@ int run(const AppDefinition& app, const Options& options) {
         }
     }
 
+    if (!screens_fault.empty()) return fail(screens_fault);
     if (!options.screenshot.empty()) {
         if (std::string error = front.render_again(); !error.empty()) return fail(error);
         if (std::string error = save_screenshot(sdl.sdl_renderer, options.screenshot);
