@@ -750,14 +750,11 @@ TEST(DisplayChanges, WhileDraggingTheKnob) {
 TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
     if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
     MediaCopy copy("picture-replaced");
-    auto taps = start_app();
-    ASSERT_TRUE(taps);
-    const auto songs = taps->scene().press_centre("osolawat");
-    ASSERT_TRUE(songs);
-    tap(*taps, songs->x, songs->y);
-    taps->frames(3);
-    const auto title = taps->scene().press_centre(shell::family_name("j#sol", 3));
-    ASSERT_TRUE(title);
+    auto app = start_app();
+    ASSERT_TRUE(app);
+    const auto taps = open_song_page(*app, 3);  // the songs button's and song 3's title's places
+    ASSERT_EQ(taps.size(), 2u);
+    const std::pair<double, double> songs = taps[0], title = taps[1];
     const fs::path screens = copy.dir() / "screens.txt";
     auto at = [](double x, double y, int frame) {
         return std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(frame);
@@ -766,7 +763,7 @@ TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
     Exit exit;
     std::thread program([&] {
         exit = run_desktop({"--media", copy.dir().string(), "--frames", "300", "--screens", screens.string(),
-                            "--tap", at(songs->x, songs->y, 60), "--tap", at(title->x, title->y, 240)},
+                            "--tap", at(songs.first, songs.second, 60), "--tap", at(title.first, title.second, 240)},
                            "dummy");
     });
     for (int i = 0; i < 200 && (!fs::exists(screens) || fs::file_size(screens) == 0); ++i)
@@ -790,14 +787,11 @@ TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
 // song keeps its place with the frames, as with a device that plays, instead of standing still.
 TEST(AudioDeviceStalled, TheSongKeepsItsPlace) {
     if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
-    auto taps = start_app();
-    ASSERT_TRUE(taps);
-    const auto songs = taps->scene().press_centre("osolawat");
-    ASSERT_TRUE(songs);
-    tap(*taps, songs->x, songs->y);
-    taps->frames(3);
-    const auto title = taps->scene().press_centre(shell::family_name("j#sol", 3));
-    ASSERT_TRUE(title);
+    auto app = start_app();
+    ASSERT_TRUE(app);
+    const auto taps = open_song_page(*app, 3);  // the songs button's and song 3's title's places
+    ASSERT_EQ(taps.size(), 2u);
+    const std::pair<double, double> songs = taps[0], title = taps[1];
     auto at = [](double x, double y, int frame) {
         return std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(frame);
     };
@@ -807,8 +801,8 @@ TEST(AudioDeviceStalled, TheSongKeepsItsPlace) {
     const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
                                 "SDL_DISKAUDIOFILE=/dev/null "
                                 "SDL_DISKAUDIODELAY=1000 timeout 60 " + desktop_program().string() +
-                                " --frames 600 --timing --tap " + at(songs->x, songs->y, 10) + " --tap " +
-                                at(title->x, title->y, 30) + " >" + out.string() + " 2>/dev/null";
+                                " --frames 600 --timing --tap " + at(songs.first, songs.second, 10) + " --tap " +
+                                at(title.first, title.second, 30) + " >" + out.string() + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream timing(out);
     double seconds = -1;
