@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/draw.hpp"
+#include "engine/media/integrity.hpp"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -42,9 +43,11 @@ struct Decoded {
     int height() const;
 };
 
-// Reads `path` safely (its size checked before the decoder sees it) and decodes it; `frames`
-// is how many frames stand side by side in it, for the edge colours.
-Decoded decode_art(const std::filesystem::path& path, int frames);
+// Reads `path` safely (its size checked before the decoder sees it), checks the bytes read
+// against the install's checksums (`listing`; a file of its own, a test's, has none: nullptr),
+// so that a file replaced since start-up is refused instead of shown, and decodes them;
+// `frames` is how many frames stand side by side in it, for the edge colours.
+Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing);
 // The same for a surface the loader made (taken over; `name` names it in an error).
 Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames);
 

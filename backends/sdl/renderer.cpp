@@ -20,9 +20,10 @@
 namespace brisamo::sdl {
 
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
-                   const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text)
+                   const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text,
+                   const media::Listing& listing)
     : renderer_(renderer), images_(images), margins_(margins), media_dir_(std::move(media_dir)),
-      text_(text),
+      text_(text), listing_(listing),
       textures_(images.all().size()) {
 #ifdef __GLIBC__
     // Decoded images and software textures are blocks of megabytes that a screen change frees.
@@ -131,7 +132,7 @@ std::string Renderer::texture(int image, Texture*& out) {
     out = &slot;
     if (slot.texture) return {};
     const media::Image& meta = images_.at(image);
-    return upload(image, decode_art(art_path(media_dir_, scale_, meta.name), meta.frames));
+    return upload(image, decode_art(art_path(media_dir_, scale_, meta.name), meta.frames, &listing_));
 }
 
 // Whether `image` covers the whole room.
@@ -163,7 +164,8 @@ int Renderer::continued_backdrop(const DrawList& list, const View& view) const {
 Decoded Renderer::decode_continuation(int backdrop, const char* side) const {
     const media::Continuation& c = margins_[static_cast<std::size_t>(backdrop)];
     if ((std::string_view(side) == "above" ? c.above : c.below) <= 0) return {};
-    return decode_art(media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side), 1);
+    return decode_art(media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side), 1,
+                      &listing_);
 }
 
 namespace {
@@ -249,8 +251,8 @@ std::string Renderer::prefetch(const DrawList& list, const View& view, int backd
     std::vector<std::function<Decoded()>> jobs;
     for (int image : missing) {
         const media::Image& meta = images_.at(image);
-        jobs.push_back([path = art_path(media_dir_, scale_, meta.name), frames = meta.frames] {
-            return decode_art(path, frames);
+        jobs.push_back([this, path = art_path(media_dir_, scale_, meta.name), frames = meta.frames] {
+            return decode_art(path, frames, &listing_);
         });
     }
     if (backdrop >= 0) {

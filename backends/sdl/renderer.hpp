@@ -30,6 +30,7 @@
 
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/integrity.hpp"
 #include "engine/media/margins.hpp"
 #include "backends/sdl/view.hpp"
 
@@ -44,7 +45,7 @@ struct Decoded;
 class Renderer {
 public:
     Renderer(SDL_Renderer* renderer, const media::ImageSet& images, const media::Margins& margins,
-             std::filesystem::path media_dir, TextPainter& text);
+             std::filesystem::path media_dir, TextPainter& text, const media::Listing& listing);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -106,6 +107,7 @@ private:
     const media::Margins& margins_;
     std::filesystem::path media_dir_;
     TextPainter& text_;
+    const media::Listing& listing_;  // every file read is checked against it
     int scale_ = 2;
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
     MarginArt margin_art_;
