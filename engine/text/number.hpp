@@ -18,17 +18,19 @@
 // Where the library lacks or withholds them:
 // - libc++ has floating-point to_chars from its version 14 (the web build's emscripten ships
 //   libc++ 13) and floating-point from_chars from its version 20;
-// - Apple's libc++ offers floating-point to_chars from iOS 16.3 and macOS 13.3 and marks it
-//   unavailable for an older deployment target, so that a call fails to compile (libc++ 16's
-//   own <__availability> marks it unavailable on every Apple target); the app targets iOS 13;
-// - on Apple targets the module reads with `portable` as well: which Apple release offers
-//   floating-point from_chars is not known here.
+// - Apple's libc++ marks floating-point to_chars unavailable for a deployment target older than
+//   the first system whose library has it, so that a call fails to compile: libc++ 16's own
+//   <__availability> does so on every Apple target, later libc++ releases below iOS 16.3 or
+//   16.5 and macOS 13.3 or 13.4 (their markup moved between releases: the later figures are
+//   taken). The app targets iOS 13;
+// - floating-point from_chars is marked unavailable on every Apple target or below iOS and
+//   macOS 26, so Apple targets read with `portable` too.
 // Clang defines the deployment-target macros for Apple targets only.
 #if defined(_LIBCPP_VERSION) && (_LIBCPP_VERSION < 14000 ||                                   \
                                  (defined(__ENVIRONMENT_IPHONE_OS_VERSION_MIN_REQUIRED__) &&  \
-                                  __ENVIRONMENT_IPHONE_OS_VERSION_MIN_REQUIRED__ < 160300) || \
+                                  __ENVIRONMENT_IPHONE_OS_VERSION_MIN_REQUIRED__ < 160500) || \
                                  (defined(__ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__) &&   \
-                                  __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__ < 130300))
+                                  __ENVIRONMENT_MAC_OS_X_VERSION_MIN_REQUIRED__ < 130400))
 #define BRISAMO_TEXT_LIBRARY_WRITES 0
 #else
 #define BRISAMO_TEXT_LIBRARY_WRITES 1

@@ -1,10 +1,10 @@
 // Floating-point <charconv> as a build for iOS 13 sees it, for a build with libc++ on Linux
 // (scripts/clang includes this first in every C++ file): Apple's libc++ marks the floating-point
-// std::to_chars unavailable for a deployment target below iOS 16.3, so that every call fails to
-// compile (libc++ 16's own <__availability> does so on every Apple target, with
-// `__attribute__((unavailable))`), and it has no floating-point std::from_chars at all. Here the
-// same overloads are declared again with the same attribute (from_chars too: a libc++ that has
-// it, version 20 on, would take the call), and the deployment target is set as Clang sets it for
+// std::to_chars and std::from_chars unavailable for such a deployment target, so that every call
+// fails to compile (engine/text/number.hpp says from which releases; libc++ 16's own
+// <__availability> marks to_chars so on every Apple target, with `__attribute__((unavailable))`,
+// and has no floating-point from_chars at all). Here the same overloads are declared again with
+// the same attribute, and the deployment target is set as Clang sets it for
 // -mios-version-min=13.0. Only the number module reads that macro (libc++ reads it on Apple
 // targets only); it must then choose its own writer and reader, and any other call of these
 // overloads fails the build, as it would fail the phone's.
