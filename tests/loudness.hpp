@@ -74,6 +74,21 @@ inline double integrated(const std::vector<float>& samples, double rate) {
     return relative > 0 ? level(relative) : silence;
 }
 
+// The modified Bessel function of the first kind of order 0, which the Kaiser window below is
+// made of, by its power series: the sum over k of ((x / 2)^k / k!)^2, every term positive, summed
+// until a term no longer changes the sum (about 30 terms for the window's largest x, 8). The C++
+// library's std::cyl_bessel_i is not in every library (libc++ has none of the special
+// functions); where it is, the tests check this against it.
+inline double bessel_i0(double x) {
+    const double half = x / 2;
+    double term = 1, sum = 1;
+    for (int k = 1; sum + term != sum; ++k) {
+        term *= (half / k) * (half / k);
+        sum += term;
+    }
+    return sum;
+}
+
 // True peak in dBTP: the largest magnitude of `samples` upsampled four times by a windowed-sinc
 // interpolator (Kaiser, 24 taps a phase), so that peaks between the samples count.
 inline double true_peak(const std::vector<float>& samples) {
@@ -84,8 +99,7 @@ inline double true_peak(const std::vector<float>& samples) {
         double t = (n - centre) / phases;
         double sinc = t == 0 ? 1 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
         double r = (n - centre) / centre;
-        kernel[n] = sinc * std::cyl_bessel_i(0.0, beta * std::sqrt(std::max(0.0, 1 - r * r))) /
-                    std::cyl_bessel_i(0.0, beta);
+        kernel[n] = sinc * bessel_i0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / bessel_i0(beta);
     }
     // The interpolated value between samples is at most `gain` times the largest sample the
     // kernel reaches, so only stretches with a sample above peak / gain can raise the peak:

@@ -94,6 +94,25 @@ TEST(LoudnessMeter, KnownAnswers) {
     EXPECT_EQ(loudness::true_peak(std::vector<float>(100, 0.0f)), loudness::silence);
 }
 
+// The window's Bessel function: its values at the window's ends and middle (x from 0 to 8), and
+// wherever the C++ library has the special functions, the library's over the whole range.
+TEST(LoudnessMeter, BesselFunctionOfTheWindow) {
+    const double known[][2] = {{0, 1},
+                               {0.5, 1.0634833707413236},
+                               {1, 1.2660658777520082},
+                               {2, 2.2795853023360668},
+                               {5, 27.23987182360441},
+                               {8, 427.56411572180411}};
+    for (const auto& [x, value] : known)
+        EXPECT_NEAR(loudness::bessel_i0(x), value, value * 1e-14) << x;
+#ifdef __cpp_lib_math_special_functions
+    for (double x = 0; x <= 8; x += 1.0 / 64) {
+        const double reference = std::cyl_bessel_i(0.0, x);
+        EXPECT_NEAR(loudness::bessel_i0(x), reference, reference * 1e-14) << x;
+    }
+#endif
+}
+
 struct Sound {
     std::string name, file;
 };

@@ -87,6 +87,18 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 namespace brisamo {
 namespace {
 
+// Where each allocation of the counter's own test goes before it is freed. A new-expression
+// whose block never leaves the function may be removed with its delete (C++14 allows it, and
+// Clang does so for most forms at -O2, even with operator new replaced); a block whose address
+// is written to a volatile object is seen, so the call stays.
+void* volatile escaped = nullptr;
+
+template <class T>
+T* escape(T* p) {
+    escaped = p;
+    return p;
+}
+
 // The counter itself: a replacement the linker did not take, or a form left out, would let
 // every test below pass on a loop that allocates.
 TEST(NoAlloc, CounterSeesEveryFormOfNewAndOnlyWhileArmed) {
@@ -94,15 +106,23 @@ TEST(NoAlloc, CounterSeesEveryFormOfNewAndOnlyWhileArmed) {
         char bytes[64];
     };
     const std::vector<std::pair<const char*, std::function<void()>>> forms = {
-        {"new", [] { delete new int(1); }},
-        {"new[]", [] { delete[] new int[3]; }},
-        {"nothrow new", [] { delete new (std::nothrow) int(1); }},
-        {"nothrow new[]", [] { delete[] new (std::nothrow) int[3]; }},
-        {"aligned new", [] { delete new Wide; }},
-        {"aligned new[]", [] { delete[] new Wide[2]; }},
-        {"aligned nothrow new", [] { delete new (std::nothrow) Wide; }},
-        {"std::string", [] { std::string s(100, 'x'); }},
-        {"std::vector", [] { std::vector<double> v(10); }},
+        {"new", [] { delete escape(new int(1)); }},
+        {"new[]", [] { delete[] escape(new int[3]); }},
+        {"nothrow new", [] { delete escape(new (std::nothrow) int(1)); }},
+        {"nothrow new[]", [] { delete[] escape(new (std::nothrow) int[3]); }},
+        {"aligned new", [] { delete escape(new Wide); }},
+        {"aligned new[]", [] { delete[] escape(new Wide[2]); }},
+        {"aligned nothrow new", [] { delete escape(new (std::nothrow) Wide); }},
+        {"std::string",
+         [] {
+             std::string s(100, 'x');
+             escape(s.data());
+         }},
+        {"std::vector",
+         [] {
+             std::vector<double> v(10);
+             escape(v.data());
+         }},
     };
     for (const auto& [name, make] : forms) {
         long counted = 0;
@@ -114,7 +134,7 @@ TEST(NoAlloc, CounterSeesEveryFormOfNewAndOnlyWhileArmed) {
         EXPECT_EQ(counted, 1) << name;
     }
     const long before = allocations.load();
-    delete new int(2);
+    delete escape(new int(2));
     EXPECT_EQ(allocations.load(), before) << "counted while not armed";
 }
 

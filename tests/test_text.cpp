@@ -1,5 +1,6 @@
-// The text module: numbers written and read (the C-library functions of the web build against
-// the C++ library's <charconv>), whole-word parsing, JSON writing, and error lines.
+// The text module: numbers written and read (the module's own functions on the C library, for
+// the platforms whose C++ library lacks or withholds floating-point <charconv>, against the
+// library's), whole-word parsing, JSON writing, and error lines.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -9,6 +10,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/text/error_line.hpp"
@@ -62,62 +65,112 @@ std::string written(std::to_chars_result result, const char* buffer) {
     return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
+// Where the module writes with the C++ library's std::to_chars, its own writer must give the
+// same texts: the writer that the platforms without it use is checked on every build that has
+// the library's (every build but the web's and iOS's, which run the shortest-text table below).
 TEST(TextNumbers, PortableWritingMatchesTheCxxLibrary) {
-    struct Form {
-        Notation notation;
-        std::chars_format format;
-        bool plain;  // std::to_chars without a format
-    };
-    const Form forms[] = {{Notation::shortest, std::chars_format::general, true},
-                          {Notation::fixed, std::chars_format::fixed, false},
-                          {Notation::scientific, std::chars_format::scientific, false}};
+    if (!text::library_writes) GTEST_SKIP() << "this C++ library's to_chars is not used here";
     for (double v : sample_numbers())
-        for (const Form& form : forms) {
+        for (Notation notation : {Notation::shortest, Notation::fixed, Notation::scientific}) {
             char mine[2000], reference[2000];
-            auto a = text::portable::write_number(mine, mine + sizeof mine, v, form.notation);
-            auto b = form.plain
-                         ? std::to_chars(reference, reference + sizeof reference, v)
-                         : std::to_chars(reference, reference + sizeof reference, v, form.format);
+            auto a = text::portable::write_number(mine, mine + sizeof mine, v, notation);
+            auto b = text::write_number(reference, reference + sizeof reference, v, notation);
             EXPECT_EQ(written(a, mine), written(b, reference))
-                << v << " in notation " << static_cast<int>(form.notation);
+                << v << " in notation " << static_cast<int>(notation);
             // Too small a buffer: value_too_large, with ptr at the end.
             char tiny[3];
-            a = text::portable::write_number(tiny, tiny + sizeof tiny, v, form.notation);
-            b = form.plain ? std::to_chars(reference, reference + sizeof tiny, v)
-                           : std::to_chars(reference, reference + sizeof tiny, v, form.format);
+            a = text::portable::write_number(tiny, tiny + sizeof tiny, v, notation);
+            b = text::write_number(reference, reference + sizeof tiny, v, notation);
             EXPECT_EQ(a.ec, b.ec) << v;
             EXPECT_EQ(a.ptr - tiny, b.ptr - reference) << v;
         }
 }
 
-TEST(TextNumbers, PortableReadingMatchesTheCxxLibrary) {
-    const char* texts[] = {"0",      "-0",       "1",      "140.5",
-                           "0.25",   "1e3",      "1E3",    "1.5e-3",
-                           "  1",    "+1",       "-+1",    "0x10",
-                           "-0x10",  "1.5abc",   "abc",    "",
-                           ".5",     "5.",       "-",      "inf",
-                           "-inf",   "infinity", "nan",    "1e400",
-                           "1e-400", "1e39",     "3.4e38", "68.5444375",
-                           "00012",  "1e",       "1e+",    "0.000000000000000000001"};
-    auto compare = [](std::string_view text, auto start) {
-        const char* first = text.data();
-        const char* last = first + text.size();
-        auto mine = start, reference = start;
-        auto a = text::portable::read_number(first, last, mine);
-        auto b = std::from_chars(first, last, reference);
-        EXPECT_EQ(a.ec, b.ec) << '"' << text << '"';
-        EXPECT_EQ(a.ptr - first, b.ptr - first) << '"' << text << '"';
-        if (a.ec == std::errc{} && !std::isnan(reference)) {
-            EXPECT_EQ(mine, reference) << '"' << text << '"';
-            EXPECT_EQ(std::signbit(mine), std::signbit(reference)) << '"' << text << '"';
-        }
-        if (a.ec != std::errc{}) {
-            EXPECT_EQ(mine, start) << "left as it was";
+// What std::from_chars makes of each text, as a double and as a float: how much it takes, its
+// error, and the value (as a float, the double's value rounded). Both readers are held to it
+// on every build, and where the C++ library has floating-point from_chars so is the library,
+// which keeps the table true.
+template <class Real>
+concept library_from_chars = requires(const char* p, Real& v) {
+    std::from_chars(p, p, v);
+};
+
+TEST(TextNumbers, ReadingTakesWhatFromCharsTakes) {
+    constexpr auto ok = std::errc{}, invalid = std::errc::invalid_argument,
+                   range = std::errc::result_out_of_range;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::string_view text;
+        int used;  // characters taken
+        std::errc as_double, as_float;
+        double value;
+    };
+    const Case cases[] = {
+        {"0", 1, ok, ok, 0},
+        {"-0", 2, ok, ok, -0.0},
+        {"140.5", 5, ok, ok, 140.5},
+        {"1e3", 3, ok, ok, 1000},
+        {"1E3", 3, ok, ok, 1000},
+        {"1.5e-3", 6, ok, ok, 1.5e-3},
+        {"68.5444375", 10, ok, ok, 68.5444375},
+        {"0.000000000000000000001", 23, ok, ok, 1e-21},
+        {"00012", 5, ok, ok, 12},
+        {".5", 2, ok, ok, 0.5},
+        {"5.", 2, ok, ok, 5},
+        {"1.5abc", 3, ok, ok, 1.5},
+        {"1e", 1, ok, ok, 1},  // an exponent without digits is not taken
+        {"1e+", 1, ok, ok, 1},
+        {"0x10", 1, ok, ok, 0},  // no hexadecimal: the 0 alone
+        {"-0x10", 2, ok, ok, -0.0},
+        {"inf", 3, ok, ok, inf},
+        {"-inf", 4, ok, ok, -inf},
+        {"infinity", 8, ok, ok, inf},
+        {"nan", 3, ok, ok, nan},
+        {"3.4e38", 6, ok, ok, 3.4e38},
+        {"1e39", 4, ok, range, 1e39},  // beyond the largest float
+        {"1e400", 5, range, range, 0},
+        {"1e-400", 6, range, range, 0},
+        {"", 0, invalid, invalid, 0},
+        {"  1", 0, invalid, invalid, 0},
+        {"+1", 0, invalid, invalid, 0},
+        {"-+1", 0, invalid, invalid, 0},
+        {"-", 0, invalid, invalid, 0},
+        {"abc", 0, invalid, invalid, 0},
+    };
+    auto check = [](const Case& c, const char* reader, auto start, auto read) {
+        using Real = decltype(start);
+        const std::errc expected = std::is_same_v<Real, float> ? c.as_float : c.as_double;
+        SCOPED_TRACE(::testing::Message() << reader << " on \"" << c.text << "\" as "
+                                          << (std::is_same_v<Real, float> ? "float" : "double"));
+        Real value = start;
+        const std::from_chars_result result =
+            read(c.text.data(), c.text.data() + c.text.size(), value);
+        EXPECT_EQ(result.ec, expected);
+        EXPECT_EQ(result.ptr - c.text.data(), c.used);
+        if (expected != std::errc{}) {
+            EXPECT_EQ(value, start) << "left as it was";
+        } else if (!std::isnan(c.value)) {
+            EXPECT_EQ(value, static_cast<Real>(c.value));
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+        } else {
+            EXPECT_TRUE(std::isnan(value));
         }
     };
-    for (std::string_view text : texts) {
-        compare(text, -7.25);
-        compare(text, -7.25f);
+    auto each_reader = [&](const Case& c, auto start) {
+        using Real = decltype(start);
+        check(c, "portable::read_number", start, [](const char* f, const char* l, Real& v) {
+            return text::portable::read_number(f, l, v);
+        });
+        check(c, "read_number", start,
+              [](const char* f, const char* l, Real& v) { return text::read_number(f, l, v); });
+        if constexpr (library_from_chars<Real>)
+            check(c, "std::from_chars", start,
+                  [](const char* f, const char* l, auto& v) { return std::from_chars(f, l, v); });
+    };
+    for (const Case& c : cases) {
+        each_reader(c, -7.25);
+        each_reader(c, -7.25f);
     }
 }
 

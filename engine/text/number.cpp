@@ -6,19 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// Which forms of floating-point <charconv> the C++ library has: libc++ gained to_chars in its
-// version 14 and from_chars in its version 20 (the web build's emscripten ships libc++ 13).
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
-#define BRISAMO_TEXT_PORTABLE_WRITE 1
-#endif
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 200000
-#define BRISAMO_TEXT_PORTABLE_READ 1
-#endif
-
 namespace brisamo::text {
 
 std::to_chars_result write_number(char* first, char* last, double value, Notation notation) {
-#ifdef BRISAMO_TEXT_PORTABLE_WRITE
+#if !BRISAMO_TEXT_LIBRARY_WRITES
     return portable::write_number(first, last, value, notation);
 #else
     switch (notation) {
@@ -37,7 +28,7 @@ namespace {
 
 template <class Real>
 std::from_chars_result read_real(const char* first, const char* last, Real& value) {
-#ifdef BRISAMO_TEXT_PORTABLE_READ
+#if !BRISAMO_TEXT_LIBRARY_READS
     return portable::read_number(first, last, value);
 #else
     return std::from_chars(first, last, value);
