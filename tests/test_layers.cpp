@@ -61,6 +61,7 @@ const std::map<std::string, Rule>& rules() {
         {"tools/fuzz", {below_tools + " tools/monkey backends/sdl"}},
         {"programs", {"app backends/sdl backends/sdl/web " + engine_core}},
         {"tests", {"*", true}},
+        {"tests/arch", {""}},
         {"tests/web", {"engine/text"}},
         {"bench", {"*"}},
         {"bench/baseline", {"backends/sdl", true}},
