@@ -234,6 +234,10 @@ const DamagedInstall damaged_installs[] = {
     {"kind_image_not_listed", "images.txt", drop_line("odoa"), "odoa", true},
     {"player_image_not_listed", "images.txt", drop_line("spr_play"), "spr_play", true},
     {"image_list_bad_line", "images.txt", append_line("bintang2 44 x 0 0 1\n"), "images.txt", true},
+    {"word_list_missing", "words.txt", remove_file, "words.txt", true},
+    {"word_list_bad_line", "words.txt", append_line("od1 arabic 9 1 2\n"), "words.txt", true, "expected `image"},
+    {"page_without_words", "words.txt", drop_line("od5"), "od5", true, "no arabic words"},
+    {"word_after_its_narration", "words.txt", set_word("od12 latin 13", 4, "99"), "soundd12", true},
     {"picture_missing", "img/2x/odoa.png", remove_file, "odoa.png", true},
     {"picture_random_bytes", "img/3x/osolawat.png", random_bytes, "osolawat.png", true},
     // Not files: refused before they are opened, so neither an abort nor a hang.
