@@ -17,7 +17,9 @@ The transliteration's words take their times from the Arabic words they say
 (media/src/read_along.txt); where several say parts of one Arabic word, that word's span is
 shared among them in proportion to their letters.
 
-Boxes come from the page art's own layout (tools/media/art/make_art.py prayer_words).
+Boxes come from the page art's own layout (tools/media/art/make_art.py prayer_words), and are
+checked against the page art as build-art rendered it: each box holds letters, and no letter of a
+line's band lies outside its boxes.
 """
 
 import re
@@ -178,6 +180,30 @@ def latin_times(prayer, matches, arabic):
     return list(zip(starts, ends))
 
 
+def check_boxes(n, boxes, png, scale=2):
+    """Raises unless the boxes fit the page art as rendered (png, `scale` pixels a unit): every
+    box holds letters, and every letter in a line's band lies in one of that line's boxes."""
+    from PIL import Image
+    alpha = np.asarray(Image.open(png).convert("RGBA"))[:, :, 3] >= 128
+    for part, part_boxes in boxes.items():
+        lines = {}
+        for box in part_boxes:
+            lines.setdefault((box[1], box[3]), []).append(box)
+        for (top, bottom), line in lines.items():
+            band = alpha[int(np.ceil(top * scale)):int(bottom * scale)]
+            inked = np.flatnonzero(band.any(axis=0)) / scale
+            inside = np.zeros(inked.shape, dtype=bool)
+            for left, _, right, _ in line:
+                here = (inked >= left - 1) & (inked <= right + 1)
+                if not here.any():
+                    raise RuntimeError(f"od{n}: a {part} box at x {left:.1f} to {right:.1f} "
+                                       "holds no letters of the page art")
+                inside |= here
+            if not inside.all():
+                raise RuntimeError(f"od{n}: {part} letters at x {inked[~inside][0]:.1f}, "
+                                   f"y {top:.1f} to {bottom:.1f} lie in no box")
+
+
 def manifest(prayers, matches, work_dir):
     """media/words.txt's text."""
     lines = ["# The read-along: every word of each prayer page's Arabic and transliteration, when",
@@ -190,6 +216,7 @@ def manifest(prayers, matches, work_dir):
         arabic = arabic_times(prayer, work_dir)
         times = {"arabic": arabic, "latin": latin_times(prayer, matches[n], arabic)}
         boxes = make_art.prayer_words(pages[n])
+        check_boxes(n, boxes, ROOT / "media" / "img" / "2x" / f"od{n}.png")
         for part in ("arabic", "latin"):
             if len(boxes[part]) != len(times[part]):
                 raise RuntimeError(f"prayer {n}: {len(boxes[part])} {part} boxes, "
