@@ -29,7 +29,7 @@ std::vector<Kind> kinds() {
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio) {
     std::string missing;
     for (int n = 1; n <= shell::prayer_count; ++n) {
-        std::string name = shell::family_name("soundd#", n);
+        std::string name = prayers::narration(n);
         if (audio.sound(name).kind != audio::Handle::Kind::sound) missing += " sound " + name;
     }
     // Each part's line, joined: what a broken install lacks, all in one line.

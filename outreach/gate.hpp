@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/clock.hpp"
 #include "engine/media/images.hpp"
 #include "engine/scene/scene.hpp"
 
@@ -34,7 +35,7 @@ struct WayOut {
 };
 
 inline constexpr std::string_view gate_kind = "ujian";
-inline constexpr int gate_hold_frames = 120;  // two seconds of the frame loop's 60 steps a second
+inline constexpr int gate_hold_frames = 2 * frames_per_second;  // two seconds
 inline constexpr int gate_choice_count = 6;
 
 // One sum of the gate: a + b, each 1 ... 9 (shown as words), and the six numbers offered.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/scene/scene.hpp"
+#include "shell/toolkit.hpp"
 
 namespace brisamo::songs {
 
@@ -20,12 +21,18 @@ struct SongRow {
     int next;
 };
 
-inline constexpr std::array<SongRow, 19> song_table{{
+inline constexpr std::array<SongRow, shell::song_count> song_table{{
     {1, 29, 19, 2},    {2, 57, 1, 3},     {3, 84, 2, 4},     {4, 109, 3, 5},    {5, 136, 4, 6},
     {6, 163, 5, 7},    {7, 190, 6, 8},    {8, 216, 7, 9},    {9, 242, 8, 10},   {10, 269, 9, 11},
     {11, 295, 10, 12}, {12, 322, 11, 13}, {13, 348, 12, 14}, {14, 375, 13, 15}, {15, 401, 14, 16},
     {16, 428, 15, 17}, {17, 455, 16, 18}, {18, 481, 17, 19}, {19, 508, 18, 1},
 }};
+// One row for every song, in order: a row left out would be a song 0 the list cannot open.
+static_assert([] {
+    for (std::size_t i = 0; i < song_table.size(); ++i)
+        if (song_table[i].n != static_cast<int>(i) + 1) return false;
+    return true;
+}());
 
 inline constexpr double title_x = 92;
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,24 +19,40 @@ namespace brisamo::testing {
 inline constexpr DisplayMetrics short_phone{720, 1280, 320};   // 640 dp high
 inline constexpr DisplayMetrics tall_phone{1080, 2400, 420};   // 914 dp high
 
-struct AppRun {
-    std::unique_ptr<headless::Runner> runner;
-    std::vector<std::string> trace;
-
-    explicit AppRun(DisplayMetrics display = short_phone, bool keep_audio = false) {
-        headless::RunnerOptions options;
-        options.media_dir = BRISAMO_MEDIA_DIR;
-        options.keep_audio = keep_audio;
-        std::string error;
-        runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
-        if (!runner) {
-            ADD_FAILURE() << error;
-            return;
-        }
-        runner->services().metrics = display;
-        runner->set_trace([this](const std::string& line) { trace.push_back(line); });
-        runner->start(app::first_room);
+// The real app on `media`, started in its first room (nothing, after a failure of the test):
+// `keep_audio` keeps every mixed sample; `display` replaces the headless backend's own; `trace`
+// receives the trace from the start.
+inline std::unique_ptr<headless::Runner> start_app(
+    const std::filesystem::path& media = BRISAMO_MEDIA_DIR, bool keep_audio = false,
+    std::optional<DisplayMetrics> display = std::nullopt, headless::TraceSink trace = {}) {
+    headless::RunnerOptions options;
+    options.media_dir = media;
+    options.keep_audio = keep_audio;
+    std::string error;
+    auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
+    if (!runner) {
+        ADD_FAILURE() << error;
+        return runner;
     }
+    if (display) runner->services().metrics = *display;
+    if (trace) runner->set_trace(std::move(trace));
+    runner->start(app::first_room);
+    return runner;
+}
+
+// Down at room position (x, y), then up in the next frame.
+inline void tap_at(headless::Runner& runner, double x, double y) {
+    runner.frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});
+    runner.frame(FrameInput{{{PointerEvent::Type::up, x, y}}, false});
+}
+
+struct AppRun {
+    std::vector<std::string> trace;  // before the runner, which writes to it from its start
+    std::unique_ptr<headless::Runner> runner;
+
+    explicit AppRun(DisplayMetrics display = short_phone, bool keep_audio = false)
+        : runner(start_app(BRISAMO_MEDIA_DIR, keep_audio, display,
+                           [this](const std::string& line) { trace.push_back(line); })) {}
 
     Scene& scene() { return runner->scene(); }
     audio::Engine& audio() { return runner->audio(); }
@@ -46,10 +63,7 @@ struct AppRun {
         ASSERT_TRUE(centre) << "no live " << kind << " with a press area";
         tap_at(centre->x, centre->y);
     }
-    void tap_at(double x, double y) {
-        runner->frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});
-        runner->frame(FrameInput{{{PointerEvent::Type::up, x, y}}, false});
-    }
+    void tap_at(double x, double y) { testing::tap_at(*runner, x, y); }
     void back() { runner->frame(FrameInput{{}, true}); }
     int count(std::string_view kind) { return scene().count(kind); }
     int voices() { return static_cast<int>(audio().voices().size()); }

@@ -2,6 +2,7 @@
 // without a display server (SDL's off-screen video) and with a chosen audio driver.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,10 +14,22 @@
 
 namespace brisamo::testing {
 
-// The desktop program of this build, or nothing when SDL is not built.
+// The desktop program of this build, or nothing when there is none.
 inline std::filesystem::path desktop_program() {
     const std::filesystem::path program = std::filesystem::path(BRISAMO_BINARY_DIR) / "bin/brisamo";
     return std::filesystem::exists(program) ? program : std::filesystem::path();
+}
+
+// Why a test of the desktop program cannot run here, or nothing when it can: the build was
+// configured without the SDL backend (the arm64 and the fuzzing builds). A build that makes the
+// program and lacks it fails the test instead: a desktop test must not pass by skipping.
+inline std::string desktop_missing() {
+    if (!BRISAMO_BUILDS_DESKTOP) return "this build makes no desktop program (BRISAMO_SDL is OFF)";
+    if (desktop_program().empty()) {
+        ADD_FAILURE() << BRISAMO_BINARY_DIR << "/bin/brisamo is missing, though this build makes it";
+        return "the desktop program is missing";
+    }
+    return {};
 }
 
 struct Exit {

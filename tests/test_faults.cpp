@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app_fixture.hpp"
 #include "desktop_fixture.hpp"
 #include "backends/headless/headless.hpp"
 #include "engine/media/checksum.hpp"
@@ -332,7 +333,7 @@ TEST_P(DamagedMedia, HeadlessStartUpNamesTheFileInOneLine) {
 }
 
 TEST_P(DamagedMedia, DesktopProgramExitsWithOneLineNamingTheFile) {
-    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    if (std::string why = desktop_missing(); !why.empty()) GTEST_SKIP() << why;
     const DamagedInstall& c = GetParam();
     MediaCopy copy(std::string(c.name) + "-sdl");
     c.damage(copy.dir() / c.file);
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, DamagedMedia, ::testing::ValuesIn(damaged_ins
 class DamagedPictureData : public ::testing::TestWithParam<DamagedInstall> {};
 
 TEST_P(DamagedPictureData, DesktopProgramRefusesItAtStartUpInOneLine) {
-    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    if (std::string why = desktop_missing(); !why.empty()) GTEST_SKIP() << why;
     const DamagedInstall& c = GetParam();
     MediaCopy copy(std::string(c.name) + "-sdl");
     c.damage(copy.dir() / c.file);
@@ -406,7 +407,7 @@ TEST_P(SoundInstalls, StartOnBothBackends) {
     c.change(copy.dir() / c.file);
     if (std::string(c.file) != "checksums.txt") refresh_checksums(copy.dir());
     EXPECT_EQ(headless_start_error(copy.dir()), "");
-    if (desktop_program().empty()) return;
+    if (std::string why = desktop_missing(); !why.empty()) GTEST_SKIP() << "the desktop half: " << why;
     const Exit exit = run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy");
     EXPECT_EQ(exit.code, 0);
     EXPECT_TRUE(error_lines(exit).empty()) << ::testing::PrintToString(exit.stderr_lines);
@@ -417,21 +418,6 @@ INSTANTIATE_TEST_SUITE_P(Installs, SoundInstalls, ::testing::ValuesIn(sound_vari
 
 // ---- the app on a real backend, running ----------------------------------------------------
 
-std::unique_ptr<headless::Runner> start_app() {
-    headless::RunnerOptions options;
-    options.media_dir = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
-    EXPECT_TRUE(runner) << error;
-    if (runner) runner->start(app::first_room);
-    return runner;
-}
-
-void tap(headless::Runner& runner, double x, double y) {
-    runner.frame({{{PointerEvent::Type::down, x, y}}});
-    runner.frame({{{PointerEvent::Type::up, x, y}}});
-}
-
 // Taps the songs button, then song `n`'s title button; returns the taps' room positions.
 std::vector<std::pair<double, double>> open_song_page(headless::Runner& runner, int n) {
     std::vector<std::pair<double, double>> taps;
@@ -439,7 +425,7 @@ std::vector<std::pair<double, double>> open_song_page(headless::Runner& runner, 
         auto at = runner.scene().press_centre(kind);
         EXPECT_TRUE(at) << "no " << kind << " to press";
         if (!at) return taps;
-        tap(runner, at->x, at->y);
+        tap_at(runner, at->x, at->y);
         runner.frames(3);
         taps.push_back({at->x, at->y});
     }
@@ -457,17 +443,6 @@ double field(const Element& e, std::string_view name) {
         if (key == name) return std::stod(value);
     ADD_FAILURE() << "no field " << name;
     return 0;
-}
-
-std::unique_ptr<headless::Runner> start_app_on(const fs::path& media) {
-    headless::RunnerOptions options;
-    options.media_dir = media;
-    options.keep_audio = true;
-    std::string error;
-    auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
-    EXPECT_TRUE(runner) << error;
-    if (runner) runner->start(app::first_room);
-    return runner;
 }
 
 int voices_of(headless::Runner& runner, const std::string& sound) {
@@ -491,7 +466,7 @@ TEST(RecordingReplaced, WhilePlayingItEndsCleanlyInsteadOfPlayingNoise) {
         const fs::path song = copy.dir() / "snd/lagu3.ogg";
         const std::vector<unsigned char> original = read_bytes(song);
         write_bytes(song, original);  // a file of the copy's own, not a link to the real one
-        auto intact = start_app_on(BRISAMO_MEDIA_DIR), hurt = start_app_on(copy.dir());
+        auto intact = start_app(BRISAMO_MEDIA_DIR, true), hurt = start_app(copy.dir(), true);
         ASSERT_TRUE(intact && hurt);
         for (headless::Runner* r : {intact.get(), hurt.get()}) {
             open_song_page(*r, 3);
@@ -515,7 +490,7 @@ TEST(RecordingReplaced, WhilePlayingItEndsCleanlyInsteadOfPlayingNoise) {
             EXPECT_EQ(hurt->audio_faults().size(), 0u) << "the open file is still the original";
             const Element* p = player(hurt->scene());
             ASSERT_TRUE(p);
-            for (headless::Runner* r : {intact.get(), hurt.get()}) tap(*r, field(*p, "x_bar"), field(*p, "y_bar"));
+            for (headless::Runner* r : {intact.get(), hurt.get()}) tap_at(*r, field(*p, "x_bar"), field(*p, "y_bar"));
         }
         intact->frames(90);
         hurt->frames(90);

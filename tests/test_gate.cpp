@@ -154,9 +154,11 @@ TEST(ParentalGate, FailedDismissedOrPressedAroundItDoesNothingElse) {
             for (const media::Box& box : view->choices)
                 script += "down " + centre(box) + "\nframes 2\nup " + centre(box) + "\nframes 1\n";
         if (std::string_view(c.what) == "the right number let go too soon")
-            script = "down " + right + "\nframes 119\nup " + right + "\nframes 60\n";
+            script = "down " + right + "\nframes " + std::to_string(outreach::gate_hold_frames - 1) +
+                     "\nup " + right + "\nframes " + std::to_string(frames_per_second) + "\n";
         if (std::string_view(c.what) == "the right number, the finger sliding off it")
-            script = "down " + right + "\nframes 60\nmove 270 560\nframes 100\nup 270 560\nframes 60\n";
+            script = "down " + right + "\nframes " + std::to_string(frames_per_second) +
+                     "\nmove 270 560\nframes 100\nup 270 560\nframes " + std::to_string(frames_per_second) + "\n";
 
         std::vector<std::string> lines = after(open, script + "seconds 5\n");
         EXPECT_TRUE(ways_out(lines).empty());

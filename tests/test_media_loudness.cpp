@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/vorbis_stream.hpp"
 #include "tests/loudness.hpp"
+#include "tests/recordings.hpp"
 
 namespace brisamo {
 namespace {
@@ -129,26 +129,6 @@ std::map<std::string, Figures> pipeline_figures() {
     return out;
 }
 
-// The file decoded as the app hears it: the engine's reader gives stereo, both channels alike.
-std::vector<float> decode(const fs::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-    audio::VorbisReader reader;
-    if (bytes.empty() || !reader.open(bytes)) {
-        error = path.string() + ": does not decode";
-        return {};
-    }
-    std::vector<float> mono, block(2 * 4096);
-    for (long got; (got = reader.read_stereo(block.data(), 4096)) != 0;) {
-        if (got < 0) {
-            error = path.string() + ": damaged audio";
-            return {};
-        }
-        for (long i = 0; i < got; ++i) mono.push_back(block[static_cast<std::size_t>(2 * i)]);
-    }
-    return mono;
-}
-
 TEST(MediaLoudness, EveryRecordingIsAtTheTargetUnderTheCeilingAndAsFfmpegMeasured) {
     const std::vector<Sound> all = sounds();
     ASSERT_EQ(all.size(), 31u);
@@ -157,7 +137,7 @@ TEST(MediaLoudness, EveryRecordingIsAtTheTargetUnderTheCeilingAndAsFfmpegMeasure
     for (const Sound& s : all) {
         SCOPED_TRACE(s.name);
         std::string error;
-        std::vector<float> samples = decode(media_dir / s.file, error);
+        std::vector<float> samples = recordings::decode_mono(media_dir / s.file, error);
         ASSERT_TRUE(error.empty()) << error;
         const double lufs = loudness::integrated(samples, rate);
         const double peak = loudness::true_peak(samples);

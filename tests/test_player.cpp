@@ -54,6 +54,7 @@ struct OpeningCase {
     bool paused_next;  // the voice is paused after one more frame
     int voices_next;
 };
+void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.name; }
 
 class PlayerOpeningPress : public ::testing::TestWithParam<OpeningCase> {};
 
@@ -113,6 +114,7 @@ struct WaitingCase {
     int frames_after;  // empty frames after the last press before the song sounds
     int play_after_first;
 };
+void PrintTo(const WaitingCase& c, std::ostream* out) { *out << c.name; }
 
 class PlayerWaiting : public ::testing::TestWithParam<WaitingCase> {};
 
@@ -162,9 +164,7 @@ void seek_by_tap(PlayerPage& page, double seconds, int n = 7) {
 
 TEST(PlayerEnd, LoopOffStopsAtTheWholeSecondsOfEveryRealSong) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(1);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing(1));
     for (int n = 1; n <= shell::song_count; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
         ASSERT_EQ(page.scene().count(shell::family_name("oPlayer_Minimalist#sol", n)), 1);
@@ -203,15 +203,14 @@ struct MadeLengthCase {
     bool repeats;
     const char* last_label;  // the highest elapsed label shown
 };
+void PrintTo(const MadeLengthCase& c, std::ostream* out) { *out << c.name; }
 
 class PlayerMadeLength : public ::testing::TestWithParam<MadeLengthCase> {};
 
 TEST_P(PlayerMadeLength, LoopOff) {
     const MadeLengthCase& c = GetParam();
     PlayerPage page({{7, c.seconds}});
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     std::string highest = "00:00";
     bool wrapped = false;
     double last = 0;
@@ -241,9 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerMadeLength,
 
 TEST(PlayerEnd, LoopOnRepeats) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     auto [lx, ly] = page.loop_point();
     page.tap(lx, ly);
     ASSERT_EQ(page.f().loop, 1);
@@ -259,9 +256,7 @@ TEST(PlayerEnd, LoopOnRepeats) {
 
 TEST(PlayerEnd, InDragModeTheEndTestStopsTheSongEvenWithLoopOn) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     auto [lx, ly] = page.loop_point();
     page.tap(lx, ly);
     const double whole = std::floor(page.length());
@@ -292,15 +287,14 @@ struct EndSecondCase {
     bool drag;          // held in drag mode with loop on, else released with loop off
     double last_second;  // the whole second the song stops in
 };
+void PrintTo(const EndSecondCase& c, std::ostream* out) { *out << c.name; }
 
 class PlayerEndSecond : public ::testing::TestWithParam<EndSecondCase> {};
 
 TEST_P(PlayerEndSecond, StopsOnceThePositionReachesTheLastWholeSecond) {
     const EndSecondCase& c = GetParam();
     PlayerPage page({{7, c.seconds}});
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     if (c.drag) {
         auto [lx, ly] = page.loop_point();
         page.tap(lx, ly);
@@ -340,9 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlayerPlayPause, ThePressActsInTheNextFrameAndResumesWhereItPaused) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     page.frames(30);
     auto [px, py] = page.play_point();
 
@@ -369,9 +361,7 @@ TEST(PlayerPlayPause, ThePressActsInTheNextFrameAndResumesWhereItPaused) {
 
 TEST(PlayerPlayPause, PlayFromStoppedStartsAtTheStartOffsetWhichASeekMoves) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     seek_by_tap(page, std::floor(page.length()) - 0.1);
     page.frames(20);
     ASSERT_TRUE(page.voices().empty());  // stopped by the end test
@@ -397,9 +387,7 @@ TEST(PlayerPlayPause, PlayFromStoppedStartsAtTheStartOffsetWhichASeekMoves) {
 
 TEST(PlayerSeek, ATapInTheBandJumpsThere) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     page.frames(10);
     page.down(page.bar_x(0.25), page.bar_y() + 10.25);  // on the band's lower edge
     EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + frame_seconds, 2 * one_sample);
@@ -410,9 +398,7 @@ TEST(PlayerSeek, ATapInTheBandJumpsThere) {
 // press does, and no drag mode is left behind without a finger on the screen.
 TEST(PlayerSeek, AOneFrameTapSeeksAndLeavesDragModeOff) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     page.frames(10);
     page.quick_tap(page.bar_x(0.25), page.bar_y());
     EXPECT_NEAR(page.voice_position(), 0.25 * page.length() + frame_seconds, 2 * one_sample);
@@ -434,9 +420,7 @@ TEST(PlayerSeek, AOneFrameTapSeeksAndLeavesDragModeOff) {
 
 TEST(PlayerSeek, AOneFrameTapIntoTheLastSecondOfALoopedSongGoesOnLooping) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     auto [lx, ly] = page.loop_point();
     page.tap(lx, ly);
     ASSERT_EQ(page.f().loop, 1);
@@ -454,14 +438,13 @@ struct LeftEndCase {
     const char* name;
     bool paused;
 };
+void PrintTo(const LeftEndCase& c, std::ostream* out) { *out << c.name; }
 
 class PlayerLeftEnd : public ::testing::TestWithParam<LeftEndCase> {};
 
 TEST_P(PlayerLeftEnd, RestartsFromTheBeginningKeepingDragModeAndPlay) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     seek_by_tap(page, 60);
     auto [px, py] = page.play_point();
     if (GetParam().paused) page.tap(px, py);
@@ -488,9 +471,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerLeftEnd,
 
 TEST(PlayerSeek, DraggingSeeksToThePreviousKnobFractionWheneverXChanges) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     const double length = page.length();
     const double y = page.bar_y();
     page.down(page.bar_x(0.2), y);
@@ -531,9 +512,7 @@ TEST(PlayerSeek, DraggingSeeksToThePreviousKnobFractionWheneverXChanges) {
 
 TEST(PlayerSeek, DraggingToTheLeftEndRestartsAndEndsDragModeWhileStillDown) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     const double y = page.bar_y();
     page.down(page.bar_x(0.5), y);
     page.move(page.bar_x(0) - 20, y);  // knob clamped to the left end; seeks to half way
@@ -552,9 +531,7 @@ TEST(PlayerSeek, DraggingToTheLeftEndRestartsAndEndsDragModeWhileStillDown) {
 
 TEST(PlayerSeek, ASeekWhilePausedStaysPaused) {
     PlayerPage page;
-    ASSERT_TRUE(page.ok());
-    page.open(7);
-    page.up(100, 300);
+    ASSERT_TRUE(page.open_playing());
     auto [px, py] = page.play_point();
     page.tap(px, py);
     ASSERT_TRUE(page.voice_paused());
@@ -646,9 +623,7 @@ TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
     };
     for (Layout layout : {Layout{short_display, 533, 568, 569}, Layout{tall_display, 496, 530, 531}}) {
         PlayerPage page({}, layout.display);
-        ASSERT_TRUE(page.ok());
-        page.open(7);
-        page.up(100, 300);
+        ASSERT_TRUE(page.open_playing());
         seek_by_tap(page, 45.5);
         const PlayerFields& f = page.f();
         const double y = layout.y;

@@ -16,6 +16,7 @@
 #include "backends/headless/headless.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
+#include "songs/songs.hpp"
 #include "engine/clock.hpp"
 
 namespace brisamo::testing {
@@ -151,6 +152,15 @@ public:
         ASSERT_GT(x, -1000) << "no title button of song " << n;
         if (release) quick_tap(x, y);
         else down(x, y);
+    }
+    // Opens song n's page as most tests start: its title pressed, the finger lifted away from
+    // every control of the page in the next frame, the song playing. False (and the test
+    // failed) when there is no page.
+    bool open_playing(int n = 7) {
+        if (!ok()) return false;
+        open(n);
+        up(100, 300);
+        return scene().count(songs::player_kind(n)) == 1;
     }
     // Clears the song list and puts the stand-in builder in its place: the next press anywhere
     // opens song 7.

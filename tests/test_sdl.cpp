@@ -14,6 +14,7 @@
 
 #include "brisamo_settings.hpp"
 #include "engine/media/checksum.hpp"
+#include "backends/sdl/device_services.hpp"
 #include "backends/sdl/input.hpp"
 #include "backends/sdl/links.hpp"
 #include "backends/sdl/media_check.hpp"
@@ -22,6 +23,7 @@
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/view.hpp"
 #include "scene_fixture.hpp"
+#include "standins/adservice/adservice.hpp"
 #include "test_audio_fixtures.hpp"
 
 namespace brisamo::sdl {
@@ -450,6 +452,33 @@ TEST(SdlLinks, OnlyTheOsKindsOwnStoreAddressesOpen) {
         };
         for (const std::string& url : refused) EXPECT_FALSE(url_allowed(url, allowed)) << url;
     }
+}
+
+// The desktop's and the web build's services check an address in one place: the OS kind's own
+// store address reaches the platform, another kind's is refused with one line naming it.
+TEST(SdlLinks, TheDeviceServicesOpenOnlyWhatTheCheckAllows) {
+    struct NoSheet : ShareSheet {
+        void share(std::string_view) override {}
+    } sheet;
+    adservice::StandIn ads([] { return DisplayMetrics{}; });
+    struct Recorded : DeviceServices {
+        using DeviceServices::DeviceServices;
+        std::vector<std::string> opened, refusals;
+        void keep_awake() override {}
+        void log(std::string_view) override {}
+        void open_allowed(const std::string& url) override { opened.push_back(url); }
+        void refused(const std::string& line) override { refusals.push_back(line); }
+    };
+    const auto& urls = settings::per_os::store_urls;
+    const PerOs<std::span<const std::string_view>> openable{urls.android, urls.ios, urls.other};
+    Recorded services(ads, sheet, openable, OsKind::ios);
+    Services& app_side = services;
+    app_side.open_url(settings::share_url_ios);
+    app_side.open_url(settings::share_url);
+    EXPECT_EQ(services.opened, std::vector<std::string>{std::string(settings::share_url_ios)});
+    EXPECT_EQ(services.refusals,
+              std::vector<std::string>{"open_url: refused `" + std::string(settings::share_url) +
+                                       "`: not one of the app's store addresses for this OS"});
 }
 
 // ---- frame skipping --------------------------------------------------------------------------

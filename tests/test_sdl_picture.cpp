@@ -344,7 +344,7 @@ void PrintTo(const Size& s, std::ostream* out) { *out << s.name; }
 class DesktopPicture : public ::testing::TestWithParam<Size> {};
 
 TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
-    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    if (std::string why = desktop_missing(); !why.empty()) GTEST_SKIP() << why;
     const Size& size = GetParam();
     SongPage page = headless_song_page(size.display);
     ASSERT_EQ(page.taps.size(), 2u);
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),
 // song moves on, so the knob and the elapsed label stand where the headless app (whose audio
 // is mixed into memory frame by frame) has them after the same frames.
 TEST(DesktopFaults, NoAudioDeviceTheAppRunsSilentlyThroughASong) {
-    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    if (std::string why = desktop_missing(); !why.empty()) GTEST_SKIP() << why;
     const Size& size = sizes[0];
     SongPage page = headless_song_page(size.display);
     ASSERT_EQ(page.taps.size(), 2u);

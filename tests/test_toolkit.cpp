@@ -197,7 +197,13 @@ TEST(ClearGroups, ClearingRemovesMembersOnlyAndDaunStopsAudioFirst) {
                    {"o_biru", 0, 0},    {"object101", 0, 0}, {"oedukasi", 0, 0},
                    {"ads_tolven", 0, 0}, {"obunga", 0, 0}};
     auto runner = make_runner(kinds, {{"r", Rgb{}, many_room}});
+    std::vector<std::string> trace;  // the audio's operations and the destroys, in order
+    runner->set_trace([&trace](const std::string& line) {
+        if (line.find(R"("op":"stop_all")") != std::string::npos) trace.push_back("stop_all");
+        if (line.find(R"("event":"destroy")") != std::string::npos) trace.push_back("destroy");
+    });
     runner->start("r");
+    trace.clear();
     Scene& scene = runner->scene();
     shell::hapus_objek(scene);
     EXPECT_EQ(scene.count("odoa"), 0);
@@ -207,9 +213,13 @@ TEST(ClearGroups, ClearingRemovesMembersOnlyAndDaunStopsAudioFirst) {
     shell::hapus(scene);
     EXPECT_EQ(scene.count("obcover"), 0);
     EXPECT_EQ(scene.count("o_biru"), 0);
+    // Neither of those stops the audio; daun stops it before it destroys its member.
+    EXPECT_EQ(trace, std::vector<std::string>(4, "destroy"));
+    trace.clear();
     shell::daun(scene);
     EXPECT_EQ(scene.count("ucing"), 0);
     EXPECT_EQ(log().destroys["ucing"], 1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"stop_all", "destroy"}));
 }
 
 TEST(KeepAwake, OnlyOnPhones) {

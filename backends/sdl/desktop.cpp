@@ -13,7 +13,7 @@
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
-#include "engine/clock.hpp"
+#include "engine/frame_loop.hpp"
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/front_end.hpp"
@@ -169,8 +169,8 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     }
 
     DesktopEvents events{sdl.audio, services.os_kind() != OsKind::other};
-    FrameClock clock;
-    clock.start(seconds_now());
+    FrameLoop loop;
+    loop.start(seconds_now());
     double next_reopen = 0;
     while (!events.quit) {
         SDL_Event event;
@@ -181,12 +181,11 @@ int run_desktop(const AppDefinition& app, const Options& options) {
         if (events.quit) break;
 
         double now = seconds_now();
-        if (!clock.due(now)) {
-            SDL_Delay(std::max<Uint32>(static_cast<Uint32>(clock.until_due(now) * 1000), 1));
+        if (!loop.due(now)) {
+            SDL_Delay(std::max<Uint32>(static_cast<Uint32>(loop.until_due(now) * 1000), 1));
             continue;
         }
-        clock.skip_stall(now);
-        while (clock.due(now) && !scene.ended() && !events.quit) {
+        loop.run_due(now, [&] {
             const long frame = front.frames() + 1;
             for (const Tap& tap : options.taps) {
                 if (tap.frame == frame) front.input().push({PointerEvent::Type::down, tap.x, tap.y});
@@ -197,9 +196,9 @@ int run_desktop(const AppDefinition& app, const Options& options) {
                 screen = app.screen_name(scene);
                 screens << screen << std::endl;
             }
-            clock.ran();
             if (options.frames && frame >= options.frames) events.quit = true;
-        }
+            return !scene.ended() && !events.quit;
+        });
         engine.pump();
         if (scene.ended()) break;
         if (!sdl.audio && sdl.audio_subsystem && (events.audio_device_added || now >= next_reopen)) {

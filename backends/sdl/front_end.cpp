@@ -86,7 +86,8 @@ void SdlFrontEnd::handle(const SDL_Event& e) {
 }
 
 void SdlFrontEnd::frame(bool audio_open) {
-    core_.frame(input_.take());
+    delivery_.add(input_.take());
+    core_.frame(delivery_.next());
     if (!audio_open) core_.mix();  // the samples go nowhere
     share_.tick();
     ++frames_;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/frame_loop.hpp"
 #include "engine/front_end/front_end.hpp"
 #include "engine/scene/scene.hpp"
 #include "backends/sdl/input.hpp"
@@ -43,8 +44,9 @@ public:
     void handle(const SDL_Event& event);
     InputQueue& input() { return input_; }
 
-    // Runs one frame with the input gathered since the last; `audio_open`: a device plays the
-    // engine (else the front end runs the audio clock itself).
+    // Runs one frame with the input gathered since the last, a frame's share of it at a time
+    // (engine/frame_loop.hpp: a press and its release never in one frame); `audio_open`: a
+    // device plays the engine (else the front end runs the audio clock itself).
     void frame(bool audio_open);
     long frames() const { return frames_; }
 
@@ -73,6 +75,7 @@ private:
     InsetsOf insets_;
     FrontEnd core_;
     InputQueue input_;
+    InputDelivery delivery_;
     FrameSkip skip_;
     DrawList shown_;
     long frames_ = 0, shown_count_ = 0;

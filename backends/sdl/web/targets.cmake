@@ -2,7 +2,7 @@
 # with the SDL backend, compiled to WebAssembly, and the page around it, in build-web/site/:
 #   brisamo_web_sdl   backends/sdl's sources against the WebAssembly SDL2 and SDL2_image of
 #                     scripts/web-setup (the backend alone: it does not link the app)
-#   brisamo_web       the app: app/web_main.cpp with the web entry point; brisamo.js and
+#   brisamo_web       the app: programs/web_main.cpp with the web entry point; brisamo.js and
 #                     brisamo.wasm
 #   brisamo_web_media the media in packages (media-*.pack) and media.json
 #   brisamo_web_page  the page (web/) beside them and the offline copy's version manifest in
@@ -21,7 +21,7 @@ set(site ${CMAKE_BINARY_DIR}/site)
 set(host_library ${CMAKE_SOURCE_DIR}/web/host.lib.js)
 # The web entry point is compiled into the program, not the library, so that the state hook
 # it exports (EMSCRIPTEN_KEEPALIVE) is always linked.
-brisamo_executable(brisamo_web ${CMAKE_SOURCE_DIR}/app/web_main.cpp
+brisamo_executable(brisamo_web ${CMAKE_SOURCE_DIR}/programs/web_main.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/web_app.cpp ${CMAKE_CURRENT_LIST_DIR}/web_services.cpp)
 target_link_libraries(brisamo_web PRIVATE brisamo_app brisamo_web_sdl)
 set_target_properties(brisamo_web PROPERTIES OUTPUT_NAME brisamo SUFFIX .js

@@ -12,7 +12,7 @@
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
-#include "engine/clock.hpp"
+#include "engine/frame_loop.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/text/json.hpp"
 #include "backends/sdl/front_end.hpp"
@@ -72,7 +72,7 @@ struct WebApp {
     std::unique_ptr<sdl::SdlFrontEnd> front;
     std::vector<std::string> awaited;      // what the current frame waits for
     std::string awaited_told;              // the list the page was last told
-    FrameClock clock{early_seconds};
+    FrameLoop loop{early_seconds};
     bool finished = false;
     long back_keys = 0;  // the back gestures handed to the app as its back key
     std::string json;    // the last state handed to the page
@@ -126,13 +126,13 @@ void WebApp::step() {
         // a frame whose art or recordings have not arrived stands still under the progress bar.
         front->input().drop();
         if (front->frames() == 0) front->frame(audio_open);
-        clock.start(now + frame_seconds);
+        loop.start(now + frame_seconds);
     } else {
-        clock.skip_stall(now);
-        for (; clock.due(now) && !scene->ended() && awaited.empty(); clock.ran()) {
+        loop.run_due(now, [&] {
             front->frame(audio_open);
             await_media();
-        }
+            return !scene->ended() && awaited.empty();
+        });
     }
     engine.pump();
     if (scene->ended()) return finish();

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "backends/sdl/links.hpp"
 #include "backends/sdl/web/host.hpp"
 
 namespace brisamo::web {
@@ -36,10 +35,7 @@ void WebShare::poll() {
 
 WebServices::WebServices(AdsService& ads, sdl::ShareSheet& share,
                          const PerOs<std::span<const std::string_view>>& openable_urls)
-    : ads_(ads),
-      share_(share),
-      openable_urls_(openable_urls),
-      os_(os_kind_of_host(brisamo_host_os_kind())) {}
+    : DeviceServices(ads, share, openable_urls, os_kind_of_host(brisamo_host_os_kind())) {}
 
 void WebServices::keep_awake() {
     // Once per run, as on a phone: the page takes the lock again itself whenever it is shown.
@@ -49,21 +45,17 @@ void WebServices::keep_awake() {
         std::fprintf(stderr, "keep_awake: this browser has no Screen Wake Lock\n");
 }
 
-void WebServices::open_url(std::string_view url) {
-    std::string text(url);
-    if (!sdl::url_allowed(url, openable_urls_[os_])) {
-        std::fprintf(stderr, "open_url: refused `%s`: not one of the app's store addresses for this OS\n",
-                     text.c_str());
-        return;
-    }
-    opened_.push_back(text);
-    if (!brisamo_host_open_url(text.c_str()))
-        std::fprintf(stderr, "open_url: %s: the browser blocked the new tab\n", text.c_str());
+void WebServices::open_allowed(const std::string& url) {
+    opened_.push_back(url);
+    if (!brisamo_host_open_url(url.c_str()))
+        std::fprintf(stderr, "open_url: %s: the browser blocked the new tab\n", url.c_str());
 }
+
+void WebServices::refused(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 void WebServices::share_text(std::string_view text) {
     shared_.emplace_back(text);
-    share_.share(text);
+    DeviceServices::share_text(text);
 }
 
 void WebServices::log(std::string_view line) {

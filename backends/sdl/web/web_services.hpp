@@ -1,8 +1,8 @@
 // The device services in a phone's browser: the display from the canvas and devicePixelRatio
 // (density 160 x ratio, so a dp is a CSS pixel; the page's safe area, web_app.cpp), the OS
 // kind from the user agent, keep-awake
-// with the Screen Wake Lock, opening a store address in a new tab (the same address check as
-// the desktop), sharing with the Web Share sheet or else the clipboard and an on-screen notice,
+// with the Screen Wake Lock, opening a store address in a new tab (the address check the desktop
+// shares, backends/sdl/device_services.hpp), sharing with the Web Share sheet or else the clipboard and an on-screen notice,
 // and the debug log on the browser's console.
 #pragma once
 
@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/sdl/device_services.hpp"
 #include "backends/sdl/sdl_services.hpp"
-#include "backends/sdl/view.hpp"
-#include "engine/services.hpp"
 
 namespace brisamo::web {
 
@@ -29,22 +28,14 @@ private:
     std::string text_;  // the text being shared
 };
 
-class WebServices : public Services {
+class WebServices : public sdl::DeviceServices {
 public:
-    // `openable_urls`: the only addresses open_url opens, for each OS kind; they must outlive
-    // the services.
     WebServices(AdsService& ads, sdl::ShareSheet& share,
                 const PerOs<std::span<const std::string_view>>& openable_urls);
 
-    sdl::View view;  // set by the frame loop whenever the canvas changes
-
-    DisplayMetrics display() const override { return view.metrics; }
-    OsKind os_kind() const override { return os_; }
     void keep_awake() override;
-    void open_url(std::string_view url) override;
     void share_text(std::string_view text) override;
     void log(std::string_view line) override;
-    AdsService& ads() override { return ads_; }
 
     // What the app asked for, for the page's read-only state hook.
     const std::vector<std::string>& opened() const { return opened_; }
@@ -52,10 +43,9 @@ public:
     bool awake() const { return awake_; }
 
 private:
-    AdsService& ads_;
-    sdl::ShareSheet& share_;
-    PerOs<std::span<const std::string_view>> openable_urls_;
-    OsKind os_;
+    void open_allowed(const std::string& url) override;
+    void refused(const std::string& line) override;
+
     bool awake_ = false;
     std::vector<std::string> opened_, shared_;
 };

@@ -23,25 +23,31 @@ def samples(path):
     return int(run(["soxi", "-s", str(path)]).strip())
 
 
-def pad_to_fraction(wav, out_wav, fraction=None):
-    """Copies wav to out_wav with silence added at the end so that its length in seconds is
-    not within WHOLE_SECOND_MARGIN of a whole number. With `fraction`, pads up to the next
-    length whose fractional part is exactly that (in samples); otherwise pads only as little
-    as needed."""
+def clear_of_whole_seconds(n):
+    frac = (n % RATE) / RATE
+    return WHOLE_SECOND_MARGIN <= frac <= 1 - WHOLE_SECOND_MARGIN
+
+
+def check_clear_of_whole_seconds(wav, source):
+    """Raises for a recording whose length may not be padded (a song's whole bars) and lies
+    within WHOLE_SECOND_MARGIN of a whole second."""
     n = samples(wav)
-    if fraction is not None:
-        whole = n // RATE
-        target = whole * RATE + round(fraction * RATE)
-        if target < n:
-            target += RATE
+    if not clear_of_whole_seconds(n):
+        raise ValueError(f"{source}: {n / RATE:.3f} s of whole bars lies within "
+                         f"{WHOLE_SECOND_MARGIN} s of a whole second; change the tempo or form")
+
+
+def pad_to_fraction(wav, out_wav):
+    """Copies wav to out_wav with silence added at the end so that its length in seconds is
+    not within WHOLE_SECOND_MARGIN of a whole number, padding only as little as needed."""
+    n = samples(wav)
+    frac = (n % RATE) / RATE
+    if clear_of_whole_seconds(n):
+        target = n
+    elif frac < WHOLE_SECOND_MARGIN:
+        target = n - n % RATE + round(WHOLE_SECOND_MARGIN * RATE)
     else:
-        frac = (n % RATE) / RATE
-        if WHOLE_SECOND_MARGIN <= frac <= 1 - WHOLE_SECOND_MARGIN:
-            target = n
-        elif frac < WHOLE_SECOND_MARGIN:
-            target = n - n % RATE + round(WHOLE_SECOND_MARGIN * RATE)
-        else:
-            target = n - n % RATE + RATE + round(WHOLE_SECOND_MARGIN * RATE)
+        target = n - n % RATE + RATE + round(WHOLE_SECOND_MARGIN * RATE)
     run(["sox", "-R", "-D", str(wav), str(out_wav), "pad", "0", f"{target - n}s"])
     return target
 

@@ -20,6 +20,7 @@ RATE = 48000
 # normalised, so a song that would clip at this gain fails the build instead.
 SYNTH_GAIN = 1.0
 PEAK_DB = -1.0
+FADE_SECONDS = 0.4  # the end bar's ring fades out over this before the loop starts again
 TICKS = 480  # MIDI ticks per quarter note
 
 BAR_QUARTERS = {"4/4": 4, "3/4": 3, "2/4": 2, "6/8": 3}
@@ -264,11 +265,6 @@ def finish_checks(song):
                              "all parts need the same number")
 
 
-def duration_seconds(song):
-    bars = sum(len(song.sections[name].bars["melody"]) for name in song.form)
-    return float(bars * song.bar * 60 / song.tempo)
-
-
 def notes_of(song):
     """{part: [Note]} with the form played out; drums included as a part of its own."""
     out = {part: [] for part in PARTS + ("drums",)}
@@ -398,9 +394,16 @@ def peak(wav):
     return max(abs(float(v)) for _, v in values)
 
 
+def length_samples(song):
+    """The recording's length: the form's whole bars at the song's tempo, to the nearest sample,
+    so that a looped song keeps its beat across the seam."""
+    bars = sum(len(song.sections[name].bars["melody"]) for name in song.form)
+    return round(bars * song.bar * 60 * RATE / song.tempo)
+
+
 def render(song, out_wav, work_dir):
-    """MIDI -> fluidsynth (float, so nothing clips inside) -> mono, trimmed, normalised.
-    Returns the render's peak before normalising (1.0 = full scale)."""
+    """MIDI -> fluidsynth (float, so nothing clips inside) -> mono, cut at the last bar line,
+    normalised. Returns the render's peak before normalising (1.0 = full scale)."""
     work_dir = Path(work_dir)
     midi = work_dir / "song.mid"
     midi.write_bytes(midi_bytes(song))
@@ -414,11 +417,11 @@ def render(song, out_wav, work_dir):
     if level >= 1.0:
         raise RuntimeError(f"{song.path}: the render peaks at {level:.3f} of full scale at "
                            f"gain {SYNTH_GAIN}; it would clip")
-    # Trim the lead-in and the reverb's last near-silent tail, then let the end fade over
-    # 0.4 s (a second pass: the fade needs the trimmed length).
-    trimmed = work_dir / "trimmed.wav"
-    run(["sox", "-R", "-D", str(mono), str(trimmed),
-         "silence", "1", "0.01", "-70d", "reverse", "silence", "1", "0.01", "-60d", "reverse"])
-    run(["sox", "-R", "-D", str(trimmed), "-b", "16", str(out_wav),
-         "fade", "t", "0", "-0", "0.4", "gain", "-n", str(PEAK_DB)])
+    # The song plays looped: it starts on the first downbeat (sample 0, nothing trimmed) and
+    # ends on the last bar line, the reverb's tail beyond it cut off and the end bar's ring
+    # faded to nothing over its last FADE_SECONDS, so the seam joins two near-silent samples
+    # and the next bar comes on the beat.
+    run(["sox", "-R", "-D", str(mono), "-b", "16", str(out_wav),
+         "trim", "0", f"{length_samples(song)}s",
+         "fade", "t", "0", "-0", str(FADE_SECONDS), "gain", "-n", str(PEAK_DB)])
     return level
