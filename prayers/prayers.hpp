@@ -67,7 +67,6 @@ inline constexpr Rgb light{0xff, 0xd9, 0xa0};
 inline constexpr double radius = 4;
 }  // namespace read_along
 
-
 // Stops all audio, clears hapus_objek and hapus, then lays out the list: the backdrop at (0, 0),
 // the title buttons in the order of N at their grid spots, the home button at (442, -1).
 void build_prayer_list(Scene& scene);
