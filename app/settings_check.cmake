@@ -17,10 +17,23 @@ set(brisamo_form_app_id "^ca-app-pub-[0-9]+~[0-9]+$")
 set(brisamo_form_app_id_words "an ads app id (ca-app-pub-, digits, ~, digits)")
 set(brisamo_form_unit "^ca-app-pub-[0-9]+/[0-9]+$")
 set(brisamo_form_unit_words "an ad unit id (ca-app-pub-, digits, /, digits)")
-set(brisamo_form_play "^https://play\\.google\\.com/store/apps/details\\?id=[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*\\.[a-z][a-z0-9_]*$")
-set(brisamo_form_play_words "a Google Play page (https://play.google.com/store/apps/details?id= and a package id of three words)")
-set(brisamo_form_app_store "^https://apps\\.apple\\.com/app/id[0-9]+$")
-set(brisamo_form_app_store_words "an App Store page (https://apps.apple.com/app/id and digits)")
+# A form may also bound the length of its last part: the text its `_tail` expression's group
+# matches may be at most `_max` characters long (CMake's expressions have no counted repeats).
+# Google Play's package ids: two or more segments of a-z, 0-9 and _, each beginning with a
+# letter, at most 150 characters (the Play Console's upload check: "It may contain letters
+# (a-z), numbers, and underscores (_). It must start with a lowercase character. It must be 150
+# characters or fewer", quoted in stackoverflow.com/questions/26935625, read 2026-12-31; the
+# segments and their first letters are Android's rules for an application id).
+set(brisamo_form_play "^https://play\\.google\\.com/store/apps/details\\?id=[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+$")
+set(brisamo_form_play_tail "\\?id=(.*)$")
+set(brisamo_form_play_max 150)
+set(brisamo_form_play_words "a Google Play page (https://play.google.com/store/apps/details?id= and a package id: two or more segments of a-z, 0-9 and _, each beginning with a letter, at most 150 characters)")
+# App Store ids: a number without a leading zero, at most 12 digits. Apple publishes no ceiling
+# (could not be checked); today's ids have 9 or 10 digits, 12 leaves room and refuses nonsense.
+set(brisamo_form_app_store "^https://apps\\.apple\\.com/app/id[1-9][0-9]*$")
+set(brisamo_form_app_store_tail "/id([0-9]+)$")
+set(brisamo_form_app_store_max 12)
+set(brisamo_form_app_store_words "an App Store page (https://apps.apple.com/app/id and a number of 1 to 12 digits, not beginning with 0)")
 set(brisamo_form_switch "^(on|off)$")
 set(brisamo_form_switch_words "on or off")
 
@@ -48,6 +61,31 @@ function(brisamo_write_settings settings_file label header_file)
   # so file(STRINGS) would join a line holding `[` with the lines after it up to a `]`. Those
   # four are swapped for control characters that a settings file cannot hold, and swapped back
   # line by line.
+  # CMake's strings end at a NUL: a file holding one would be read cut short there, and its
+  # settings after it reported missing. It is found in the file's bytes and named with its line.
+  file(READ ${settings_file} hex HEX)
+  set(rest "${hex}")
+  set(offset 0)
+  while(TRUE)
+    string(FIND "${rest}" "00" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    math(EXPR parity "(${offset} + ${at}) % 2")
+    if(parity EQUAL 0)  # a whole byte, not the halves of two
+      math(EXPR digits "${offset} + ${at}")
+      string(SUBSTRING "${hex}" 0 ${digits} before)
+      string(REGEX REPLACE "(..)" "\\1;" bytes "${before}")
+      list(FILTER bytes INCLUDE REGEX "^0a$")  # the line ends before it
+      list(LENGTH bytes line)
+      math(EXPR line "${line} + 1")
+      message(FATAL_ERROR "${label}:${line}: holds a NUL byte; the settings file is text")
+    endif()
+    math(EXPR skip "${at} + 1")
+    string(SUBSTRING "${rest}" ${skip} -1 rest)
+    math(EXPR offset "${offset} + ${skip}")
+  endwhile()
+
   file(READ ${settings_file} contents)
   string(ASCII 1 open_stand_in)
   string(ASCII 2 close_stand_in)
@@ -92,7 +130,17 @@ function(brisamo_write_settings settings_file label header_file)
       message(FATAL_ERROR "${label}: the setting `${name}` is missing")
     endif()
     set(value "${setting_${name}}")
-    if(NOT value MATCHES "${brisamo_form_${form}}")
+    set(length 0)
+    if(DEFINED brisamo_form_${form}_tail AND value MATCHES "${brisamo_form_${form}_tail}")
+      string(LENGTH "${CMAKE_MATCH_1}" length)
+    endif()
+    if(NOT value MATCHES "${brisamo_form_${form}}" OR
+       (DEFINED brisamo_form_${form}_max AND length GREATER brisamo_form_${form}_max))
+      string(LENGTH "${value}" whole)
+      if(whole GREATER 200)  # the message shows the value's start, on one readable line
+        string(SUBSTRING "${value}" 0 200 value)
+        string(APPEND value "... (${whole} characters)")
+      endif()
       message(FATAL_ERROR "${label}: `${name}` = `${value}` is not ${brisamo_form_${form}_words}")
     endif()
     if(form STREQUAL "switch")

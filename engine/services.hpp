@@ -52,6 +52,10 @@ struct AdsService {
     virtual double banner_height() = 0;  // display pixels
     virtual void move_banner(double x, double y) = 0;
     virtual void add_banner(std::string_view unit_id, int size_kind, double x, double y) = 0;
+    // The banner out of sight and back where it stood, with its own touches (the real
+    // banner opens its advertiser's page). The front end hides it while a modal dialog shows.
+    virtual void hide_banner() {}
+    virtual void show_banner() {}
 
     // The facility's side, driven by the frame loop (never by the app's handlers):
     // time passing, replies waiting to be delivered as on_async_reply, an interstitial that

@@ -44,9 +44,9 @@ inline constexpr uid_t nobody = 65534;
 // argument is a plain word. In a sanitizer build the leak check is off for the program: the
 // system's video and D-Bus libraries keep allocations to the end of the process (the app's own
 // code is leak-checked in every other test). `unprivileged`: as the user nobody, where the tests
-// run as root.
+// run as root. `wrapper`: a command the program runs under (prlimit with its limits).
 inline Exit run_desktop(const std::vector<std::string>& args, const std::string& audio_driver,
-                        bool unprivileged = false) {
+                        bool unprivileged = false, const std::string& wrapper = "") {
     namespace fs = std::filesystem;
     static int runs = 0;
     const fs::path err = fs::temp_directory_path() / ("brisamo-desktop-" + std::to_string(::getpid()) +
@@ -58,7 +58,7 @@ inline Exit run_desktop(const std::vector<std::string>& args, const std::string&
                                       : "";
     std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " +
                           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver + " timeout 60 " +
-                          as_nobody + desktop_program().string();
+                          as_nobody + (wrapper.empty() ? "" : wrapper + " ") + desktop_program().string();
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >/dev/null 2>" + err.string();
     const int status = std::system(command.c_str());

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.hpp"
@@ -37,6 +39,7 @@
 #include "shell/toolkit.hpp"
 #include "tests/test_audio_fixtures.hpp"
 #include "tools/monkey/monkey.hpp"
+#include "tools/sim/sim.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -154,6 +157,41 @@ void unreadable(const fs::path& file) {
     fs::permissions(file, fs::perms::none);
 }
 
+// Replaces the first `from` in the file's bytes by `to` (or every one, `all`).
+Damage replace_text(std::string from, std::string to, bool all = false) {
+    return [=](const fs::path& file) {
+        std::vector<unsigned char> bytes = read_bytes(file);
+        std::string text(bytes.begin(), bytes.end());
+        for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+            text.replace(at, from.size(), to);
+            if (!all) break;
+        }
+        write_bytes(file, {text.begin(), text.end()});
+    };
+}
+// Keeps the text file's first `count` lines.
+Damage keep_lines(int count) {
+    return [count](const fs::path& file) {
+        std::ifstream in(file);
+        std::string kept;
+        std::string line;
+        for (int n = 0; n < count && std::getline(in, line); ++n) kept += line + "\n";
+        in.close();
+        write_bytes(file, {kept.begin(), kept.end()});
+    };
+}
+// Two damages at once: `first` on the case's file, `then` on `other` (relative to the media
+// folder).
+Damage and_on(Damage first, std::string other, Damage then) {
+    return [=](const fs::path& file) {
+        first(file);
+        fs::path media = file.parent_path();
+        while (!fs::exists(media / "checksums.txt") && media.has_parent_path() && media != media.parent_path())
+            media = media.parent_path();
+        then(media / other);
+    };
+}
+
 // PNG chunks: every chunk's data rewritten by `change` (type, data), its CRC-32 made to fit, so
 // that only the install's own checksum can tell.
 Damage png_chunk(std::string type, std::function<void(std::vector<unsigned char>&)> change) {
@@ -269,6 +307,26 @@ const DamagedInstall damaged_installs[] = {
     {"font_em_nan", "font/font0@2x.txt", set_word("font 2", 2, "nan"), "font0@2x.txt", true},
     {"font_advance_inf", "font/font0@2x.txt", set_word("glyph 48", 8, "inf"), "font0@2x.txt", true},
     {"font_atlas_png_claims_20000_square", "font/font0@2x.png", png_claims_size(20000, 20000), "font0@2x.png", true},
+    // A file the checksums leave out would never be checked: the list must name every file.
+    {"checksum_list_lacks_a_song", "checksums.txt", drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_noisy_song", "checksums.txt",
+     and_on(drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", ogg_pages_randomised), "snd/lagu3.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_narration", "checksums.txt", drop_line("snd/soundd2.ogg"), "snd/soundd2.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_damaged_picture", "checksums.txt",
+     and_on(drop_line("img/2x/od1.png"), "img/2x/od1.png", png_pixels_scrambled), "img/2x/od1.png", true, "does not list"},
+    {"checksum_list_lacks_a_continuation", "checksums.txt", drop_line("img/3x/margin/obdoa-below.png"),
+     "obdoa-below.png", true, "does not list"},
+    {"checksum_list_lacks_a_font_atlas", "checksums.txt", drop_line("font/font0@6x.png"), "font0@6x.png", true, "does not list"},
+    {"checksum_list_lacks_the_word_list", "checksums.txt", drop_line("words.txt"), "words.txt", true, "does not list"},
+    {"checksum_list_cut_after_200_lines", "checksums.txt", keep_lines(200), "checksums.txt", true, "does not list"},
+    // Bytes that are no text, each named with its file and line, escaped: one printable line.
+    {"font_metrics_random_bytes", "font/font0@2x.txt", random_bytes, "font0@2x.txt", true},
+    {"image_list_nul_in_a_name", "images.txt", replace_text("od1 540", std::string("od1\0x 540", 9)), "images.txt:", true, "NUL"},
+    {"sound_list_nul_in_a_path", "sounds.txt", replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0../lagu3.ogg", 26)),
+     "sounds.txt:", true, "NUL"},
+    {"checksum_list_nul_in_a_path", "checksums.txt", replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0", 14)),
+     "checksums.txt:", true, "NUL"},
+    {"image_list_cr_line_ends", "images.txt", replace_text("\n", "\r", true), "images.txt", true, "CRC-32"},
 };
 
 // Pictures whose header is whole but whose image data is cut off: refused at start-up, before
@@ -290,6 +348,7 @@ std::string headless_start_error(const fs::path& media) {
     std::string error;
     auto runner = headless::Runner::create(app::kinds(), app::rooms(), options, error);
     if (runner) error = app::check_media(runner->images(), runner->audio());
+    if (runner && error.empty()) error = media::check_listing(media);
     if (runner && error.empty()) error = media::check_install(media);
     return error;
 }
@@ -415,6 +474,117 @@ TEST_P(SoundInstalls, StartOnBothBackends) {
 
 INSTANTIATE_TEST_SUITE_P(Installs, SoundInstalls, ::testing::ValuesIn(sound_variants),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// ---- files the programs write ----------------------------------------------------------------
+
+// A folder on a file system of its own, 64 KiB, filled to a few KiB short of full (a tmpfs;
+// mounting one needs root, without it there is none).
+class FullDisk {
+public:
+    FullDisk() : dir_(fs::temp_directory_path() / ("brisamo-full-" + std::to_string(::getpid()))) {
+        fs::create_directories(dir_);
+        mounted_ = ::geteuid() == 0 &&
+                   std::system(("mount -t tmpfs -o size=64k tmpfs " + dir_.string() + " 2>/dev/null").c_str()) == 0;
+        if (mounted_) write_bytes(dir_ / "fill", std::vector<unsigned char>(56 * 1024, 1));
+    }
+    ~FullDisk() {
+        if (mounted_) (void)std::system(("umount " + dir_.string()).c_str());
+        fs::remove_all(dir_);
+    }
+    bool mounted() const { return mounted_; }
+    const fs::path& dir() const { return dir_; }
+    // What the folder holds beside the fill.
+    std::vector<std::string> left() const {
+        std::vector<std::string> out;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir_))
+            if (e.path().filename() != "fill") out.push_back(e.path().filename().string());
+        return out;
+    }
+
+private:
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+// Every file a program writes is written whole or not at all: a full disk or a device that
+// takes nothing is one line naming the file and a failing exit, and no partial file is left.
+TEST(OutputFaults, AFullDiskIsOneLineAndLeavesNothingPartial) {
+    FullDisk disk;
+    if (disk.mounted()) {
+        // The simulator's mixed audio, a WAV far larger than the room left.
+        std::ostringstream out, err;
+        sim::Options options;
+        options.media_dir = BRISAMO_MEDIA_DIR;
+        options.audio_out = (disk.dir() / "song.wav").string();
+        EXPECT_EQ(sim::run_script("tap osolawat\nframes 3\ntap j1sol\nseconds 4\n", "full.sim", options, out, err), 2);
+        EXPECT_EQ(err.str(), "full.sim: " + options.audio_out.string() + ": cannot be written (write: No space left on device)\n");
+        EXPECT_EQ(disk.left(), std::vector<std::string>{});
+    }
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string named;
+        bool needs_disk;
+    };
+    const std::string shot = (disk.dir() / "shot.png").string();
+    const Case cases[] = {
+        {"screenshot_on_a_full_disk", {"--screenshot", shot}, shot + ": cannot be written", true},
+        {"screen_list_on_dev_full", {"--screens", "/dev/full"}, "/dev/full: cannot be written", false},
+        {"screenshot_on_dev_full", {"--screenshot", "/dev/full"}, "/dev/full: cannot be written", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_disk && !disk.mounted()) continue;
+        std::vector<std::string> args = {"--frames", "20"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Exit exit = run_desktop(args, "dummy");
+        EXPECT_EQ(exit.code, 1);
+        const std::vector<std::string> lines = error_lines(exit);
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+        EXPECT_EQ(lines[0].find("brisamo: " + c.named), 0u) << lines[0];
+        if (c.needs_disk) {
+            EXPECT_EQ(disk.left(), std::vector<std::string>{});
+        }
+    }
+}
+
+// ---- too little memory -----------------------------------------------------------------------
+
+// The desktop program with its address space capped at sizes where start-up, the first frames
+// or the song page run out: never an abort or an uncaught exception, at most one line of its
+// own beside what the system's graphics libraries print, and exit 1 when it stops. (A GL driver
+// that aborts inside itself, as Mesa's llvmpipe does at a few hundred MiB, is beyond the app.)
+TEST(OutOfMemory, IsOneLineOfTheAppsOwnAndExit1) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any cap leaves";
+#endif
+    int stopped = 0;
+    for (const int mib : {30, 40, 45, 50, 60, 80}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        const Exit exit = run_desktop({"--frames", "60", "--tap", "40,300@5"}, "dummy", false,
+                                      "prlimit --as=" + std::to_string(mib << 20));
+        // The graphics and PNG libraries say what they could not get, lines of their own
+        // ("libEGL warning: ...", "libpng error: ..."); the rest is the app's.
+        std::vector<std::string> own;
+        for (const std::string& line : error_lines(exit))
+            if (!line.empty() && line.rfind("lib", 0) != 0) own.push_back(line);
+        ASSERT_TRUE(exit.code == 0 || exit.code == 1) << exit.code << ::testing::PrintToString(exit.stderr_lines);
+        if (exit.code == 0) {
+            EXPECT_EQ(own, std::vector<std::string>{});
+            continue;
+        }
+        ++stopped;
+        ASSERT_EQ(own.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+        EXPECT_EQ(own[0].rfind("brisamo: ", 0), 0u) << own[0];
+        EXPECT_TRUE(own[0].find("not enough memory") != std::string::npos ||
+                    own[0].find("Out of memory") != std::string::npos ||
+                    own[0].find("cannot create") != std::string::npos)
+            << own[0];
+    }
+    EXPECT_GT(stopped, 0) << "no cap was tight enough to test anything";
+}
 
 // ---- the app on a real backend, running ----------------------------------------------------
 
@@ -552,6 +722,76 @@ TEST(DisplayChanges, WhileDraggingTheKnob) {
     int voices = 0;
     for (const audio::VoiceInfo& v : runner->audio().voices()) voices += v.sound == "lagu5";
     EXPECT_EQ(voices, 1);
+}
+
+// Song 3's page art replaced by another valid picture (song 1's, the same size) once the
+// desktop program has checked its install: when the page opens the picture read is not the one
+// checked, and the program ends with one line naming it, instead of drawing the wrong one.
+TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    MediaCopy copy("picture-replaced");
+    auto app = start_app();
+    ASSERT_TRUE(app);
+    const auto taps = open_song_page(*app, 3);  // the songs button's and song 3's title's places
+    ASSERT_EQ(taps.size(), 2u);
+    const std::pair<double, double> songs = taps[0], title = taps[1];
+    const fs::path screens = copy.dir() / "screens.txt";
+    auto at = [](double x, double y, int frame) {
+        return std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(frame);
+    };
+    // The song list after 1 s, the page after 4 s: long after the install's check.
+    Exit exit;
+    std::thread program([&] {
+        exit = run_desktop({"--media", copy.dir().string(), "--frames", "300", "--screens", screens.string(),
+                            "--tap", at(songs.first, songs.second, 60), "--tap", at(title.first, title.second, 240)},
+                           "dummy");
+    });
+    for (int i = 0; i < 200 && (!fs::exists(screens) || fs::file_size(screens) == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first frame's checks done
+    for (const char* scale : {"2x", "3x"}) {
+        const fs::path art = copy.dir() / "img" / scale / "o_3sol.png";
+        const fs::path other = copy.dir() / "img" / scale / "o_3sol.new";
+        write_bytes(other, read_bytes(copy.dir() / "img" / scale / "o_1sol.png"));
+        fs::rename(other, art);
+    }
+    program.join();
+    EXPECT_EQ(exit.code, 1);
+    const std::vector<std::string> lines = error_lines(exit);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+    EXPECT_NE(lines[0].find("o_3sol.png: damaged: changed on storage since start-up"), std::string::npos) << lines[0];
+}
+
+// A device that is open but hardly plays (SDL's disk driver asked to wait a second between
+// buffers, as a sound server that went away or has just come back and does not play yet): the
+// song keeps its place with the frames, as with a device that plays, instead of standing still.
+TEST(AudioDeviceStalled, TheSongKeepsItsPlace) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    auto app = start_app();
+    ASSERT_TRUE(app);
+    const auto taps = open_song_page(*app, 3);  // the songs button's and song 3's title's places
+    ASSERT_EQ(taps.size(), 2u);
+    const std::pair<double, double> songs = taps[0], title = taps[1];
+    auto at = [](double x, double y, int frame) {
+        return std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(frame);
+    };
+    // The program's --timing tells where each voice stands at the end (stdout, which the
+    // desktop fixture drops).
+    const fs::path out = fs::temp_directory_path() / ("brisamo-stalled-" + std::to_string(::getpid()) + ".txt");
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
+                                "SDL_DISKAUDIOFILE=/dev/null "
+                                "SDL_DISKAUDIODELAY=1000 timeout 60 " + desktop_program().string() +
+                                " --frames 600 --timing --tap " + at(songs.first, songs.second, 10) + " --tap " +
+                                at(title.first, title.second, 30) + " >" + out.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream timing(out);
+    double seconds = -1;
+    for (std::string key, sound; timing >> key;)
+        if (key == "voice" && timing >> sound && sound == "lagu3") timing >> seconds;
+    fs::remove(out);
+    // The song's voice starts in frame 32 (the title's press is released in frame 31): 568
+    // frames of it, 9.47 s, by the end of frame 600.
+    EXPECT_NEAR(seconds, 568.0 / 60, 0.5);
 }
 
 // Half an hour each of two songs looped, on the virtual clock (the 24-hour run is the command

@@ -1,7 +1,8 @@
 // The parental gate in the real app, driven through the simulator's scripts: nothing leaves the
 // app until the gate is passed; a passed gate does exactly what the press does with the gate
-// off; a failed or dismissed gate, and every press while it shows, does nothing else; the gate
-// follows the OS kind's setting; the addresses follow the OS kind.
+// off; a wrong answer, a dismissed gate and every press while it shows do nothing else; a wrong
+// answer's wait grows; a grown-up passes quickly; the banner is hidden while the gate shows;
+// the gate follows the OS kind's setting; the addresses follow the OS kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "outreach/gate.hpp"
 #include "outreach/outreach.hpp"
 #include "shell/toolkit.hpp"
+#include "standins/adservice/adservice.hpp"
 #include "tests/app_fixture.hpp"
 #include "tools/sim/sim.hpp"
 
@@ -115,61 +117,231 @@ TEST(ParentalGate, NothingLeavesUntilPassedAndAPassDoesWhatThePressDoesWithoutIt
         }
 }
 
-TEST(ParentalGate, FailedDismissedOrPressedAroundItDoesNothingElse) {
+// Script lines that press the gate's key `key` (0 ... 9, Hapus, OK) for `frames` frames.
+std::string press_key(const outreach::GateView& view, int key, int frames = 1) {
+    const media::Box& box = view.keys[static_cast<std::size_t>(key)];
+    const std::string at = std::to_string((box.left + box.right) / 2) + " " + std::to_string((box.top + box.bottom) / 2);
+    return "down " + at + "\nframes " + std::to_string(frames) + "\nup " + at + "\nframes 1\n";
+}
+std::string type(const outreach::GateView& view, const std::string& digits) {
+    std::string out;
+    for (char d : digits) out += press_key(view, d - '0');
+    return out;
+}
+
+TEST(ParentalGate, WrongDismissedOrPressedAroundItDoesNothingElse) {
+    const Button exit_share{"o_share", "tap exitpromo\n"};
+    const std::string open = prefix("ios", "on", exit_share) + "tap oedukasi\n";
+    // The keys' places and the answer, as the gate opened by this script has them.
+    AppRun probe;
+    probe.runner->services().os = OsKind::ios;
+    probe.runner->frames(30);
+    probe.tap("exitpromo");
+    probe.tap("oedukasi");
+    auto view_or = outreach::gate_view(probe.scene());
+    ASSERT_TRUE(view_or);
+    const outreach::GateView& view = *view_or;
+    const std::string answer = view.answer;
+    const std::string wrong = answer == "18" ? "17" : std::to_string(std::stoi(answer) + 1);
+    const int ok = outreach::gate_ok_key;
+
+    enum class After { gate_asks, gate_waits, gate_gone };
     struct Case {
-        const char* what;
-        const char* script;  // after the gate opened over the exit room
-        bool gate_stays;
+        std::string what;
+        std::string script;  // after the gate opened over the exit room
+        After after;
     };
     const Case cases[] = {
-        {"a wrong number held to the end", "gate fail\n", false},
-        {"the close button", "gate close\n", false},
-        {"the back key, where oedukasi would end the app", "back\nframes 1\n", false},
+        {"a wrong answer, OK held to the end", type(view, wrong) + press_key(view, ok, outreach::gate_hold_frames), After::gate_waits},
+        {"the simulator's gate fail", "gate fail\n", After::gate_waits},
+        {"the right answer and a third digit", type(view, answer + "1"), After::gate_waits},
+        {"nothing typed, OK held to the end", press_key(view, ok, outreach::gate_hold_frames), After::gate_waits},
+        {"one digit of the answer, OK held", type(view, answer.substr(0, 1)) + press_key(view, ok, outreach::gate_hold_frames),
+         After::gate_waits},
+        {"the right answer emptied by Hapus, OK held",
+         type(view, answer) + press_key(view, outreach::gate_clear_key) + press_key(view, ok, outreach::gate_hold_frames),
+         After::gate_waits},
+        {"the right answer, OK let go too soon", type(view, answer) + press_key(view, ok, outreach::gate_hold_frames - 1), After::gate_asks},
+        {"the right answer, the finger sliding off OK",
+         type(view, answer) + "down 454 526\nframes 60\nmove 270 200\nframes 100\nup 270 200\nframes 60\n",
+         After::gate_asks},
+        {"quick taps on every key but the digits", press_key(view, outreach::gate_clear_key) + press_key(view, ok),
+         After::gate_asks},
         {"a tap on every button beneath, and on the margins",
          "tap oedukasi\ntap object763\ntap object254\ntap object355\ntap o_share\ntap exitgame\n"
          "tap o_biru\ndown -20 300\nup -20 300\nframes 1\ndown 270 700\nup 270 700\nframes 1\n",
-         true},
-        {"quick taps on every number", "", true},  // filled in below
-        {"the right number let go too soon", "", true},
-        {"the right number, the finger sliding off it", "", true},
+         After::gate_asks},
+        {"the close button", "gate close\n", After::gate_gone},
+        {"the back key, where oedukasi would end the app", "back\nframes 1\n", After::gate_gone},
+        {"a wrong answer, then the close button", "gate fail\ngate close\n", After::gate_gone},
     };
-    const Button exit_share{"o_share", "tap exitpromo\n"};
-    const std::string open = prefix("ios", "on", exit_share) + "tap oedukasi\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string script = c.script;
-        // The numbers' places, as the gate opened by this script has them.
-        AppRun probe;
-        probe.runner->services().os = OsKind::ios;
-        probe.runner->frames(30);
-        probe.tap("exitpromo");
-        probe.tap("oedukasi");
-        auto view = outreach::gate_view(probe.scene());
-        ASSERT_TRUE(view);
-        auto centre = [](const media::Box& box) {
-            return std::to_string((box.left + box.right) / 2) + " " + std::to_string((box.top + box.bottom) / 2);
-        };
-        const std::string right = centre(view->choices[static_cast<std::size_t>(view->right)]);
-        if (std::string_view(c.what) == "quick taps on every number")
-            for (const media::Box& box : view->choices)
-                script += "down " + centre(box) + "\nframes 2\nup " + centre(box) + "\nframes 1\n";
-        if (std::string_view(c.what) == "the right number let go too soon")
-            script = "down " + right + "\nframes " + std::to_string(outreach::gate_hold_frames - 1) +
-                     "\nup " + right + "\nframes " + std::to_string(frames_per_second) + "\n";
-        if (std::string_view(c.what) == "the right number, the finger sliding off it")
-            script = "down " + right + "\nframes " + std::to_string(frames_per_second) +
-                     "\nmove 270 560\nframes 100\nup 270 560\nframes " + std::to_string(frames_per_second) + "\n";
-
-        std::vector<std::string> lines = after(open, script + "seconds 5\n");
+        std::vector<std::string> lines = after(open, c.script + "seconds 5\n");
         EXPECT_TRUE(ways_out(lines).empty());
         EXPECT_TRUE(app_changes(lines).empty());
-        EXPECT_EQ(count_with(lines, R"("event":"destroy","kind":"ujian")"), c.gate_stays ? 0 : 1);
-        if (!c.gate_stays) {
-            // The exit room is as it was: its back key ends the app again, a press acts again.
-            std::vector<std::string> later = after(open + script, "back\nframes 1\n");
-            EXPECT_EQ(count_with(later, "app_end"), 1);
+        EXPECT_EQ(count_with(lines, R"("event":"destroy","kind":"ujian")"), c.after == After::gate_gone ? 1 : 0);
+        // What shows after it: the sum, the wait's message, or the exit room as it was.
+        AppRun app;
+        app.runner->services().os = OsKind::ios;
+        sim::Options options;
+        options.media_dir = BRISAMO_MEDIA_DIR;
+        std::ostringstream out, err;
+        ASSERT_EQ(sim::run_script(open + c.script + "inspect ujian\n", "gate.sim", options, out, err), 0) << err.str();
+        const std::string inspected = out.str().substr(out.str().rfind("\"event\":\"inspect\""));
+        if (c.after == After::gate_gone) {
+            EXPECT_TRUE(has(inspected, R"("live":false)")) << inspected;
+            std::vector<std::string> later = after(open + c.script, "back\nframes 1\n");
+            EXPECT_EQ(count_with(later, "app_end"), 1) << "the exit room's back key ends the app again";
+        } else {
+            EXPECT_TRUE(has(inspected, c.after == After::gate_waits ? R"("waiting":"1")" : R"("waiting":"0")"))
+                << inspected;
         }
     }
+}
+
+// The wait after a wrong answer: 30 s, then 60, 120, 240, and 300 s after every further one,
+// counted across gates and rooms while the app runs and forgotten by a new start; while it
+// lasts the gate asks nothing and passes nothing, and when it is over the gate asks a new sum.
+TEST(ParentalGate, AWrongAnswersWaitGrowsAndANewStartForgetsIt) {
+    EXPECT_EQ(outreach::gate_wait_frames(1), 30 * frames_per_second);
+    AppRun app;
+    app.runner->services().gate = true;
+    app.runner->services().scripted_ads()->fail_loads = true;  // no interstitial on leaving a room
+    app.runner->frames(2);
+    auto gate = [&] { return outreach::gate_view(app.scene()); };
+    auto hold_ok = [&] {
+        const media::Box ok = gate()->keys[outreach::gate_ok_key];
+        const double x = (ok.left + ok.right) / 2, y = (ok.top + ok.bottom) / 2;
+        app.runner->frame({{{PointerEvent::Type::down, x, y}}});
+        app.runner->frames(outreach::gate_hold_frames);
+        app.runner->frame({{{PointerEvent::Type::up, x, y}}});
+    };
+    auto close = [&] {
+        const media::Box box = gate()->close;
+        app.tap_at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    };
+    for (int wait : {30, 60, 120, 240, 300, 300}) {
+        SCOPED_TRACE("a wait of " + std::to_string(wait) + " s");
+        if (!gate()) app.tap("o_share");
+        ASSERT_TRUE(gate());
+        ASSERT_FALSE(gate()->waiting);
+        hold_ok();  // nothing typed: a wrong answer
+        const std::uint64_t over = app.scene().frame_number() + static_cast<std::uint64_t>(wait) * frames_per_second;
+        ASSERT_TRUE(gate());
+        EXPECT_TRUE(gate()->waiting);
+        EXPECT_EQ(gate()->seconds_left, wait);
+        // Closed and opened again in another room, it still waits; "OK" does nothing then.
+        close();
+        app.tap("exitpromo");
+        app.tap("o_share");
+        ASSERT_TRUE(gate());
+        EXPECT_TRUE(gate()->waiting);
+        hold_ok();
+        EXPECT_EQ(app.count("ujian"), 1);
+        app.runner->frames(static_cast<int>(over - 1 - app.scene().frame_number()));
+        EXPECT_TRUE(gate()->waiting) << "a frame before its end";
+        EXPECT_EQ(gate()->seconds_left, 1);
+        app.runner->frame();
+        EXPECT_FALSE(gate()->waiting) << "over: a new sum";
+        close();
+        app.tap("o_biru");
+    }
+    EXPECT_TRUE(app.runner->services().shared_texts.empty());
+
+    app.runner->restart();
+    app.runner->services().gate = true;
+    app.runner->start(app::first_room);
+    app.runner->frame();
+    app.tap("o_share");
+    ASSERT_TRUE(gate());
+    EXPECT_FALSE(gate()->waiting) << "a new start of the app has no wait";
+    hold_ok();
+    EXPECT_EQ(gate()->seconds_left, 30) << "and counts from the first wait again";
+}
+
+// A grown-up reading the sum: a second and a half to read it, a moment between the two
+// digits, "OK" held until its bar is full. The store page opens in under ten seconds.
+TEST(ParentalGate, AGrownUpWhoReadsTheSumPassesInUnderTenSeconds) {
+    AppRun app;
+    app.runner->services().os = OsKind::ios;
+    app.tap("exitpromo");
+    app.tap("object254");
+    const std::uint64_t shown = app.scene().frame_number();
+    auto view = outreach::gate_view(app.scene());
+    ASSERT_TRUE(view);
+    app.runner->frames(90);  // reading "... tambah ..."
+    auto press = [&](int key, int frames) {
+        const media::Box& box = view->keys[static_cast<std::size_t>(key)];
+        const double x = (box.left + box.right) / 2, y = (box.top + box.bottom) / 2;
+        app.runner->frame({{{PointerEvent::Type::down, x, y}}});
+        app.runner->frames(frames - 1);
+        app.runner->frame({{{PointerEvent::Type::up, x, y}}});
+        app.runner->frames(20);
+    };
+    for (char digit : view->answer) press(digit - '0', 8);
+    press(outreach::gate_ok_key, outreach::gate_hold_frames + 15);  // lifted once the bar is full
+    ASSERT_EQ(app.runner->services().opened_urls.size(), 1u);
+    EXPECT_EQ(app.runner->services().opened_urls[0], settings::songs_app_url_ios);
+    EXPECT_LT(app.scene().frame_number() - shown, 10u * frames_per_second);
+}
+
+// The banner is hidden while the gate shows, through the ads facility, and back where it stood
+// when the gate goes: passed, closed, or taken away by a room change. With the gate off the
+// facility is never asked.
+TEST(ParentalGate, TheBannerIsHiddenWhileTheGateShows) {
+    for (const char* ending : {"gate pass\n", "gate close\n", "gate fail\nback\nframes 1\n", "tap o_share\n"}) {
+        SCOPED_TRACE(ending);
+        AppRun app(tall_phone);
+        app.runner->services().os = OsKind::ios;
+        app.runner->frame();
+        headless::ScriptedAds& ads = *app.runner->services().scripted_ads();
+        const std::optional<adservice::Box> placed = ads.banner_box();
+        ASSERT_TRUE(placed);
+        app.tap("o_share");
+        ASSERT_EQ(app.count("ujian"), 1);
+        EXPECT_FALSE(ads.banner_box()) << "hidden in the frame the gate came";
+        EXPECT_EQ(ads.calls.back(), "hide_banner");
+        DrawList over;
+        ads.draw(over, app.runner->services().metrics);
+        EXPECT_TRUE(over.empty()) << "nothing of the banner drawn";
+        if (std::string_view(ending) == "tap o_share\n") {
+            app.scene().go_to_room("rm_awal1");  // a room change, from outside any button
+            app.runner->frame();
+        } else {
+            // The same endings as the simulator's commands, on this run.
+            auto view = outreach::gate_view(app.scene());
+            ASSERT_TRUE(view);
+            auto centre = [&](const media::Box& b) { return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}; };
+            auto press = [&](const media::Box& b, int frames) {
+                Point p = centre(b);
+                app.runner->frame({{{PointerEvent::Type::down, p.x, p.y}}});
+                app.runner->frames(frames - 1);
+                app.runner->frame({{{PointerEvent::Type::up, p.x, p.y}}});
+            };
+            if (std::string_view(ending) == "gate close\n") {
+                press(view->close, 1);
+            } else {
+                const std::string digits = std::string_view(ending) == "gate pass\n" ? view->answer : "99";
+                for (char d : digits) press(view->keys[static_cast<std::size_t>(d - '0')], 1);
+                press(view->keys[outreach::gate_ok_key], outreach::gate_hold_frames);
+                if (std::string_view(ending) != "gate pass\n") {
+                    EXPECT_FALSE(ads.banner_box()) << "still hidden while the gate waits";
+                    app.back();
+                }
+            }
+        }
+        EXPECT_EQ(app.count("ujian"), 0);
+        EXPECT_EQ(ads.banner_box(), placed) << "back where it stood";
+        EXPECT_EQ(std::count(ads.calls.begin(), ads.calls.end(), "hide_banner"), 1);
+        EXPECT_EQ(std::count(ads.calls.begin(), ads.calls.end(), "show_banner"), 1);
+    }
+
+    std::vector<std::string> off = after("os ios\ngate off\nframes 2\n", "tap o_share\nframes 10\n");
+    EXPECT_EQ(count_with(off, "_banner"), 0);
+    std::vector<std::string> on = after("os ios\nframes 2\n", "tap o_share\ngate close\n");
+    EXPECT_EQ(count_with(on, R"("call":"hide_banner")"), 1);
+    EXPECT_EQ(count_with(on, R"("call":"show_banner")"), 1);
 }
 
 TEST(ParentalGate, OnByDefaultOnIosOnlyAndSwitchedByTheSimulator) {
@@ -226,20 +398,20 @@ TEST(ParentalGate, EveryAddressAndTheSharedTextFollowTheOsKind) {
     EXPECT_EQ(outreach::share_text(OsKind::ios), "Brisamo at " + std::string(settings::share_url_ios));
 }
 
-TEST(ParentalGate, EverySumHasItsAnswerOnceAmongSixAndTheAnswersPlacesVary) {
-    std::array<int, outreach::gate_choice_count> places{};
-    for (const outreach::GateQuestion& q : outreach::gate_questions) {
+TEST(ParentalGate, EveryAnswerHasTwoDigitsAndComesAsOften) {
+    std::map<int, int> answers;
+    std::set<std::pair<int, int>> pairs;
+    for (std::uint64_t frame = 0; frame < 9 * 72; ++frame) {
+        const outreach::GateQuestion q = outreach::gate_question(frame);
         SCOPED_TRACE(std::to_string(q.a) + " + " + std::to_string(q.b));
-        EXPECT_TRUE(q.a >= 1 && q.a <= 9 && q.b >= 1 && q.b <= 9) << "a number word for each";
-        std::set<int> distinct(q.choices.begin(), q.choices.end());
-        EXPECT_EQ(distinct.size(), q.choices.size());
-        EXPECT_EQ(std::count(q.choices.begin(), q.choices.end(), q.a + q.b), 1);
-        for (std::size_t i = 0; i < q.choices.size(); ++i) {
-            EXPECT_TRUE(q.choices[i] >= 0 && q.choices[i] <= 18) << "a numeral for each";
-            if (q.choices[i] == q.a + q.b) ++places[i];
-        }
+        ASSERT_TRUE(q.a >= 1 && q.a <= 9 && q.b >= 1 && q.b <= 9) << "a number word for each";
+        ++answers[q.a + q.b];
+        pairs.insert({q.a, q.b});
     }
-    for (int n : places) EXPECT_EQ(n, 2) << "the right number stands at every place twice";
+    EXPECT_EQ(answers.begin()->first, 10);
+    EXPECT_EQ(answers.rbegin()->first, 18);
+    for (auto [answer, n] : answers) EXPECT_EQ(n, 72) << answer;
+    EXPECT_EQ(pairs.size(), 45u) << "every pair of numbers 1 ... 9 that makes 10 ... 18";
 }
 
 // What the scripts do not reach: audio goes on across the gate, a room change while it shows

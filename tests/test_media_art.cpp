@@ -179,12 +179,12 @@ std::vector<Screen> screens(Layout layout) {
     out.push_back(exit);
 
     // While the parental gate shows, presses reach only the gate, whose area is the whole room;
-    // inside it, its close button and its six numbers must keep apart.
+    // inside it, its close button and its twelve keys must keep apart.
     Screen gate{"parental gate", {}};
     place(gate, "ujian_tutup", outreach::gate_close_spot.x, outreach::gate_close_spot.y);
-    for (std::size_t i = 0; i < outreach::gate_choice_spots.size(); ++i)
-        place(gate, "ujian_pilihan", outreach::gate_choice_spots[i].x, outreach::gate_choice_spots[i].y,
-              "choice " + std::to_string(i));
+    for (std::size_t i = 0; i < outreach::gate_key_spots.size(); ++i)
+        place(gate, "ujian_pilihan", outreach::gate_key_spots[i].x, outreach::gate_key_spots[i].y,
+              "key " + std::to_string(i));
     out.push_back(gate);
     return out;
 }
@@ -353,8 +353,8 @@ std::vector<Drawn> drawn_images() {
         {"ujian", 540, 640},
         {"ujian_tutup", 64, 64},
         {"ujian_kata", 150, 50, 0, 0, 9},
-        {"ujian_angka", 130, 90, 0, 0, 19},
-        {"ujian_pilihan", 130, 90, 0, 0, 3},
+        {"ujian_angka", 80, 64, 0, 0, 12},
+        {"ujian_pilihan", 80, 64, 0, 0, 3},
     };
     for (int n = 1; n <= 12; ++n) {
         out.push_back({"ojd" + std::to_string(n)});

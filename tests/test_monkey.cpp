@@ -38,16 +38,18 @@ TEST_P(Monkey, KeepsEveryInvariant) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Monkey, ::testing::Values(1u, 2u, 3u, 4u));
 
-// The parental gate on: a child who only taps never leaves the app, and with every kind of
-// touch (holds and drags too) nothing leaves but through a passed gate. 50,000 frames a run
-// here; the 1,000,000-frame run of a tapping child is `brisamo-monkey --gate on --taps-only
-// --frames 1000000` (about two minutes, docs/reliability.md).
+// The parental gate on: a child who only taps, or who presses and holds, never leaves the app,
+// and with every kind of touch (holds and drags too) nothing leaves but through a passed gate.
+// 50,000 frames a run here; the 1,000,000-frame runs are `brisamo-monkey --gate on --taps-only
+// --frames 1000000` and `brisamo-monkey --os ios --gate on --holds --frames 1000000`
+// (docs/reliability.md).
 struct GateRun {
     std::uint64_t seed;
-    bool taps_only;
+    enum Touch { taps_only, every_touch, holds } touch;
 };
 void PrintTo(const GateRun& run, std::ostream* out) {
-    *out << "seed " << run.seed << (run.taps_only ? ", taps only" : ", every touch");
+    *out << "seed " << run.seed
+         << (run.touch == GateRun::taps_only ? ", taps only" : run.touch == GateRun::holds ? ", a child's holds" : ", every touch");
 }
 class MonkeyGate : public ::testing::TestWithParam<GateRun> {};
 
@@ -57,22 +59,42 @@ TEST_P(MonkeyGate, NothingLeavesTheAppButThroughAPassedGate) {
     options.frames = 50000;
     options.media_dir = BRISAMO_MEDIA_DIR;
     options.gate = true;
-    options.taps_only = GetParam().taps_only;
+    options.taps_only = GetParam().touch == GateRun::taps_only;
+    options.holds = GetParam().touch == GateRun::holds;
+    if (options.holds) options.os = OsKind::ios;  // where the gate is on by default
     monkey::Result result = monkey::run(options);
     ASSERT_TRUE(result.ok) << result.violation;
     EXPECT_EQ(result.frames_run, options.frames);
     EXPECT_GT(result.gates_shown, 1000) << "the run met the gate often";
-    if (options.taps_only) {
+    if (GetParam().touch != GateRun::every_touch) {
         EXPECT_EQ(result.ways_out, 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyGate,
-                         ::testing::Values(GateRun{11, true}, GateRun{12, true}, GateRun{13, false}),
+                         ::testing::Values(GateRun{11, GateRun::taps_only}, GateRun{12, GateRun::taps_only},
+                                           GateRun{13, GateRun::every_touch}, GateRun{15, GateRun::holds}),
                          [](const ::testing::TestParamInfo<GateRun>& run) {
+                             const GateRun::Touch touch = run.param.touch;
                              return "seed" + std::to_string(run.param.seed) +
-                                    (run.param.taps_only ? "_taps_only" : "_every_touch");
+                                    (touch == GateRun::taps_only ? "_taps_only"
+                                     : touch == GateRun::holds   ? "_holds"
+                                                                 : "_every_touch");
                          });
+
+// A child pressing the gate's keys at random, each press held 0.1 to 5 s, passes far fewer
+// than one sum in a hundred (a gate whose right answer is one hold among six, as a
+// card-holding design is, passes one in six: about 170 of these 1,000).
+TEST(MonkeyGateOdds, AChildPressingTheKeysAtRandomRarelyPasses) {
+    monkey::Options options;
+    options.seed = 21;
+    options.media_dir = BRISAMO_MEDIA_DIR;
+    monkey::GateTries tries = monkey::try_gates(options, 1000);
+    ASSERT_EQ(tries.violation, "");
+    EXPECT_EQ(tries.tries, 1000);
+    EXPECT_GT(tries.presses, 2 * tries.tries) << "each sum met several presses";
+    EXPECT_LE(tries.passed, 10) << "at most one in a hundred";
+}
 
 // A decoration and the parental gate stand once at most; a second one is a violation.
 TEST(MonkeyInvariants, CatchADoubledDecorationOrGate) {

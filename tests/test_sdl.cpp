@@ -21,6 +21,7 @@
 #include "backends/sdl/media_later.hpp"
 #include "backends/sdl/options.hpp"
 #include "backends/sdl/present.hpp"
+#include "backends/sdl/timing.hpp"
 #include "backends/sdl/view.hpp"
 #include "scene_fixture.hpp"
 #include "standins/adservice/adservice.hpp"
@@ -792,6 +793,42 @@ TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
     std::filesystem::remove_all(dir);
 }
 
+// Underruns are told once a burst: a line when a second has passed without another, counting
+// the burst's underruns and its span; none while it goes on, none without underruns.
+TEST(SdlTiming, UnderrunsAreToldOneLineABurst) {
+    UnderrunBursts bursts;
+    const struct {
+        std::uint64_t count;
+        double now;
+        std::string line;
+    } turns[] = {
+        {0, 0.0, ""}, {0, 5.0, ""},                      // none yet
+        {2, 5.1, ""}, {5, 5.5, ""}, {5, 6.4, ""},        // a burst, still within its second
+        {5, 6.6, "audio: ran short 5 times over 0.40 s (the main thread came late)"},
+        {5, 9.0, ""},                                    // told once
+        {6, 9.1, ""}, {6, 10.2, "audio: ran short 1 times over 0.00 s (the main thread came late)"},
+    };
+    for (const auto& t : turns) EXPECT_EQ(bursts.update(t.count, t.now), t.line) << t.now;
+}
+
+// An open device that stops asking for buffers is seen after stall_frames frames: the frames it
+// missed are moved on at once, then one a frame, until it asks again; none while it plays, is
+// paused by the app or is closed (the loop's own silent clock runs then).
+TEST(SdlTiming, AStalledDeviceIsMadeUpForFrameByFrame) {
+    DeviceWatch watch;
+    int unheard = 0;
+    std::uint64_t callbacks = 0;
+    for (int frame = 0; frame < 100; ++frame) unheard += watch.unheard_frames(true, ++callbacks);
+    EXPECT_EQ(unheard, 0) << "a device that plays";
+    for (int frame = 1; frame < DeviceWatch::stall_frames; ++frame)
+        EXPECT_EQ(watch.unheard_frames(true, callbacks), 0) << frame;
+    EXPECT_EQ(watch.unheard_frames(true, callbacks), DeviceWatch::stall_frames - 1);
+    for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(watch.unheard_frames(true, callbacks), 1);
+    EXPECT_EQ(watch.unheard_frames(true, ++callbacks), 0) << "it plays again";
+    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(watch.unheard_frames(false, callbacks), 0) << "closed or paused";
+    EXPECT_EQ(watch.unheard_frames(true, callbacks), 0) << "a device just opened or resumed is given its time";
+}
+
 TEST(SdlOptions, FlagsAndTheirFaults) {
     auto parse = [](std::vector<std::string_view> args, std::string& error) {
         return parse_options(args, error);
@@ -820,6 +857,9 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         {"--frames", "0"},              {"--frames", "ten"},        {"--frames"},
         {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
         {"--fullscreen"},               {"--media", ""},
+        {"--tap", "nan,nan@1"},         {"--tap", "inf,2@1"},       {"--tap", "1,1e308@1"},
+        {"--tap", "-100001,2@1"},       {"--device", "1080x2400@nan"}, {"--device", "1080x2400@inf"},
+        {"--device", "1080x2400@1e308"}, {"--device", "1e308x2400@420"},
         {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
         {"--gate", "yes"},              {"--gate"},                 {"--screens", ""},
     };

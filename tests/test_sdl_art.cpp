@@ -47,7 +47,7 @@ TEST(SdlArtDecode, EveryImageExpandsToTheSamePixelsAsSdlsConversion) {
         for (const auto& entry : fs::directory_iterator(fs::path(BRISAMO_MEDIA_DIR) / folder)) {
             if (entry.path().extension() != ".png") continue;
             SCOPED_TRACE(entry.path().string());
-            Decoded ours = decode_art(entry.path(), 1);
+            Decoded ours = decode_art(entry.path(), 1, nullptr);
             ASSERT_NE(ours.surface, nullptr) << ours.error;
             SDL_Surface* loaded = IMG_Load(entry.path().c_str());
             ASSERT_NE(loaded, nullptr);

@@ -448,6 +448,54 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
 INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The parental gate on a tall phone: its dimmed screen dims the margins above and below the
+// room as it dims the room, and the banner is hidden, so nothing bright stands around it. The
+// home screen first without the gate, then with it shown by a tap on the share button.
+TEST(DesktopPicture, TheGateDimsTheMarginsAndHidesTheBanner) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    auto shoot = [](bool gate) {
+        const fs::path shot = fs::temp_directory_path() /
+                              ("brisamo-gate-" + std::to_string(::getpid()) + (gate ? "-on" : "-off") + ".png");
+        std::vector<std::string> args = {"--frames", "60", "--screenshot", shot.string(),
+                                         "--device", "1080x2400@420", "--gate", "on"};
+        if (gate) args.insert(args.end(), {"--tap", "465,445@20"});
+        const Exit exit = run_desktop(args, "no-such-driver");
+        EXPECT_EQ(exit.code, 0) << ::testing::PrintToString(exit.stderr_lines);
+        auto picture = load_png(shot);
+        fs::remove(shot);
+        return picture;
+    };
+    const auto plain = shoot(false), gated = shoot(true);
+    ASSERT_TRUE(plain && gated);
+    const DisplayMetrics display{1080, 2400, 420};
+    const Placement at = room_in_picture(*plain, display, true);
+    const int room_top = static_cast<int>(std::lround(at.y(0)));
+    const int room_bottom = static_cast<int>(std::lround(at.y(room_height)));
+    ASSERT_GT(room_top, 4) << "no margin above the room at this size";
+    // The gate's veil: the dark ink at 72 %, as its art draws it over the room.
+    const Rgb ink{43, 45, 66};
+    auto veiled = [&](Rgb c) {
+        auto mix = [](int under, int over) { return static_cast<std::uint8_t>(std::lround(under * 0.28 + over * 0.72)); };
+        return Rgb{mix(c.r, ink.r), mix(c.g, ink.g), mix(c.b, ink.b)};
+    };
+    int banner_pixels = 0;
+    for (int y : {1, room_top / 2, room_top - 2, room_bottom + 1, (room_bottom + plain->h) / 2, plain->h - 2})
+        for (int x : {2, plain->w / 2, plain->w - 3}) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const Rgb before = plain->rgb(x, y), after = gated->rgb(x, y);
+            if (y > room_bottom && x == plain->w / 2) {
+                // Where the banner stood: the margin's own art now, dimmed, not the banner.
+                ++banner_pixels;
+                EXPECT_LE(std::max({after.r, after.g, after.b}), 125) << "bright beside the gate";
+                continue;
+            }
+            EXPECT_LE(distance(gated->at(x, y), veiled(before)), 6) << "the margin is not dimmed like the room";
+        }
+    EXPECT_EQ(banner_pixels, 3);
+    const Rgb banner = plain->rgb(plain->w / 2, plain->h - 2);
+    EXPECT_GT(std::max({banner.r, banner.g, banner.b}), 200) << "the banner shows without the gate";
+}
+
 // Without an audio device the app runs silently, and its audio clock runs with its frames: the
 // song moves on, so the knob and the elapsed label stand where the headless app (whose audio
 // is mixed into memory frame by frame) has them after the same frames.

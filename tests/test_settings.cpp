@@ -98,6 +98,21 @@ TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
         {"app_id_ios", "app_id_ios = ca-app-pub-1/2", "s.txt: `app_id_ios` = `ca-app-pub-1/2` is not an ads app id"},
         {"read_along", "read_along = 1", "s.txt: `read_along` = `1` is not on or off"},
         {"read_along", "", "s.txt: the setting `read_along` is missing"},
+        // The stores' own rules for their ids.
+        {"share_url", "share_url = https://play.google.com/store/apps/details?id=com." + std::string(100000, 'a'),
+         "s.txt: `share_url` = `https://play.google.com/store/apps/details?id=com.aaaa"},
+        {"songs_app_url", "songs_app_url = https://play.google.com/store/apps/details?id=com." + std::string(147, 'a'),
+         "s.txt: `songs_app_url` = `https://play.google.com/store/apps/details?id=com.aaaa"},
+        {"songs_app_url_alt", "songs_app_url_alt = https://play.google.com/store/apps/details?id=brisamo",
+         "`songs_app_url_alt` = `https://play.google.com/store/apps/details?id=brisamo` is not a Google Play page"},
+        {"share_url_other", "share_url_other = https://play.google.com/store/apps/details?id=com.1brisamo",
+         "`share_url_other` = `https://play.google.com/store/apps/details?id=com.1brisamo` is not a Google Play page"},
+        {"education_app_url_ios", "education_app_url_ios = https://apps.apple.com/app/id0",
+         "`education_app_url_ios` = `https://apps.apple.com/app/id0` is not an App Store page"},
+        {"songs_app_url_ios", "songs_app_url_ios = https://apps.apple.com/app/id1234567890123",
+         "`songs_app_url_ios` = `https://apps.apple.com/app/id1234567890123` is not an App Store page"},
+        {"share_url_ios", "share_url_ios = https://apps.apple.com/app/id" + std::string(5000, '7'),
+         "characters)` is not an App Store page"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +120,12 @@ TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
         EXPECT_NE(bad.status, 0);
         EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
     }
+    // At the stores' limits: a package id of 150 characters, an App Store id of 12 digits.
+    Check longest = check(with("songs_app_url", "songs_app_url = https://play.google.com/store/apps/details?id=com." +
+                                                    std::string(146, 'a')));
+    EXPECT_EQ(longest.status, 0) << longest.output;
+    longest = check(with("songs_app_url_ios", "songs_app_url_ios = https://apps.apple.com/app/id123456789012"));
+    EXPECT_EQ(longest.status, 0) << longest.output;
 }
 
 // The line `name` is set on in the app's own file, counted from 1.
@@ -135,6 +156,9 @@ TEST(Settings, ARepeatedOrUnknownNameOrALineOfNoSettingStopsTheBuildNamingItsLin
         // read as a list, the line after the comment would hide in it.
         {"after a bracket in a comment", "# the [first] and [second\n" + own + "share_url\n",
          "s.txt:" + std::to_string(own_lines + 2) + ": `share_url` is not `name = value`"},
+        // CMake's strings end at a NUL: read as one, the settings after it would be missing.
+        {"a NUL", own + std::string("# a NUL\0 here\n", 15), "s.txt:" + after + ": holds a NUL byte"},
+        {"a NUL before settings", std::string("#\0\n", 3) + own, "s.txt:1: holds a NUL byte"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
 // The text module: numbers written and read (the C-library functions of the web build against
-// the C++ library's <charconv>), whole-word parsing, and JSON writing.
+// the C++ library's <charconv>), whole-word parsing, JSON writing, and error lines.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/error_line.hpp"
 #include "engine/text/json.hpp"
 #include "engine/text/number.hpp"
 
@@ -201,6 +202,38 @@ TEST(TextJson, ObjectsAndArraysInTheOrderBuilt) {
                   .raw("area", inner)
                   .str(),
               "{\"event\":\"tap\",\"x\":92,\"held\":true,\"area\":[1,0.5,\"x\",null]}");
+}
+
+// Whatever a message quotes, it leaves as one printable line: every byte outside printable
+// UTF-8 escaped, valid characters kept, and a long line cut at the limit.
+TEST(TextErrorLine, OnePrintableLine) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"media/images.txt:3: no such image", "media/images.txt:3: no such image"},
+        {std::string("snd/lagu4.ogg\0../lagu3.ogg", 26), "snd/lagu4.ogg\\x00../lagu3.ogg"},
+        {"two\nlines\r", "two\\x0alines\\x0d"},
+        {"tab\tdel\x7f", "tab\\x09del\\x7f"},
+        {"Doa sebelum makan \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5", "Doa sebelum makan \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5"},
+        {"\xc3", "\\xc3"},                          // cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                 // overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate
+        {"\xc2\x85 \xe2\x80\xa8", "\\xc2\\x85 \\xe2\\x80\\xa8"},  // NEL, line separator
+        {"\xff\xfe", "\\xff\\xfe"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::error_line(c.in), c.out) << c.in;
+
+    const std::string fits(text::error_line_limit, 'a');
+    EXPECT_EQ(text::error_line(fits), fits);
+    for (const std::string& tail : {std::string("b"), std::string("\xc3\xa9"), std::string(1, '\0')}) {
+        const std::string cut = text::error_line(fits + tail);
+        EXPECT_LE(cut.size(), text::error_line_limit);
+        EXPECT_TRUE(cut.ends_with("a...")) << cut.substr(cut.size() - 10);
+    }
+    // An escape is never cut in two.
+    const std::string zeros = text::error_line(std::string(400, '\0'));
+    EXPECT_TRUE(zeros.ends_with("\\x00...")) << zeros.substr(zeros.size() - 10);
+    EXPECT_LE(zeros.size(), text::error_line_limit);
 }
 
 }  // namespace

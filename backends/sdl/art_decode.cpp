@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@ Decoded& Decoded::operator=(Decoded&& other) noexcept {
         palette = other.palette;
         error = std::move(other.error);
         top = other.top, bottom = other.bottom, left = other.left, right = other.right;
+        veil = other.veil;
     }
     return *this;
 }
@@ -92,6 +95,16 @@ void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int work
     std::size_t next = 0;  // the next job a worker takes
     std::size_t used = 0;  // results handed to `use` so far
     const std::size_t ahead = static_cast<std::size_t>(std::max(1, workers));
+    // Out of memory in a job is that image's one-line fault, not an abort of the process.
+    auto run = [&](std::size_t i) {
+        try {
+            return jobs[i]();
+        } catch (const std::bad_alloc& e) {
+            Decoded failed;
+            failed.error = std::string("not enough memory: ") + e.what();
+            return failed;
+        }
+    };
     auto work = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -99,7 +112,7 @@ void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int work
             if (next >= jobs.size()) return;
             const std::size_t i = next++;
             lock.unlock();
-            Decoded decoded = jobs[i]();
+            Decoded decoded = run(i);
             lock.lock();
             results[i] = std::move(decoded);
             ready[i] = 1;
@@ -107,7 +120,18 @@ void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int work
         }
     };
     std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < std::min(ahead, jobs.size()); ++t) threads.emplace_back(work);
+    threads.reserve(ahead);
+    for (std::size_t t = 0; t < std::min(ahead, jobs.size()); ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads (out of memory, a process limit): those made do the work
+        }
+    }
+    if (threads.empty()) {  // none at all: this thread decodes each in turn
+        for (std::size_t i = 0; i < jobs.size(); ++i) use(i, run(i));
+        return;
+    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         Decoded decoded;
         {
@@ -136,13 +160,16 @@ void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t*
     }
 }
 
-Decoded decode_art(const std::filesystem::path& path, int frames) {
+Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing) {
     Decoded out;
     // Read safely and its size checked first, so that neither a file that cannot be read nor a
-    // header that claims a huge picture reaches the decoder.
+    // header that claims a huge picture reaches the decoder; then the very bytes to be decoded
+    // against the install's list, as start-up checked the file.
     media::PngSize size;
     auto bytes = media::read_png(path, size, out.error);
     if (!bytes) return out;
+    if (listing)
+        if (out.error = listing->check_bytes(path, *bytes); !out.error.empty()) return out;
     SDL_Surface* loaded =
         IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!loaded) {
@@ -194,6 +221,20 @@ Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
     out.bottom = mean(0, s->h - 1, 1, 0, frame_w);
     out.left = mean(0, 0, 0, 1, s->h);
     out.right = mean(frame_w - 1, 0, 0, 1, s->h);
+    // A veil: the same translucent opacity all round the edges.
+    auto alpha = [&](int x, int y) {
+        std::uint32_t p = pixel(x, y);
+        std::uint8_t c[4];
+        std::memcpy(c, &p, sizeof c);
+        return c[3];
+    };
+    if (frame_w > 0 && s->h > 0) {
+        const std::uint8_t first = alpha(0, 0);
+        bool even = first > 0 && first < 255;
+        for (int x = 0; even && x < frame_w; ++x) even = alpha(x, 0) == first && alpha(x, s->h - 1) == first;
+        for (int y = 0; even && y < s->h; ++y) even = alpha(0, y) == first && alpha(frame_w - 1, y) == first;
+        if (even) out.veil = first;
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/draw.hpp"
+#include "engine/media/integrity.hpp"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -21,13 +22,16 @@ struct SDL_Texture;
 
 namespace brisamo::sdl {
 
-// An image as decoded, with the mean colours of its first frame's edges.
+// An image as decoded, with the mean colours of its first frame's edges and their opacity.
 struct Decoded {
     SDL_Surface* surface = nullptr;  // 8-bit palette or RGBA32; null on failure (then `error`)
     bool indexed = false;            // 8-bit: `palette` gives each index's RGBA32 pixel
     std::array<std::uint32_t, 256> palette{};
     std::string error;
     Rgb top, bottom, left, right;
+    // The one opacity of every pixel on the first frame's edges, where it is translucent (a
+    // veil over the room, such as a dialog's dimmed screen); 0 otherwise.
+    std::uint8_t veil = 0;
 
     Decoded() = default;
     Decoded(Decoded&& other) noexcept;
@@ -39,9 +43,11 @@ struct Decoded {
     int height() const;
 };
 
-// Reads `path` safely (its size checked before the decoder sees it) and decodes it; `frames`
-// is how many frames stand side by side in it, for the edge colours.
-Decoded decode_art(const std::filesystem::path& path, int frames);
+// Reads `path` safely (its size checked before the decoder sees it), checks the bytes read
+// against the install's checksums (`listing`; a file of its own, a test's, has none: nullptr),
+// so that a file replaced since start-up is refused instead of shown, and decodes them;
+// `frames` is how many frames stand side by side in it, for the edge colours.
+Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing);
 // The same for a surface the loader made (taken over; `name` names it in an error).
 Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames);
 

@@ -1,12 +1,16 @@
 #include "backends/sdl/audio_device.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace brisamo::sdl {
 
 namespace {
 
+std::atomic<std::uint64_t> callbacks{0};
+
 void audio_callback(void* user, Uint8* stream, int bytes) {
+    callbacks.fetch_add(1, std::memory_order_relaxed);
     auto* engine = static_cast<audio::Engine*>(user);
     auto* out = reinterpret_cast<float*>(stream);
     int frames = bytes / static_cast<int>(sizeof(float) * audio::Engine::channels);
@@ -19,6 +23,8 @@ void audio_callback(void* user, Uint8* stream, int bytes) {
 }
 
 }  // namespace
+
+std::uint64_t audio_callbacks() { return callbacks.load(std::memory_order_relaxed); }
 
 SDL_AudioDeviceID open_audio_device(audio::Engine& engine) {
     SDL_AudioSpec want{}, have{};

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "engine/audio/engine.hpp"
 
 namespace brisamo::sdl {
@@ -13,5 +15,11 @@ inline constexpr int audio_buffer_frames = 1024;
 
 // Opens the device for `engine` (which must outlive it), paused; 0 when there is none.
 SDL_AudioDeviceID open_audio_device(audio::Engine& engine);
+
+// How many buffers the open device has asked for so far (any thread; the app opens one device
+// at a time). A device that stops asking while it is open (a sound server that went away and
+// is not yet reported gone, one that has just come back and does not play yet) is seen by
+// DeviceWatch (timing.hpp), so that the song's place is kept meanwhile.
+std::uint64_t audio_callbacks();
 
 }  // namespace brisamo::sdl

@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/frame_loop.hpp"
+#include "engine/media/storage.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/front_end.hpp"
 #include "backends/sdl/sdl_services.hpp"
@@ -29,7 +33,7 @@ constexpr int window_w_points = 405, window_h_points = 720;
 constexpr double reopen_seconds = 2;  // how often a missing audio output is looked for
 
 int fail(const std::string& line) {
-    std::fprintf(stderr, "brisamo: %s\n", line.c_str());
+    text::print_error_line("brisamo", line);
     return 1;
 }
 
@@ -71,16 +75,56 @@ double seconds_now() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-bool save_screenshot(SDL_Renderer* renderer, const std::string& file) {
+// An SDL stream that PNG saving writes into memory, so that the file is written whole, or not
+// at all, by write_whole_file.
+struct MemoryOut {
+    std::vector<unsigned char> bytes;
+    Sint64 at = 0;
+
+    static MemoryOut& of(SDL_RWops* rw) { return *static_cast<MemoryOut*>(rw->hidden.unknown.data1); }
+    static size_t write(SDL_RWops* rw, const void* from, size_t size, size_t count) {
+        MemoryOut& m = of(rw);
+        const std::size_t n = size * count;
+        if (m.bytes.size() < static_cast<std::size_t>(m.at) + n) m.bytes.resize(static_cast<std::size_t>(m.at) + n);
+        std::memcpy(m.bytes.data() + m.at, from, n);
+        m.at += static_cast<Sint64>(n);
+        return count;
+    }
+    static Sint64 seek(SDL_RWops* rw, Sint64 offset, int whence) {
+        MemoryOut& m = of(rw);
+        const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? m.at : static_cast<Sint64>(m.bytes.size());
+        if (base + offset < 0) return -1;
+        return m.at = base + offset;
+    }
+    static Sint64 size(SDL_RWops* rw) { return static_cast<Sint64>(of(rw).bytes.size()); }
+    static int close(SDL_RWops* rw) {
+        SDL_FreeRW(rw);
+        return 0;
+    }
+};
+
+// The shown frame as a PNG file; "" or one line naming the file and the fault.
+std::string save_screenshot(SDL_Renderer* renderer, const std::string& file) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                                   surface->pitch) == 0 &&
-              IMG_SavePNG(surface, file.c_str()) == 0;
+    if (!surface) return "cannot make the screenshot " + file + ": " + SDL_GetError();
+    MemoryOut png;
+    SDL_RWops* out = SDL_AllocRW();
+    bool made = out != nullptr;
+    if (out) {
+        out->write = MemoryOut::write;
+        out->seek = MemoryOut::seek;
+        out->size = MemoryOut::size;
+        out->close = MemoryOut::close;
+        out->hidden.unknown.data1 = &png;
+        made = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                                    surface->pitch) == 0 &&
+               IMG_SavePNG_RW(surface, out, 1) == 0;
+    }
     SDL_FreeSurface(surface);
-    return ok;
+    if (!made) return "cannot make the screenshot " + file + ": " + SDL_GetError();
+    return media::write_whole_file(file, png.bytes);
 }
 
 // What the desktop itself does with an event beside the front end: quitting, pausing on a
@@ -117,7 +161,9 @@ struct DesktopEvents {
 
 }  // namespace
 
-int run_desktop(const AppDefinition& app, const Options& options) {
+namespace {
+
+int run(const AppDefinition& app, const Options& options) {
     audio::Engine engine;  // outlives the audio device, whose callback renders it
     Started sdl;
     if (std::string error = start_sdl(sdl); !error.empty()) return fail(error);
@@ -172,6 +218,9 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     FrameLoop loop;
     loop.start(seconds_now());
     double next_reopen = 0;
+    UnderrunBursts underruns;
+    DeviceWatch device;
+    std::string screens_fault;  // --screens could not be written: the app ends with it
     while (!events.quit) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -192,14 +241,23 @@ int run_desktop(const AppDefinition& app, const Options& options) {
                 if (tap.frame + tap.hold == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
             }
             front.frame(sdl.audio != 0);
+            // A device the app paused (a phone's minimised window) is silent by intent: the
+            // song stands still with it.
+            const bool playing = sdl.audio && SDL_GetAudioDeviceStatus(sdl.audio) == SDL_AUDIO_PLAYING;
+            front.mix_silently(device.unheard_frames(playing, audio_callbacks()));
             if (screens.is_open() && app.screen_name(scene) != screen) {
                 screen = app.screen_name(scene);
-                screens << screen << std::endl;
+                if (!(screens << screen << std::endl)) {  // a full disk, /dev/full
+                    screens_fault = options.screens + ": cannot be written";
+                    events.quit = true;
+                }
             }
             if (options.frames && frame >= options.frames) events.quit = true;
             return !scene.ended() && !events.quit;
         });
         engine.pump();
+        if (std::string line = underruns.update(engine.underruns(), now); !line.empty())
+            SDL_Log("%s", line.c_str());
         if (scene.ended()) break;
         if (!sdl.audio && sdl.audio_subsystem && (events.audio_device_added || now >= next_reopen)) {
             events.audio_device_added = false;
@@ -230,15 +288,28 @@ int run_desktop(const AppDefinition& app, const Options& options) {
         }
     }
 
+    if (!screens_fault.empty()) return fail(screens_fault);
     if (!options.screenshot.empty()) {
         if (std::string error = front.render_again(); !error.empty()) return fail(error);
-        if (!save_screenshot(sdl.sdl_renderer, options.screenshot))
-            return fail("cannot write the screenshot " + options.screenshot + ": " +
-                        SDL_GetError());
+        if (std::string error = save_screenshot(sdl.sdl_renderer, options.screenshot);
+            !error.empty())
+            return fail(error);
     }
-    if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
+    if (options.timing)
+        std::printf("peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\n", peak_rss_kib(),
+                    static_cast<unsigned long long>(engine.underruns()),
+                    static_cast<unsigned long long>(engine.lock_stats().render_misses));
+    if (options.timing)  // where each voice stands at the end, in seconds
+        for (const audio::VoiceInfo& voice : engine.voices())
+            std::printf("voice %s %.3f\n", voice.sound.c_str(), voice.position);
     std::fflush(stdout);
     return 0;
+}
+
+}  // namespace
+
+int run_desktop(const AppDefinition& app, const Options& options) {
+    return text::exit_code_reporting_memory("brisamo", [&] { return run(app, options); });
 }
 
 }  // namespace brisamo::sdl

@@ -93,6 +93,10 @@ void SdlFrontEnd::frame(bool audio_open) {
     ++frames_;
 }
 
+void SdlFrontEnd::mix_silently(int frames) {
+    for (int i = 0; i < frames; ++i) core_.mix();  // the samples go nowhere
+}
+
 Rgb SdlFrontEnd::background() const {
     return scene_.current_room() ? scene_.current_room()->background : black;
 }

@@ -48,6 +48,9 @@ public:
     // (engine/frame_loop.hpp: a press and its release never in one frame); `audio_open`: a
     // device plays the engine (else the front end runs the audio clock itself).
     void frame(bool audio_open);
+    // Moves the audio on by `frames` frames unheard, as frame() does while no device is open:
+    // for a device that is open but does not play (audio_device.hpp, DeviceWatch).
+    void mix_silently(int frames);
     long frames() const { return frames_; }
 
     // Shows the current frame unless it would change no pixel. Returns one line when an image

@@ -6,7 +6,7 @@ namespace brisamo::sdl {
 
 std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale,
                                const std::string& name) {
-    return media_dir / "img" / (std::to_string(scale) + "x") / (name + ".png");
+    return media::image_path(media_dir, scale, name);
 }
 
 namespace {

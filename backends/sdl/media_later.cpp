@@ -12,7 +12,7 @@ namespace brisamo::sdl {
 
 namespace {
 
-constexpr int scales[] = {2, 3};
+constexpr const auto& scales = media::art_scales;
 constexpr std::string_view sides[] = {"above", "below"};
 constexpr std::string_view sound_list = "sounds.txt";  // audio::Engine::load_manifest's
 
@@ -21,7 +21,7 @@ constexpr std::string_view sound_list = "sounds.txt";  // audio::Engine::load_ma
 MediaLater::MediaLater(const media::ImageSet& images, const media::Margins& margins,
                        std::filesystem::path media_dir, const audio::Engine& engine,
                        const std::vector<media::FileSum>& sums)
-    : images_(images), margins_(margins), media_dir_(std::move(media_dir)) {
+    : images_(images), margins_(margins), media_dir_(std::move(media_dir)), listing_(media_dir_, sums) {
     for (const media::FileSum& sum : sums)
         sums_.emplace(std::filesystem::path(sum.path).lexically_normal().generic_string(), sum);
     using Kind = Expected::Kind;
@@ -74,6 +74,12 @@ std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
     in_.emplace(file);
     if (it != expected_.end()) ++expected_in_;
     return {};
+}
+
+std::string MediaLater::unlisted() const {
+    std::vector<std::string> recordings;
+    for (const auto& [sound, file] : recording_of_) recordings.push_back(file);
+    return listing_.unlisted_file(media::install_files(images_, margins_, recordings));
 }
 
 std::string MediaLater::start_up_files_arrived(audio::Engine& engine) {

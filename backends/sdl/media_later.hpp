@@ -40,6 +40,12 @@ public:
     // and the font, read at start-up) is checked against the checksums only; a file that came
     // before is not checked again.
     std::string arrived(std::string_view file, audio::Engine& engine);
+    // "" when the install's checksums list every file the manifests and the font name; else one
+    // line naming the first they do not list (start-up refuses such an install).
+    std::string unlisted() const;
+    // The install's checksums, for the checks of what is read after start-up (a picture decoded,
+    // an atlas made a texture).
+    const media::Listing& listing() const { return listing_; }
     // arrived() for the files of the checksums that start-up itself read and a first frame
     // shows (the image and margin manifests, the font); the first fault. The sound list is
     // left to all_arrived(), after the recordings, so that a recording's own check names a
@@ -71,6 +77,7 @@ private:
     const media::ImageSet& images_;
     const media::Margins& margins_;
     std::filesystem::path media_dir_;
+    media::Listing listing_;
     std::map<std::string, Expected, std::less<>> expected_;  // every file still to come
     std::map<std::string, std::string, std::less<>> recording_of_;  // sound -> its file
     std::map<std::string, media::FileSum, std::less<>> sums_;      // by file

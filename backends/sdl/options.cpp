@@ -1,5 +1,7 @@
 #include "backends/sdl/options.hpp"
 
+#include <cmath>
+
 #include "engine/text/number.hpp"
 
 namespace brisamo::sdl {
@@ -25,7 +27,10 @@ std::optional<Tap> parse_tap(std::string_view text) {
     auto frame = number<long>(when.substr(0, plus));
     auto hold = plus == std::string_view::npos ? std::optional<long>(1)
                                                : number<long>(when.substr(plus + 1));
-    if (!x || !y || !frame || *frame < 1 || !hold || *hold < 1) return std::nullopt;
+    // Room units: finite, and no further off the room than a display reaches.
+    constexpr double limit = 100000;
+    auto in_reach = [&](const std::optional<double>& v) { return v && std::isfinite(*v) && std::abs(*v) <= limit; };
+    if (!in_reach(x) || !in_reach(y) || !frame || *frame < 1 || !hold || *hold < 1) return std::nullopt;
     return Tap{*x, *y, *frame, *hold};
 }
 

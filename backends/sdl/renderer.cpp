@@ -20,9 +20,10 @@
 namespace brisamo::sdl {
 
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
-                   const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text)
+                   const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text,
+                   const media::Listing& listing)
     : renderer_(renderer), images_(images), margins_(margins), media_dir_(std::move(media_dir)),
-      text_(text),
+      text_(text), listing_(listing),
       textures_(images.all().size()) {
 #ifdef __GLIBC__
     // Decoded images and software textures are blocks of megabytes that a screen change frees.
@@ -122,6 +123,7 @@ std::string Renderer::upload(int image, const Decoded& decoded) {
     slot.h = decoded.height();
     slot.top = decoded.top, slot.bottom = decoded.bottom;
     slot.left = decoded.left, slot.right = decoded.right;
+    slot.veil = decoded.veil;
     return {};
 }
 
@@ -130,7 +132,7 @@ std::string Renderer::texture(int image, Texture*& out) {
     out = &slot;
     if (slot.texture) return {};
     const media::Image& meta = images_.at(image);
-    return upload(image, decode_art(art_path(media_dir_, scale_, meta.name), meta.frames));
+    return upload(image, decode_art(art_path(media_dir_, scale_, meta.name), meta.frames, &listing_));
 }
 
 // Whether `image` covers the whole room.
@@ -162,7 +164,8 @@ int Renderer::continued_backdrop(const DrawList& list, const View& view) const {
 Decoded Renderer::decode_continuation(int backdrop, const char* side) const {
     const media::Continuation& c = margins_[static_cast<std::size_t>(backdrop)];
     if ((std::string_view(side) == "above" ? c.above : c.below) <= 0) return {};
-    return decode_art(media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side), 1);
+    return decode_art(media::margin_path(media_dir_, scale_, images_.at(backdrop).name, side), 1,
+                      &listing_);
 }
 
 namespace {
@@ -248,8 +251,8 @@ std::string Renderer::prefetch(const DrawList& list, const View& view, int backd
     std::vector<std::function<Decoded()>> jobs;
     for (int image : missing) {
         const media::Image& meta = images_.at(image);
-        jobs.push_back([path = art_path(media_dir_, scale_, meta.name), frames = meta.frames] {
-            return decode_art(path, frames);
+        jobs.push_back([this, path = art_path(media_dir_, scale_, meta.name), frames = meta.frames] {
+            return decode_art(path, frames, &listing_);
         });
     }
     if (backdrop >= 0) {
@@ -305,6 +308,26 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
     return {};
 }
 
+// The four margins around the room (above, below, left, right), each filled with its colour at
+// `alpha` (255: opaque; else blended over what they show).
+void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha) {
+    PixelRect room = room_pixels(view);
+    const SDL_Rect margins[] = {
+        {0, 0, view.output_w, room.y},
+        {0, room.y + room.h, view.output_w, view.output_h - room.y - room.h},
+        {0, room.y, room.x, room.h},
+        {room.x + room.w, room.y, view.output_w - room.x - room.w, room.h},
+    };
+    SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const SDL_Rect& rect = margins[i];
+        if (rect.w <= 0 || rect.h <= 0) continue;
+        SDL_SetRenderDrawColor(renderer_, colors[i].r, colors[i].g, colors[i].b, alpha);
+        SDL_RenderFillRect(renderer_, &rect);
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+}
+
 std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
                                    int backdrop) {
     Rgb top = background, bottom = background, left = background, right = background;
@@ -319,18 +342,7 @@ std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb b
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
         break;  // the lowest covering image; whatever lies over it is the art itself
     }
-    PixelRect room = room_pixels(view);
-    const std::pair<SDL_Rect, Rgb> margins[] = {
-        {{0, 0, view.output_w, room.y}, top},
-        {{0, room.y + room.h, view.output_w, view.output_h - room.y - room.h}, bottom},
-        {{0, room.y, room.x, room.h}, left},
-        {{room.x + room.w, room.y, view.output_w - room.x - room.w, room.h}, right},
-    };
-    for (const auto& [rect, color] : margins) {
-        if (rect.w <= 0 || rect.h <= 0) continue;
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, 255);
-        SDL_RenderFillRect(renderer_, &rect);
-    }
+    fill_margins(view, {top, bottom, left, right}, 255);
     // A frame without a backdrop to continue keeps the flat colours.
     if (backdrop >= 0) return draw_continuations(backdrop, view);
     return {};
@@ -385,6 +397,10 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
             PixelRect p = image_pixels(meta, image->x, image->y, view.room);
             SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, t->texture, &src, &dst);
+            if (t->veil > 0 && image->frame == 0 && covers_room(*image)) {
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                fill_margins(view, {t->top, t->bottom, t->left, t->right}, t->veil);
+            }
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);

@@ -16,9 +16,12 @@
 // and in the side margins, the margin takes the edge colour of the frame's lowest image that
 // covers the whole room (its top edge above, and so on), or the room's background colour.
 // Only the current backdrop's continuations are kept as textures, and of them only the rows
-// the margins show.
+// the margins show. A whole-room image drawn with a translucent edge (a veil: the parental
+// gate's dimmed screen) dims the margins as it dims the room, with its edges' colours at their
+// opacity, so nothing around a dialog stays bright.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,6 +30,7 @@
 
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
+#include "engine/media/integrity.hpp"
 #include "engine/media/margins.hpp"
 #include "backends/sdl/view.hpp"
 
@@ -41,7 +45,7 @@ struct Decoded;
 class Renderer {
 public:
     Renderer(SDL_Renderer* renderer, const media::ImageSet& images, const media::Margins& margins,
-             std::filesystem::path media_dir, TextPainter& text);
+             std::filesystem::path media_dir, TextPainter& text, const media::Listing& listing);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -64,6 +68,7 @@ private:
         SDL_Texture* texture = nullptr;
         int frame_w = 0, h = 0;  // one frame's size in pixels
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
+        std::uint8_t veil = 0;         // frame 0's edges' opacity where it is a veil (Decoded)
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
     };
     // One continuation, loaded: only its rows that show in the margin.
@@ -84,6 +89,7 @@ private:
     void free_released();
     // `backdrop`: the frame's continued_backdrop.
     std::string draw_margins(const DrawList& list, const View& view, Rgb background, int backdrop);
+    void fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha);
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
     std::string texture(int image, Texture*& out);
@@ -101,6 +107,7 @@ private:
     const media::Margins& margins_;
     std::filesystem::path media_dir_;
     TextPainter& text_;
+    const media::Listing& listing_;  // every file read is checked against it
     int scale_ = 2;
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
     MarginArt margin_art_;

@@ -3,10 +3,13 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
 #include "backends/sdl/audio_device.hpp"
 
 namespace brisamo::sdl {
@@ -44,7 +47,7 @@ std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::E
     auto sums = media::load_checksums(media_dir, error);
     if (!sums) return error;
     out.media.emplace(*out.images, *out.margins, media_dir, engine, *sums);
-    return {};
+    return out.media->unlisted();
 }
 
 }  // namespace
@@ -73,14 +76,28 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
                       Started& out) {
     // A recording found damaged while it plays ends its voice with one line, as a start-up
     // fault would be reported.
-    engine.set_fault_log([](const std::string& line) { std::fprintf(stderr, "brisamo: %s\n", line.c_str()); });
+    engine.set_fault_log([](const std::string& line) { text::print_error_line("brisamo", line); });
+    // A device's main thread shares the phone's cores with whatever else runs: the rings start
+    // as deep as they go, so that a stall of up to 1.37 s is never heard.
+    engine.keep_ahead(audio::Engine::ring_frames);
     // The engine is handed back to this thread before anything else touches it.
     std::string media_error, error;
     std::thread loader;
-    if (plan.load_beside_window)
-        loader = std::thread([&] { media_error = load_media(app, plan, engine, out); });
-    else if (media_error = load_media(app, plan, engine, out); !media_error.empty())
-        return media_error;
+    auto load = [&] {
+        try {
+            media_error = load_media(app, plan, engine, out);
+        } catch (const std::bad_alloc& e) {  // told on the loader thread as on the main thread
+            media_error = std::string("not enough memory: ") + e.what();
+        }
+    };
+    if (plan.load_beside_window) {
+        try {
+            loader = std::thread(load);
+        } catch (const std::system_error&) {  // no thread to be had: one after the other
+        }
+    }
+    if (!loader.joinable())
+        if (load(); !media_error.empty()) return media_error;
     struct Join {
         std::thread& t;
         ~Join() {
@@ -92,14 +109,19 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
                                   plan.window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!out.window) return std::string("cannot create the window: ") + SDL_GetError();
     out.sdl_renderer = SDL_CreateRenderer(out.window, -1, plan.renderer_flags);
-    if (!out.sdl_renderer) return std::string("cannot create a renderer: ") + SDL_GetError();
+    if (!out.sdl_renderer) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return std::string("cannot create a renderer with the video driver ") +
+               (driver ? driver : "(none)") + ": " + SDL_GetError();
+    }
     SDL_EnableScreenSaver();
     out.text = TextPainter::load(out.sdl_renderer, plan.media_dir, error);
     if (loader.joinable()) loader.join();
     if (!media_error.empty()) return media_error;
     if (!out.text) return error;
+    out.text->check_reads_against(out.media->listing());
     out.renderer = std::make_unique<Renderer>(out.sdl_renderer, *out.images, *out.margins,
-                                              plan.media_dir, *out.text);
+                                              plan.media_dir, *out.text, out.media->listing());
 
     out.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (out.audio_subsystem) out.audio = open_audio_device(engine);

@@ -14,6 +14,7 @@ namespace brisamo::sdl {
 struct TextPainter::State {
     SDL_Renderer* renderer = nullptr;
     std::filesystem::path media_dir;
+    const media::Listing* listing = nullptr;
     std::optional<media::Font> fonts[std::size(atlas_scales)];
     SDL_Texture* atlases[std::size(atlas_scales)] = {};
     int which = 0;  // the room's atlas: 0 for 2x, 1 for 3x
@@ -25,9 +26,11 @@ namespace {
 
 // A font's atlas as a texture, its PNG read safely and checked against the metrics before
 // anything is decoded; null, and `error` names the file, when it cannot be.
-SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font, std::string& error) {
+SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font,
+                        const media::Listing* listing, std::string& error) {
     auto bytes = font.read_atlas(error);
     if (!bytes) return nullptr;
+    if (listing && !(error = listing->check_bytes(font.atlas_path(), *bytes)).empty()) return nullptr;
     SDL_Texture* atlas = IMG_LoadTexture_RW(
         renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!atlas) {
@@ -51,6 +54,8 @@ void TextPainter::drop_textures() {
     }
 }
 
+void TextPainter::check_reads_against(const media::Listing& listing) { state_->listing = &listing; }
+
 void TextPainter::set_scale(int scale) { state_->which = scale == 3 ? 1 : 0; }
 
 double TextPainter::width(std::string_view text) const { return state_->font().width(text); }
@@ -67,7 +72,7 @@ std::string TextPainter::draw(const DrawText& text, const Fit& fit) {
     SDL_Texture*& atlas = state_->atlases[which];
     if (!atlas) {  // each atlas is made a texture when first needed
         std::string error;
-        if (!(atlas = load_atlas(state_->renderer, font, error))) return error;
+        if (!(atlas = load_atlas(state_->renderer, font, state_->listing, error))) return error;
     }
     unit = text.size > 0 ? text.size / font.line_height() : 1;
     double height = font.line_height() * unit;

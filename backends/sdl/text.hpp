@@ -14,6 +14,7 @@
 
 #include "engine/draw.hpp"
 #include "engine/fit.hpp"
+#include "engine/media/integrity.hpp"
 #include "backends/sdl/view.hpp"
 
 struct SDL_Renderer;
@@ -35,6 +36,9 @@ public:
     std::string draw(const DrawText& text, const Fit& fit);
     // The width of `text` in the font's units (room units at size 0).
     double width(std::string_view text) const;
+    // The install's checksums, against which each atlas's bytes are checked when it is made a
+    // texture (after start-up, so a file replaced since is refused); must outlive this.
+    void check_reads_against(const media::Listing& listing);
     // The atlas to draw with: 2 or 3 pixels per room unit, as the art (renderer.hpp).
     void set_scale(int scale);
     // Forgets the atlases' textures after the render device lost them, and reads the metrics

@@ -15,6 +15,7 @@
 
 #include "engine/draw.hpp"
 #include "engine/fit.hpp"
+#include "engine/media/font.hpp"
 #include "engine/services.hpp"
 
 namespace brisamo::sdl {
@@ -82,7 +83,7 @@ double px_per_dp(const View& view);
 int art_scale(double pixels_per_unit);
 
 // The scales at which the font is baked (media/font/font0@<scale>x.*).
-inline constexpr int atlas_scales[] = {2, 3, 4, 6};
+inline constexpr const auto& atlas_scales = media::font_scales;
 
 // Which of atlas_scales (an index) draws `text` when one of its font units covers
 // `output_px_per_unit` output pixels: `room_atlas` for room text, which keeps to the art's scale;

@@ -146,6 +146,9 @@ struct Engine::State {
     const int count;
     std::unique_ptr<Slot[]> slots;
     std::atomic<std::uint64_t> underruns{0};
+    // Main thread only: how far ahead pump() fills, and the underruns it has reacted to.
+    int ahead = ring_start_frames;
+    std::uint64_t underruns_seen = 0;
     std::atomic<std::uint64_t> render_misses{0};
 
     std::unique_ptr<Decoder[]> decoders;  // main thread only, one per slot
@@ -309,8 +312,10 @@ struct Engine::State {
         if (!active(s) || (fill & Slot::last)) return;
         const Sound& snd = sounds[static_cast<std::size_t>(s.sound)];
         if (!snd.arrived) return;  // a recording on its way: the voice stands still, silent
-        const int room = std::min(ring_frames - fill, pump_frames);
         Decoder& d = decoders[i];
+        const bool playing_on = d.generation == s.generation && d.reader.is_open() && !d.reposition;
+        const int free = std::max(ahead - fill, 0);
+        const int room = playing_on && fill < pump_frames / 2 ? free : std::min(free, pump_frames);
         bool done = false;
         bool damaged = false;
         auto fail = [&](std::string why) {
@@ -714,12 +719,20 @@ void Engine::render(float* out, int frames) {
 
 void Engine::pump() {
     State& st = *state_;
+    if (const std::uint64_t now = st.underruns.load(std::memory_order_relaxed); now > st.underruns_seen) {
+        st.underruns_seen = now;
+        st.ahead = std::min(st.ahead * 2, ring_frames);
+    }
     st.collect_ended();
     for (int i = 0; i < st.count; ++i) st.fill_slot(i);
     st.flush();
 }
 
 std::uint64_t Engine::underruns() const { return state_->underruns.load(); }
+
+int Engine::frames_ahead() const { return state_->ahead; }
+
+void Engine::keep_ahead(int frames) { state_->ahead = std::clamp(frames, ring_start_frames, ring_frames); }
 
 Engine::LockStats Engine::lock_stats() const {
     return {state_->render_misses.load(),

@@ -73,11 +73,15 @@ public:
     static constexpr int sample_rate = 48000;
     static constexpr int channels = 2;
     static constexpr int default_voice_count = 16;
-    // Decoded audio kept ready per voice: about 0.34 s, so the main thread may stall for that
-    // long before the device runs dry.
-    static constexpr int ring_frames = 16384;
+    // Decoded audio kept ready per voice: about 0.34 s at first, so the main thread may stall
+    // for that long before the device runs dry. Each time a voice runs dry anyway (a busy
+    // phone's core shared with other work, a screen change's decoding) pump() keeps twice as
+    // much ready from then on, up to the ring's whole size, about 1.37 s.
+    static constexpr int ring_start_frames = 16384;
+    static constexpr int ring_frames = 65536;
     // What one pump() decodes per voice at most: after a start or a seek the ring fills over a
-    // few frames, so neither costs the main thread a long decode at once.
+    // few frames, so neither costs the main thread a long decode at once. A ring that has run
+    // down to less than half of this (the main thread came late) is filled up at once.
     static constexpr int pump_frames = 4096;
 
     explicit Engine(int voice_count = default_voice_count);
@@ -140,6 +144,13 @@ public:
     void pump();
 
     std::uint64_t underruns() const;
+    // How many frames each voice's ring is kept filled to now (ring_start_frames, doubled after
+    // each underrun up to ring_frames).
+    int frames_ahead() const;
+    // Keeps `frames` (within [ring_start_frames, ring_frames]) ready from now on: a device's
+    // build, whose main thread shares a phone's busy cores, starts deep rather than after its
+    // first gap. Main thread.
+    void keep_ahead(int frames);
     // How render() and the main thread have shared the voices: the renders that found the lock
     // taken (each rendered silence) and the longest time the main thread has held it.
     struct LockStats {

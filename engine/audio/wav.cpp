@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <vector>
+
+#include "engine/media/storage.hpp"
 
 namespace brisamo::audio {
 
@@ -54,11 +55,7 @@ std::string write_wav(const std::filesystem::path& path, std::span<const float> 
         auto v = static_cast<std::int16_t>(std::lround(clamped * 32767.0f));
         put16(out, static_cast<std::uint16_t>(v));
     }
-    std::ofstream file(path, std::ios::binary);
-    if (!file) return path.string() + ": cannot open for writing";
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file) return path.string() + ": write failed";
-    return "";
+    return media::write_whole_file(path, out);
 }
 
 }  // namespace brisamo::audio

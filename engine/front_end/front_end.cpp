@@ -29,6 +29,15 @@ void FrontEnd::frame(const FrameInput& input) {
     const std::vector<ReplyRecord> replies = ads.take_replies();
     scene_.frame(covered ? nothing : input, replies);
 
+    // Nothing of the facility's stands over a modal dialog of the app: on a phone the banner
+    // takes its own touches and opens its advertiser's page, a way out the dialog (the parental
+    // gate) cannot guard. Hidden in the frame the dialog came, back in the frame it went.
+    if (scene_.modal_shown() != banner_hidden_) {
+        banner_hidden_ = scene_.modal_shown();
+        if (banner_hidden_) ads.hide_banner();
+        else ads.show_banner();
+    }
+
     over_app_.clear();
     ads.draw(over_app_, display);
     ads.advance(frame_seconds);

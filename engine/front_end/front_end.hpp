@@ -4,8 +4,10 @@
 //   - the ads facility's side of a frame: while its interstitial covers the app, the pointer
 //     and the back key are the overlay's (a press goes to the overlay in display pixels, the
 //     app sees neither presses, releases nor movement); the facility's replies are handed to
-//     the scene, which delivers them at the start of the frame; the facility's banner and
-//     overlay are drawn above the app (over_app()); its time moves on by one frame;
+//     the scene, which delivers them at the start of the frame; the facility's banner is
+//     hidden while a modal dialog of the app shows (the parental gate) and shown again after;
+//     the banner and overlay are drawn above the app (over_app()); its time moves on by one
+//     frame;
 //   - the audio clock where no device plays the engine: mix() consumes one frame of audio, so
 //     voices move on and end as if they were heard. The headless backend mixes every frame
 //     (and keeps the samples); the SDL backend mixes only while no audio output is open.
@@ -42,6 +44,7 @@ public:
 private:
     Scene& scene_;
     DrawList over_app_;
+    bool banner_hidden_ = false;  // hidden for a modal dialog of the app
     std::vector<float> audio_;
 };
 

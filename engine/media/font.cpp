@@ -145,7 +145,7 @@ std::optional<Font> Font::parse(std::string_view text, int scale, std::string_vi
 
 std::optional<Font> Font::load(const std::filesystem::path& media_dir, int scale,
                                std::string& error) {
-    std::string stem = "font0@" + std::to_string(scale) + "x";
+    std::string stem = std::string(font_name) + "@" + std::to_string(scale) + "x";
     auto path = media_dir / "font" / (stem + ".txt");
     auto text = read_text_file(path, error);
     if (!text) return std::nullopt;

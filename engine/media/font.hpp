@@ -22,6 +22,10 @@
 
 namespace brisamo::media {
 
+// The font's name and the scales it is baked at (media/font/<name>@<scale>x.*).
+inline constexpr std::string_view font_name = "font0";
+inline constexpr int font_scales[] = {2, 3, 4, 6};
+
 struct Glyph {
     char32_t codepoint = 0;
     int x = 0, y = 0, w = 0, h = 0;  // rectangle in the atlas, in atlas pixels

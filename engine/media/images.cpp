@@ -109,6 +109,11 @@ void ImageSet::set_words(Words words) {
     words_ = std::make_shared<const Words>(std::move(words));
 }
 
+std::filesystem::path image_path(const std::filesystem::path& media_dir, int scale,
+                                 const std::string& name) {
+    return media_dir / "img" / (std::to_string(scale) + "x") / (name + ".png");
+}
+
 int ImageSet::find(std::string_view name) const {
     for (std::size_t i = 0; i < images_.size(); ++i)
         if (images_[i].name == name) return static_cast<int>(i);

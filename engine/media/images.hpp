@@ -30,6 +30,9 @@ inline constexpr int max_frames = 64;
 
 class Words;
 
+// The pixel scales every image is drawn at (img/2x/, img/3x/).
+inline constexpr int art_scales[] = {2, 3};
+
 struct Image {
     std::string name;
     double width = 0, height = 0;
@@ -47,6 +50,10 @@ struct Box {
         return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
 };
+
+// media_dir/img/<scale>x/<name>.png: an image's art at `scale`.
+std::filesystem::path image_path(const std::filesystem::path& media_dir, int scale,
+                                 const std::string& name);
 
 class ImageSet {
 public:

@@ -15,10 +15,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/media/images.hpp"
+#include "engine/media/margins.hpp"
 
 namespace brisamo::media {
 
@@ -36,6 +41,41 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
 // Reads media_dir/checksums.txt and checks every file it lists: "" when all are as listed, else
 // one line naming the first file that is not ("missing", "not a regular file", "damaged: ...").
 std::string check_install(const std::filesystem::path& media_dir);
+
+// Whether checksums.txt lists every file the manifests (images.txt, words.txt, margins.txt,
+// sounds.txt) and the font name, so that no file escapes check_install by not being listed: ""
+// when it does, else one line naming the first file it does not list (or the manifest that
+// cannot be read).
+std::string check_listing(const std::filesystem::path& media_dir);
+
+// Every file of the install that the app reads, relative to the media folder and in the order a
+// fault among them is told: the manifests, the font's metrics and atlas at every scale, every
+// image's art and every backdrop's continuations at every art scale, and the recordings (paths
+// as sounds.txt gives them).
+std::vector<std::string> install_files(const ImageSet& images, const Margins& margins,
+                                       std::span<const std::string> recordings);
+
+// The install's checksums by file, for a check of a file's bytes where they are read: the list
+// is complete by construction (unlisted_file at start-up), so every read can be checked.
+class Listing {
+public:
+    Listing(std::filesystem::path media_dir, const std::vector<FileSum>& sums);
+    // The line of `file` (relative to the media folder, in any spelling lexically_normal
+    // agrees with), or nullptr when the list does not name it.
+    const FileSum* find(std::string_view file) const;
+    // "" when the list names every one of `files`; else one line naming checksums.txt and the
+    // first file it does not list.
+    std::string unlisted_file(std::span<const std::string> files) const;
+    // "" when `bytes`, just read from `path` (media_dir / a listed file), are the bytes the list
+    // gives for it; else one line naming the file. A file the list does not name is refused.
+    std::string check_bytes(const std::filesystem::path& path,
+                            std::span<const unsigned char> bytes) const;
+    const std::filesystem::path& media_dir() const { return media_dir_; }
+
+private:
+    std::filesystem::path media_dir_;
+    std::map<std::string, FileSum, std::less<>> by_file_;
+};
 
 // The same one file at a time, for a build whose files arrive after start-up (the web build):
 // the list, and one file (media_dir / sum.path) against its line.

@@ -3,6 +3,7 @@
 // into blank-separated words with `#` comments dropped, and numbers that must fill their word.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -57,19 +58,44 @@ inline bool drop_byte_order_mark(std::string_view& text, std::string_view origin
     return true;
 }
 
-// Walks a manifest's lines: drops a UTF-8 byte-order mark (drop_byte_order_mark), splits every
-// line into words and calls `line(words, where)` for each line that has any, `where` being
-// "ORIGIN:LINE: " for its messages. Returns false, with `error` set, at a refused mark or at the
-// first call that returns false (and sets `error` itself).
+// What is wrong with a line of a manifest that holds a control byte (tab apart), or "": a NUL
+// would cut a path or a name short where it is used, and any other would end up raw in a
+// message.
+inline std::string control_byte_fault(std::string_view line) {
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) return "holds a NUL byte, which no name or path may hold";
+        if ((b < 0x20 && b != '\t') || b == 0x7F) {
+            static const char digits[] = "0123456789abcdef";
+            return std::string("holds the control byte \\x") + digits[b >> 4] + digits[b & 15] +
+                   "; the media's text is printable UTF-8";
+        }
+    }
+    return {};
+}
+
+// Walks a manifest's lines: drops a UTF-8 byte-order mark (drop_byte_order_mark), splits the
+// text into lines (ended by LF, CR LF or a lone CR, as editors write them), refuses a line that
+// holds a control byte (control_byte_fault), splits every line into words and calls
+// `line(words, where)` for each line that has any, `where` being "ORIGIN:LINE: " for its
+// messages. Returns false, with `error` set, at a refused mark or line or at the first call
+// that returns false (and sets `error` itself).
 template <class Line>
 bool for_each_line(std::string_view text, std::string_view origin, std::string& error, Line line) {
     if (!drop_byte_order_mark(text, origin, error)) return false;
-    std::istringstream in{std::string(text)};
-    std::string raw;
-    for (int number = 1; std::getline(in, raw); ++number) {
-        std::vector<std::string> words = manifest_words(raw);
-        if (!words.empty() && !line(words, std::string(origin) + ":" + std::to_string(number) + ": "))
+    for (int number = 1; !text.empty(); ++number) {
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::string_view raw = text.substr(0, end);
+        const bool cr = end < text.size() && text[end] == '\r';
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (cr && text.starts_with('\n')) text.remove_prefix(1);  // CR LF: one line end
+        const std::string where = std::string(origin) + ":" + std::to_string(number) + ": ";
+        if (std::string fault = control_byte_fault(raw); !fault.empty()) {
+            error = where + fault;
             return false;
+        }
+        std::vector<std::string> words = manifest_words(std::string(raw));
+        if (!words.empty() && !line(words, where)) return false;
     }
     return true;
 }

@@ -75,6 +75,11 @@ std::unique_ptr<Reader> open_file(const std::filesystem::path& path, ReadError& 
     // A FIFO would block the open until a writer came, a device could be read for ever: the
     // kind is checked before opening, and again on what was opened, in case the file was
     // replaced in between (the open does not wait on a FIFO, whose reads then find nothing).
+    // A NUL would end the name the system sees early, so another file would be opened.
+    if (path.native().find('\0') != std::string::npos) {
+        error = {ReadError::Kind::failed, "the path holds a NUL byte"};
+        return nullptr;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         error = error_from(errno);
@@ -103,6 +108,34 @@ std::unique_ptr<Reader> open_file(const std::filesystem::path& path, ReadError& 
 
 std::unique_ptr<Reader> memory_reader(std::shared_ptr<const std::vector<unsigned char>> bytes) {
     return std::make_unique<MemoryReader>(std::move(bytes));
+}
+
+std::string write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+    auto failed = [&](const char* what, int code) {
+        return path.string() + ": cannot be written (" + what + ": " + std::strerror(code) + ")";
+    };
+    if (path.native().find('\0') != std::string::npos)
+        return path.string() + ": cannot be written (the path holds a NUL byte)";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return path.string() + ": cannot be written (not a regular file)";
+    std::filesystem::path part = path;
+    part += ".part-" + std::to_string(::getpid());
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failed("open", errno);
+    std::string error;
+    for (std::size_t done = 0; done < bytes.size() && error.empty();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = failed("write", n < 0 ? errno : EIO);
+        else done += static_cast<std::size_t>(n);
+    }
+    // A file system may take the data and find no room for it only when it is flushed.
+    if (error.empty() && ::fsync(fd) != 0 && errno != EINVAL) error = failed("flush", errno);
+    if (::close(fd) != 0 && error.empty()) error = failed("close", errno);
+    if (error.empty() && ::rename(part.c_str(), path.c_str()) != 0) error = failed("rename", errno);
+    if (!error.empty()) ::unlink(part.c_str());
+    return error;
 }
 
 std::optional<std::vector<unsigned char>> read_file(const std::filesystem::path& path,

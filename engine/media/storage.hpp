@@ -52,6 +52,14 @@ std::unique_ptr<Reader> memory_reader(std::shared_ptr<const std::vector<unsigned
 std::optional<std::vector<unsigned char>> read_file(const std::filesystem::path& path,
                                                     std::uint64_t limit, ReadError& error);
 
+// Writes `bytes` as the whole of the file `path` (a screenshot, a WAV): to a temporary name
+// beside it first, every write checked and the data flushed to storage, then renamed over
+// `path`, so that a full disk or any other failure leaves nothing partial behind, neither the
+// temporary file nor a cut `path`. "" when it is written, else one line naming `path` and why.
+// A `path` that exists and is not a regular file (a device, a FIFO) is refused: it could not
+// be replaced by a rename, and replacing it is not what was asked.
+std::string write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes);
+
 // Ceilings on what a file of the media set may hold before anything is allocated for it.
 inline constexpr std::uint64_t text_file_limit = 1 << 20;   // a manifest or font metrics
 inline constexpr std::uint64_t picture_file_limit = 32 << 20;  // one PNG

@@ -188,6 +188,16 @@ public:
     // nothing: where tests and tools tap an element.
     std::optional<Point> press_centre(std::string_view kind) const;
 
+    // State a subsystem keeps for the whole run of the app, past every room (an element's
+    // fields end with its room): one T per name, made on first use, gone with the scene, so a
+    // new start of the app begins without it.
+    template <class T>
+    T& kept(std::string_view name) {
+        auto it = kept_.find(name);
+        if (it == kept_.end()) it = kept_.emplace(std::string(name), std::make_unique<T>()).first;
+        return static_cast<T&>(*it->second);
+    }
+
     // Rooms.
     void go_to_room(std::string_view room);
     void restart_room();
@@ -247,6 +257,7 @@ private:
     };
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> kind_index_;
     std::vector<Room> rooms_;
+    std::unordered_map<std::string, std::unique_ptr<Fields>, NameHash, std::equal_to<>> kept_;
 
     std::vector<std::unique_ptr<Element>> elements_;  // creation order; dead ones until purge
     // The press and draw phases' working lists, kept between frames so that a settled screen's

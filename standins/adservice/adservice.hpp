@@ -5,7 +5,8 @@
 // "Ready" and queues the reply {"id": 9817, "type": "interstitial_load", "loaded": 1}. Showing
 // puts a full-screen overlay over the app, a calm card marked "Iklan"; its close control appears after
 // `close_after` seconds and a press on it closes the overlay. The banner is a marked placeholder
-// ("Iklan") in display pixels; adding one replaces the one shown. Both backends use it: the SDL
+// ("Iklan") in display pixels; adding one replaces the one shown, and it can be hidden and shown
+// again. Both backends use it: the SDL
 // app as its ads, the headless backend with the script controls below.
 //
 // Every ad request is tagged for a child audience (`child_safe`) and the facility never collects
@@ -93,6 +94,7 @@ struct Box {
     bool contains(double x, double y) const {
         return x >= left && x < right && y >= top && y < bottom;
     }
+    friend bool operator==(const Box&, const Box&) = default;
 };
 
 inline Box close_control(const DisplayMetrics& display) {
@@ -195,6 +197,17 @@ class StandIn : public AdsService {
         banner_ = Banner{x, y, size};  // never two: the new one takes the old one's place
     }
 
+    // A hidden banner is neither drawn nor pressed; one added while hidden stays hidden until
+    // show_banner, which brings back the banner last added, where it was placed.
+    void hide_banner() override {
+        record("hide_banner");
+        banner_hidden_ = true;
+    }
+    void show_banner() override {
+        record("show_banner");
+        banner_hidden_ = false;
+    }
+
     // ---- the frame loop's side -----------------------------------------------------------
 
     void advance(double seconds) override {
@@ -219,9 +232,9 @@ class StandIn : public AdsService {
 
     bool covers_app() const override { return showing_; }
     bool close_control_shown() const { return showing_ && shown_for_ + 1e-9 >= close_after; }
-    bool banner_shown() const { return banner_.has_value(); }
+    bool banner_shown() const { return banner_.has_value() && !banner_hidden_; }
     std::optional<Box> banner_box() const {
-        if (!banner_) return std::nullopt;
+        if (!banner_shown()) return std::nullopt;
         return Box{banner_->x, banner_->y, banner_->x + banner_->size.width,
                    banner_->y + banner_->size.height};
     }
@@ -240,7 +253,7 @@ class StandIn : public AdsService {
     // glyphs as fine as the display (backends/sdl/text.hpp).
     void draw(DrawList& out, const DisplayMetrics& display) const override {
         double dp = px_per_dp(display);
-        if (banner_) {
+        if (banner_shown()) {
             const Banner& b = *banner_;
             out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + b.size.height, placeholder));
             out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + 2 * dp, mark));
@@ -319,6 +332,7 @@ class StandIn : public AdsService {
     bool showing_ = false;
     double shown_for_ = 0;
     std::optional<Banner> banner_;
+    bool banner_hidden_ = false;
 };
 
 }  // namespace brisamo::adservice

@@ -341,21 +341,31 @@ async function fingerTap(page, x, y) {
   await cdp.detach();
 }
 
-// The parental gate's numbers stand here (room units, outreach/gate.hpp: gate_choice_spots, each
-// card 130 x 90): a grown-up holds the right one, the gate's field `right`, for its two seconds
-// of the app's frames (gate_hold_frames, its field `held_frames`), as a grown-up watches its bar
-// fill, and lifts the finger: on a slow machine two seconds of the app's frames take longer.
-const gateChoices = [[55, 272], [205, 272], [355, 272], [55, 382], [205, 382], [355, 382]];
+// The parental gate's keys stand here (room units, outreach/gate.hpp: gate_key_spots, each key
+// 80 x 64; 0 ... 9, then Hapus, then OK): a grown-up reads the sum (the gate's fields `a` and
+// `b`), taps its answer's two digits, holds OK for its two seconds of the app's frames
+// (gate_hold_frames, its field `held_frames`), as a grown-up watches its bar fill, and lifts
+// the finger: on a slow machine two seconds of the app's frames take longer.
+const gateKeys = [[414, 418], [46, 342], [138, 342], [230, 342], [322, 342], [414, 342],
+                  [46, 418], [138, 418], [230, 418], [322, 418], [46, 494], [414, 494]];
 async function passGate(page) {
   const s = await until(page, (st) => has(st, 'ujian'), 'the parental gate');
-  const [x, y] = gateChoices[+element(s, 'ujian').fields.right];
-  const p = toPage(s, x + 65, y + 45);
+  const fields = element(s, 'ujian').fields;
+  const answer = String(+fields.a + +fields.b);
+  const keyAt = (key) => toPage(s, gateKeys[key][0] + 40, gateKeys[key][1] + 32);
+  for (const digit of answer) {
+    const p = keyAt(+digit);
+    await fingerTap(page, p.x, p.y);
+    await page.waitForTimeout(100);
+  }
+  await until(page, (st) => element(st, 'ujian').fields.typed === answer, 'the answer typed');
+  const p = keyAt(11);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
     touchPoints: [{ x: p.x, y: p.y, radiusX: 4, radiusY: 4, force: 1, id: 1 }] });
   await page.waitForTimeout(2000);
   await until(page, (st) => !has(st, 'ujian') || +element(st, 'ujian').fields.held_frames >= 120,
-              'the gate held for two seconds', 10000);
+              'OK held for two seconds', 10000);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
 }

@@ -201,7 +201,141 @@ void add_frame(Fingerprint& f, headless::Runner& runner) {
     }
 }
 
+// A parent closes a shown interstitial: a tap where its close control stands.
+void close_interstitial(const DisplayMetrics& display, FrameInput& input) {
+    const adservice::Box box = adservice::close_control(display);
+    const Fit fit = fit_room(display.width_px, display.height_px);
+    const double x = fit.to_room_x((box.left + box.right) / 2);
+    const double y = fit.to_room_y((box.top + box.bottom) / 2);
+    input.pointer.push_back({PointerEvent::Type::down, x, y});
+    input.pointer.push_back({PointerEvent::Type::up, x, y});
+}
+
+// Options::holds: where the child's finger is and what it does.
+struct ChildFinger {
+    bool down = false;
+    long frames_left = 0;
+    double x = 270, y = 320;  // where it is, or last pressed
+    double dx = 0, dy = 0;    // its slide each frame while down
+};
+
+// A random point of `box`.
+Point within_box(Dice& dice, const media::Box& box) {
+    const double x = dice.between(box.left, box.right);
+    const double y = dice.between(box.top, box.bottom);
+    return {x, y};
+}
+
+// How long a child holds a finger down: 0.1 to 5 seconds, in frames.
+long hold_frames(Dice& dice) { return std::lround(dice.between(0.1, 5) * frames_per_second); }
+
+// Options::holds: one frame of a young child's finger. Between presses it rests a while; a
+// press lands on the same place again, on one of the parental gate's controls while it shows,
+// on any pressable element, or anywhere on or off the room; it is held 0.1 to 5 s, and a
+// quarter of the holds slide while the finger is down. Now and then the back key.
+// Returns the element aimed at, if the press was aimed at one.
+const Element* child_input(Dice& dice, const Scene& scene, ChildFinger& finger, FrameInput& input) {
+    auto add = [&](PointerEvent::Type type) { input.pointer.push_back({type, finger.x, finger.y}); };
+    if (finger.down) {
+        if (finger.dx != 0 || finger.dy != 0) {
+            finger.x += finger.dx;
+            finger.y += finger.dy;
+            add(PointerEvent::Type::move);
+        }
+        if (--finger.frames_left <= 0) {
+            add(PointerEvent::Type::up);
+            finger.down = false;
+        }
+        return nullptr;
+    }
+    if (!dice.chance(0.2)) return nullptr;  // resting
+    if (dice.chance(0.01)) {
+        input.back_key = true;
+        return nullptr;
+    }
+    const Element* aimed = nullptr;
+    const double r = dice.unit();
+    const std::optional<outreach::GateView> gate = outreach::gate_view(scene);
+    Point at{finger.x, finger.y};  // the same place again
+    if (r < 0.2) {
+    } else if (r < 0.6 && gate) {
+        const long pick = dice.below(outreach::gate_key_count + 1);
+        at = within_box(dice, pick == outreach::gate_key_count
+                                  ? gate->close
+                                  : gate->keys[static_cast<std::size_t>(pick)]);
+    } else if (r < 0.85) {
+        std::vector<std::pair<const Element*, media::Box>> pressable;
+        for (const Element* e : scene.live())
+            if (e->kind->on_press)
+                if (auto area = scene.press_area(*e)) pressable.push_back({e, *area});
+        if (!pressable.empty()) {
+            const auto& [e, box] = pressable[static_cast<std::size_t>(dice.below(static_cast<long>(pressable.size())))];
+            aimed = e;
+            at = within_box(dice, box);
+        }
+    } else {
+        const double x = dice.between(-120, 660);
+        const double y = dice.between(-120, 760);
+        at = {x, y};
+    }
+    finger.x = at.x;
+    finger.y = at.y;
+    finger.down = true;
+    finger.frames_left = hold_frames(dice);
+    finger.dx = finger.dy = 0;
+    if (dice.chance(0.25)) {
+        finger.dx = dice.between(-4, 4);
+        finger.dy = dice.between(-4, 4);
+    }
+    add(PointerEvent::Type::down);
+    return aimed;
+}
+
 }  // namespace
+
+GateTries try_gates(const Options& options, long tries) {
+    GateTries result;
+    Dice dice(options.seed);
+    headless::RunnerOptions runner_options;
+    runner_options.media_dir = options.media_dir;
+    std::string error;
+    auto runner = headless::Runner::create(app::kinds(), app::rooms(), runner_options, error);
+    if (runner) error = app::check_media(runner->images(), runner->audio());
+    if (!error.empty()) {
+        result.violation = "cannot start the app: " + error;
+        return result;
+    }
+    for (; result.tries < tries; ++result.tries) {
+        // A new start of the app for every sum: no wait after a wrong answer stands in the way.
+        runner->restart();
+        runner->services().gate = true;
+        runner->services().os = OsKind::ios;
+        runner->start(app::first_room);
+        runner->frame();
+        const std::optional<Point> share = runner->scene().press_centre("o_share");
+        if (!share) {
+            result.violation = "no share button on the home screen";
+            return result;
+        }
+        runner->frame({{{PointerEvent::Type::down, share->x, share->y}, {PointerEvent::Type::up, share->x, share->y}}});
+        ++result.frames;
+        for (;;) {
+            const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
+            if (!gate || gate->waiting) break;
+            const Point at = within_box(dice, gate->keys[static_cast<std::size_t>(dice.below(outreach::gate_key_count))]);
+            const long held = hold_frames(dice);
+            ++result.presses;
+            // Down in the first of `held` frames, up in the next: the gate counts `held`.
+            runner->frame({{{PointerEvent::Type::down, at.x, at.y}}});
+            for (long n = 1; n < held; ++n) runner->frame();
+            runner->frame({{{PointerEvent::Type::up, at.x, at.y}}});
+            result.frames += held + 1;
+        }
+        const headless::HeadlessServices& services = runner->services();
+        if (!services.opened_urls.empty() || !services.shared_texts.empty()) ++result.passed;
+    }
+    return result;
+}
 
 std::size_t heap_in_use() {
 #ifdef BRISAMO_SANITIZER_ALLOCATOR
@@ -467,6 +601,7 @@ Result run(const Options& options) {
             });
         if (runner) {
             runner->services().gate = options.gate;
+            runner->services().os = options.os;
             runner->start(app::first_room);
         }
         return std::pair{std::move(runner), error};
@@ -482,6 +617,7 @@ Result run(const Options& options) {
         long frames_left = 0;
         double x = 0, y = 0;
     } drag;
+    ChildFinger finger;
     std::string room = runner->scene().room();
     result.rooms_entered[room]++;
     std::string screen = app::screen_name(runner->scene());
@@ -516,7 +652,14 @@ Result run(const Options& options) {
         const bool gate_before = outreach::gate_view(scene).has_value();
         auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
 
-        if (drag.frames_left > 0) {
+        auto* scripted = runner->services().scripted_ads();
+        if (options.holds && scripted && scripted->close_control_shown() && !finger.down &&
+            dice.chance(0.02)) {
+            close_interstitial(runner->services().metrics, input);
+        } else if (options.holds) {
+            if (const Element* pressed = child_input(dice, scene, finger, input))
+                result.kinds_pressed[pressed->kind->name]++;
+        } else if (drag.frames_left > 0) {
             // A phone rotated or a window resized while the finger is still on the knob.
             if (dice.chance(0.03)) runner->services().metrics = displays[dice.below(std::size(displays))];
             drag.x += dice.between(-25, 25);
@@ -578,17 +721,8 @@ Result run(const Options& options) {
                     ads->fail_loads = dice.chance(0.3);
                 }
             } else if (r < 0.89) {
-                // The parent closes a shown interstitial (where its close control stands).
                 auto* ads = runner->services().scripted_ads();
-                if (ads && ads->close_control_shown()) {
-                    const DisplayMetrics display = runner->services().metrics;
-                    const adservice::Box box = adservice::close_control(display);
-                    const Fit fit = fit_room(display.width_px, display.height_px);
-                    double x = fit.to_room_x((box.left + box.right) / 2);
-                    double y = fit.to_room_y((box.top + box.bottom) / 2);
-                    add(PointerEvent::Type::down, x, y);
-                    add(PointerEvent::Type::up, x, y);
-                }
+                if (ads && ads->close_control_shown()) close_interstitial(runner->services().metrics, input);
             } else if (r < 0.91) {
                 // A child who listens.
                 for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
@@ -597,16 +731,19 @@ Result run(const Options& options) {
             }
         }
 
-        // What the gate allows in this frame: a way out only once its right number was held
-        // long enough (the finger lifts in this frame); in the frames of listening before it,
+        // What the gate allows in this frame: a way out only once its right answer was typed
+        // and "OK" held long enough (the finger lifts in this frame); in the frames of listening before it,
         // which have no touches, none.
         const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
-        const bool pass_due = gate && gate->held == gate->right &&
-                              gate->held_frames >= outreach::gate_hold_frames;
+        const bool pass_due = gate && !gate->waiting && gate->held == outreach::gate_ok_key &&
+                              gate->held_frames >= outreach::gate_hold_frames &&
+                              gate->typed == gate->answer;
         if (gate) ++result.gates_shown;
 
         run_frame(*runner, input);
         ++result.frames_run;
+        if (const auto after = outreach::gate_view(runner->scene()); after && after->waiting && gate && !gate->waiting)
+            ++result.gate_wrong_answers;
         if (options.trace) {
             add_frame(seen, *runner);
             if (frame % 60 == 0) {
@@ -621,6 +758,7 @@ Result run(const Options& options) {
         if (outreach::gate_on(runner->scene()) && outs > outs_before && !pass_due)
             gate_wrong = options.taps_only ? "a child who only taps got out of the app past the gate"
                                            : "an address opened or a text was shared without a passed gate";
+        if (gate && outs > outs_before && pass_due) ++result.gates_passed;
         if (gate_before && (runner->scene().room() != room_before || runner->scene().ended()))
             gate_wrong = "the room changed or the app ended behind the parental gate";
         if (!gate_wrong.empty()) return violation(frame, gate_wrong);
@@ -642,9 +780,11 @@ Result run(const Options& options) {
             // The app made anew over the media already loaded, as a new runner would make it.
             runner->restart();
             runner->services().gate = options.gate;
+            runner->services().os = options.os;
             runner->start(app::first_room);
             checker.begin(*runner);
             drag = {};
+            finger = {};
             room = runner->scene().room();
             result.rooms_entered[room]++;
         }

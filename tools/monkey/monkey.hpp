@@ -31,10 +31,15 @@ struct Options {
     std::filesystem::path media_dir;
     bool restart_when_ended = true;  // a run that ends the app starts it again
     std::optional<bool> gate;        // the parental gate switched; nothing: the OS kind's setting
+    OsKind os = OsKind::android;     // the device's OS kind (addresses, the gate's setting)
     // Every touch a tap (down and up within a frame or the next): a child who presses around
     // and never holds a finger down, and knows nothing of the gate. With the gate on, such a
     // run must never open an address or share a text.
     bool taps_only = false;
+    // A child who presses and holds (taps_only aside): presses on any element, on the
+    // parental gate's controls, anywhere; holds of 0.1 to 5 s, slides, the same place pressed
+    // again. With the gate on, such a run must not open an address or share a text either.
+    bool holds = false;
     // Fingerprints the run (Result::trace_digest and audio_digest), for comparing two runs of
     // one seed, on one machine or on two. Off by default: tracing costs time.
     bool digest = false;
@@ -57,6 +62,8 @@ struct Result {
     long max_elements = 0;
     long gates_shown = 0;  // frames that began with the parental gate showing
     long ways_out = 0;     // addresses opened and texts shared
+    long gates_passed = 0; // of those, through a passed gate
+    long gate_wrong_answers = 0;  // sums of the gate answered wrong (a wait began)
     // Bytes of heap in use a tenth into the run and at its end: glibc's count, or under a
     // sanitizer (whose allocator glibc's count does not see) the sanitizer's own.
     std::size_t heap_after_warmup = 0, heap_at_end = 0;
@@ -66,6 +73,20 @@ struct Result {
 };
 
 Result run(const Options& options);
+
+// The parental gate's odds against a child: `tries` sums, each on a new start of the app on
+// iOS (so that no wait after a wrong answer stands in the way), the gate opened by the share
+// button, then presses on its keys at random (the answer's controls; never the close button,
+// which would end the try without a guess), each held 0.1 to 5 s, until the gate passes or
+// turns to its wait. Options::seed and media_dir are used.
+struct GateTries {
+    long tries = 0;
+    long passed = 0;
+    long presses = 0;
+    long frames = 0;
+    std::string violation;  // the app could not be made
+};
+GateTries try_gates(const Options& options, long tries);
 
 // Every invariant of the app that one look at it between two frames can check; returns what is
 // wrong, or an empty string.

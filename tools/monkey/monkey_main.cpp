@@ -1,6 +1,7 @@
 // brisamo-monkey: runs the monkey (tools/monkey/monkey.hpp) and prints what it did; with
 // --trace-out, also writes the app's trace and a digest of every second to a file; with
-// --loop-hours, loops one song that long in virtual time instead.
+// --loop-hours, loops one song that long in virtual time instead; with --gate-tries, measures how
+// often a child pressing at random passes the parental gate.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     double loop_hours = 0;
     std::string song = "lagu1";
     std::string trace_path;
+    long gate_tries = 0;
     options.media_dir = BRISAMO_MEDIA_DIR;
     for (int i = 1; i + 1 < argc + 1; ++i) {
         std::string arg = argv[i];
@@ -55,6 +57,16 @@ int main(int argc, char** argv) {
         else if (arg == "--song") song = value();
         else if (arg == "--trace-out") trace_path = value();
         else if (arg == "--taps-only") options.taps_only = true;
+        else if (arg == "--holds") options.holds = true;
+        else if (arg == "--os") {
+            std::string v = value();
+            if (v != "android" && v != "ios" && v != "other") {
+                std::cerr << "brisamo-monkey: --os takes android, ios or other, not " << v << "\n";
+                return 2;
+            }
+            options.os = v == "ios" ? brisamo::OsKind::ios : v == "other" ? brisamo::OsKind::other : brisamo::OsKind::android;
+        }
+        else if (arg == "--gate-tries") gate_tries = std::stol(value());
         else if (arg == "--gate") {
             std::string v = value();
             if (v != "on" && v != "off") {
@@ -63,13 +75,25 @@ int main(int argc, char** argv) {
             }
             options.gate = v == "on";
         } else {
-            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR] [--gate on|off] [--taps-only]\n"
-                         "                      [--trace-out FILE]\n"
+            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR] [--os KIND] [--gate on|off]\n"
+                         "                      [--taps-only | --holds] [--trace-out FILE]\n"
+                         "       brisamo-monkey --gate-tries N [--seed N] [--media DIR]\n"
                          "       brisamo-monkey --loop-hours H [--song NAME] [--media DIR]\n";
             return 2;
         }
     }
     if (loop_hours > 0) return loop_song(options.media_dir, song, loop_hours);
+    if (gate_tries > 0) {
+        brisamo::monkey::GateTries t = brisamo::monkey::try_gates(options, gate_tries);
+        if (!t.violation.empty()) {
+            std::cout << "VIOLATION " << t.violation << "\n";
+            return 1;
+        }
+        std::cout << "parental gate: " << t.tries << " sums tried by a child pressing its keys at random ("
+                  << t.presses << " presses of 0.1 to 5 s, " << t.frames << " frames), " << t.passed
+                  << " passed\n";
+        return 0;
+    }
     std::ofstream trace;
     if (!trace_path.empty()) {
         trace.open(trace_path, std::ios::binary);
@@ -90,7 +114,9 @@ int main(int argc, char** argv) {
     std::cout << "\nscreens shown (" << r.screens_shown.size() << "):";
     for (const auto& [screen, n] : r.screens_shown) std::cout << " " << screen << " " << n << ";";
     std::cout << "\nkinds pressed: " << r.kinds_pressed.size() << "\nframes with the parental gate showing: "
-              << r.gates_shown << ", addresses opened and texts shared: " << r.ways_out << "\nheap in use: "
+              << r.gates_shown << ", addresses opened and texts shared: " << r.ways_out
+              << " (through a passed gate: " << r.gates_passed << "), wrong answers at the gate: "
+              << r.gate_wrong_answers << "\nheap in use: "
               << r.heap_after_warmup << " bytes after warm-up, " << r.heap_at_end << " at the end\n";
     if (!r.ok) {
         std::cout << "VIOLATION " << r.violation << "\n";

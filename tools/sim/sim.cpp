@@ -1,6 +1,7 @@
 #include "tools/sim/sim.hpp"
 
 #include <cmath>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "backends/headless/headless.hpp"
 #include "engine/audio/wav.hpp"
 #include "engine/media/integrity.hpp"
+#include "engine/text/error_line.hpp"
 #include "engine/text/json.hpp"
 #include "engine/text/number.hpp"
 #include "outreach/gate.hpp"
@@ -67,6 +69,20 @@ double number(const std::string& word, std::string_view what) {
         throw ScriptError{std::string(what) + " must be a number, not `" + word + "`"};
     return value;
 }
+
+// A number within [low, high], the bounds of what a device or a finger can report; a number
+// beyond them (a negative display, a touch at 1e308) is a fault of the script, not input.
+double number_in(const std::string& word, std::string_view what, double low, double high) {
+    const double value = number(word, what);
+    if (value < low || value > high)
+        throw ScriptError{std::string(what) + " must be from " + text::fixed_text(low) + " to " +
+                          text::fixed_text(high) + ", not `" + word + "`"};
+    return value;
+}
+
+// Displays up to this many pixels on a side and dots per inch; touches this far off the room
+// (in room units or display pixels), further than any display reaches.
+constexpr double display_px_limit = 100000, density_limit = 10000, touch_limit = 1000000;
 
 void expect_words(const std::vector<std::string>& words, std::size_t count, std::string_view usage) {
     if (words.size() != count) throw ScriptError{"usage: " + std::string(usage)};
@@ -146,6 +162,8 @@ void Interpreter::ensure_runner() {
     if (!runner_) throw ScriptError{"cannot start the app: " + error};
     if (std::string missing = app::check_media(runner_->images(), runner_->audio()); !missing.empty())
         throw ScriptError{"cannot start the app: " + missing};
+    if (std::string unlisted = media::check_listing(options_.media_dir); !unlisted.empty())
+        throw ScriptError{"cannot start the app: " + unlisted};
     if (std::string damaged = media::check_install(options_.media_dir); !damaged.empty())
         throw ScriptError{"cannot start the app: " + damaged};
     if (!options_.quiet) runner_->set_trace([this](const std::string& line) { print(line); });
@@ -210,16 +228,25 @@ void Interpreter::gate_command(const std::vector<std::string>& words) {
     auto view = outreach::gate_view(runner_->scene());
     if (!view) throw ScriptError{"no parental gate shows to " + what};
     auto centre = [](const media::Box& b) { return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}; };
+    auto press_key = [&](int key, long held_frames) {
+        Point p = centre(view->keys[static_cast<std::size_t>(key)]);
+        press_at(p.x, p.y, held_frames);
+    };
     if (what == "close") {
         Point close = centre(view->close);
         press_at(close.x, close.y, 1);
         return;
     }
-    // pass: the right number held to the end; fail: the first wrong one, held as long.
-    int choice = view->right;
-    if (what == "fail") choice = view->right == 0 ? 1 : 0;
-    Point number = centre(view->choices[static_cast<std::size_t>(choice)]);
-    press_at(number.x, number.y, outreach::gate_hold_frames);
+    if (view->waiting)
+        throw ScriptError{"the parental gate waits " + std::to_string(view->seconds_left) +
+                          " more seconds after a wrong answer and asks nothing to " + what};
+    // pass: what was typed emptied, the answer's two digits typed, "OK" held to the end; fail:
+    // the same with the answer one more (one less for 18), a wrong answer of two digits.
+    const int answer = std::stoi(view->answer);
+    const std::string digits = std::to_string(what == "pass" ? answer : answer == 18 ? 17 : answer + 1);
+    if (!view->typed.empty()) press_key(outreach::gate_clear_key, 1);
+    for (char digit : digits) press_key(digit - '0', 1);
+    press_key(outreach::gate_ok_key, outreach::gate_hold_frames);
 }
 
 void Interpreter::ads_command(const std::vector<std::string>& words) {
@@ -352,9 +379,9 @@ void Interpreter::run_line(std::string_view raw) {
         expect_words(words, 4, "display WIDTH HEIGHT DPI");
         ensure_runner();
         DisplayMetrics& metrics = runner_->services().metrics;
-        metrics.width_px = number(words[1], "display width");
-        metrics.height_px = number(words[2], "display height");
-        metrics.vdpi = number(words[3], "display density");
+        metrics.width_px = number_in(words[1], "display width", 0, display_px_limit);
+        metrics.height_px = number_in(words[2], "display height", 0, display_px_limit);
+        metrics.vdpi = number_in(words[3], "display density", 0, density_limit);
     } else if (command == "os") {
         expect_words(words, 2, "os android|ios|other");
         ensure_runner();
@@ -389,7 +416,8 @@ void Interpreter::run_line(std::string_view raw) {
         PointerEvent::Type type = command == "down"   ? PointerEvent::Type::down
                                   : command == "move" ? PointerEvent::Type::move
                                                       : PointerEvent::Type::up;
-        pending_.pointer.push_back({type, number(words[1], "x"), number(words[2], "y")});
+        pending_.pointer.push_back({type, number_in(words[1], "x", -touch_limit, touch_limit),
+                                    number_in(words[2], "y", -touch_limit, touch_limit)});
     } else if (command == "tap") {
         expect_words(words, 2, "tap KIND");
         tap(words[1]);
@@ -440,10 +468,13 @@ int run_script(std::string_view script, std::string_view script_name, const Opti
         number = 0;
         interpreter.finish();
     } catch (const ScriptError& e) {
-        err << script_name;
-        if (number > 0) err << ":" << number;
-        err << ": " << e.message << '\n';
+        err << text::error_line(std::string(script_name) +
+                                (number > 0 ? ":" + std::to_string(number) : "") + ": " + e.message)
+            << '\n';
         return 2;
+    } catch (const std::bad_alloc& e) {
+        err << "brisamo-sim: not enough memory: " << e.what() << '\n';
+        return 1;
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/audio/engine.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
 #include "engine/text/json.hpp"
 #include "backends/sdl/front_end.hpp"
 #include "backends/sdl/media_later.hpp"
@@ -167,8 +168,9 @@ void WebApp::await_media() {
 
 // A fault stopped the app: one line on the console and on the page's fault screen.
 void WebApp::stop(const std::string& fault) {
-    std::fprintf(stderr, "brisamo: %s\n", fault.c_str());
-    brisamo_host_failed(fault.c_str());
+    const std::string line = text::error_line(fault);
+    std::fprintf(stderr, "brisamo: %s\n", line.c_str());
+    brisamo_host_failed(line.c_str());
     finished = true;
     emscripten_cancel_main_loop();
 }
@@ -293,8 +295,9 @@ int run_web(const AppDefinition& app) {
     // The app lives as long as the page; the browser ends it with the page, never main().
     auto* web_app = new WebApp(app);
     if (std::string error = web_app->start(); !error.empty()) {
-        std::fprintf(stderr, "brisamo: %s\n", error.c_str());
-        brisamo_host_failed(error.c_str());
+        const std::string line = text::error_line(error);
+        std::fprintf(stderr, "brisamo: %s\n", line.c_str());
+        brisamo_host_failed(line.c_str());
         return 1;
     }
     the_app = web_app;

@@ -1,84 +1,80 @@
 """The parental gate's art: the panel over a dimmed screen, its close button, the number words,
-the numerals and a choice's card (outreach/gate.hpp places them and names the images).
+the keys' labels and a key (outreach/gate.hpp places them and names the images).
 
-The gate is for grown-ups: its texts are plain sentences in Indonesian, and the sum is written
-in words so that a child who cannot read yet cannot answer it. The parts stand where
+The gate is for grown-ups: plain greys, no characters, its texts plain sentences in Indonesian,
+and the sum written in words so that a child who cannot read yet cannot answer it. The parts stand where
 outreach/gate.hpp says; the positions below are the same numbers.
 """
 
-from svg import INK, PALETTE, WHITE, fit, path, rect, text
+from svg import INK, WHITE, fit, path, rect, text
 
 # Positions shared with outreach/gate.hpp (room units).
-WORD_SPOTS = ((50, 208), (340, 208))
 WORD_W, WORD_H = 150, 50
-CARD_W, CARD_H = 130, 90
+KEY_W, KEY_H = 80, 64
 CLOSE = 64
 
 NUMBER_WORDS = ["satu", "dua", "tiga", "empat", "lima", "enam", "tujuh", "delapan", "sembilan"]
-WORD_INK = "#1d6fb8"
-PLUS_INK = "#6a3fb0"
+# The keys' labels, in the order of the keys' numbers (outreach/gate.hpp: gate_key_spots).
+KEY_LABELS = [str(n) for n in range(10)] + ["Hapus", "OK"]
+
+# Quiet greys: a plain form for grown-ups, nothing bright or playful a child would reach for.
+PANEL = "#fbfbfa"
+EDGE = "#b4b8be"
+GREY_INK = "#373a40"
+KEY_FACES = ("#f1f2f3", "#dcdee1", "#c4c8cd")  # waiting, held, held long enough
 
 TITLE = "Untuk orang tua"
 WHY = "Tombol ini membawa ke luar aplikasi."
-PROMPT = "Berapa hasilnya?"
-PLUS = "tambah"
-HOW = "Tahan jawaban yang benar selama 2 detik."
 
 
 def word_size():
     """One size for every word of the sum, the largest at which the longest fits its slot."""
-    return min(fit(w, 30, WORD_W - 12) for w in NUMBER_WORDS + [PLUS])
+    return min(fit(w, 28, WORD_W - 12) for w in NUMBER_WORDS)
 
 
 def panel():
-    """(backdrop, features): the dimmed screen, and the panel on it."""
+    """(backdrop, features): the dimmed screen, and the plain panel on it with its title. The
+    rest of the gate's texts change with its state and are drawn by the app (font0)."""
     dim = rect(0, 0, 540, 640, INK, extra=' opacity="0.72"')
-    out = rect(30, 96, 480, 432, "#f3ecff", rx=28)  # shadow edge
-    out += rect(30, 92, 480, 430, "#fffaf0", rx=28, stroke="#9b6bdf", stroke_width=4)
-    # the title keeps left of the close button (436..500 x 104..168)
-    out += text(240, 146, TITLE, fit(TITLE, 32, 360), fill="#6a3fb0")
-    out += text(270, 182, WHY, fit(WHY, 16, 420, "normal"), fill=INK, weight="normal")
-    out += text(270, 204, PROMPT, fit(PROMPT, 17, 420), fill=INK)
-    size = word_size()
-    out += text(270, WORD_SPOTS[0][1] + WORD_H / 2 + 0.36 * size, PLUS, size, fill=PLUS_INK)
-    out += text(270, 506, HOW, fit(HOW, 18, 440), fill=INK)
+    out = rect(30, 48, 480, 556, PANEL, rx=10, stroke=EDGE, stroke_width=2)
+    # the title keeps left of the close button (436..500 x 64..128)
+    out += text(60, 104, TITLE, fit(TITLE, 28, 360), fill=GREY_INK, anchor="start")
+    out += text(60, 138, WHY, fit(WHY, 16, 420, "normal"), fill=GREY_INK, weight="normal",
+                anchor="start")
     return dim, out
 
 
 def words():
     size = word_size()
-    return "".join(text(i * WORD_W + WORD_W / 2, WORD_H / 2 + 0.36 * size, w, size, fill=WORD_INK)
+    return "".join(text(i * WORD_W + WORD_W / 2, WORD_H / 2 + 0.36 * size, w, size, fill=GREY_INK)
                    for i, w in enumerate(NUMBER_WORDS))
 
 
 def numerals():
-    """The numbers 0 ... 18, one a frame, centred above the card's counter bar."""
-    return "".join(text(n * CARD_W + CARD_W / 2, 56, str(n), 44, fill=INK) for n in range(19))
+    """The keys' labels, one a frame, centred on a key (and on an answer's box)."""
+    out = ""
+    for n, label in enumerate(KEY_LABELS):
+        size = 30 if len(label) == 1 else fit(label, 22, KEY_W - 12)
+        out += text(n * KEY_W + KEY_W / 2, KEY_H / 2 + 0.36 * size - 2, label, size, fill=GREY_INK)
+    return out
 
 
 def cards():
-    """Frames: waiting, held (the counter runs along the foot), held long enough."""
-    looks = (("#ffffff", "#1d6fb8"), (PALETTE["yellow"][0], PALETTE["yellow"][1]),
-             (PALETTE["green"][0], PALETTE["green"][1]))
+    """A key's frames: waiting, held (the counter runs along the foot), held long enough."""
     out = ""
-    for frame, (face, edge) in enumerate(looks):
-        x = frame * CARD_W
-        out += rect(x + 3, 7, CARD_W - 6, CARD_H - 9, edge, rx=16)
-        out += rect(x + 3, 3, CARD_W - 6, CARD_H - 9, face, rx=16, stroke=edge, stroke_width=3)
-        if frame:
-            out += rect(x + 15, 74, 100, 7, WHITE, rx=3.5, extra=' opacity="0.8"')  # the bar's track
+    for frame, face in enumerate(KEY_FACES):
+        x = frame * KEY_W
+        out += rect(x + 2, 2, KEY_W - 4, KEY_H - 4, face, rx=6, stroke=EDGE, stroke_width=2)
     return out
 
 
 def close_button():
-    r = CLOSE / 2 - 3
+    r = CLOSE / 2 - 8
     c = CLOSE / 2
-    face, shade = PALETTE["red"]
     d = r * 0.42
-    return (rect(c - r, c - r + 3, 2 * r, 2 * r, shade, rx=r) +
-            rect(c - r, c - r, 2 * r, 2 * r, face, rx=r, stroke=WHITE, stroke_width=3) +
+    return (rect(c - r, c - r, 2 * r, 2 * r, WHITE, rx=r, stroke=EDGE, stroke_width=2) +
             path(f"M{c - d:g},{c - d:g} L{c + d:g},{c + d:g} M{c + d:g},{c - d:g} L{c - d:g},{c + d:g}",
-                 stroke=WHITE, stroke_width=6))
+                 stroke=GREY_INK, stroke_width=3))
 
 
 def images():
@@ -90,6 +86,6 @@ def images():
         "ujian": (540, 640, 0, 0, 1, panel),
         "ujian_tutup": (CLOSE, CLOSE, 0, 0, 1, close_button),
         "ujian_kata": (WORD_W, WORD_H, 0, 0, len(NUMBER_WORDS), words),
-        "ujian_angka": (CARD_W, CARD_H, 0, 0, 19, numerals),
-        "ujian_pilihan": (CARD_W, CARD_H, 0, 0, 3, cards),
+        "ujian_angka": (KEY_W, KEY_H, 0, 0, len(KEY_LABELS), numerals),
+        "ujian_pilihan": (KEY_W, KEY_H, 0, 0, 3, cards),
     }
