@@ -35,7 +35,8 @@ std::string check_media(const media::ImageSet& images, const audio::Engine& audi
     // Each part's line, joined: what a broken install lacks, all in one line.
     std::string line = missing.empty() ? "" : "missing from the media:" + missing;
     for (const std::string& part :
-         {songs::check_player_media(images, audio), outreach::check_gate_media(images)})
+         {songs::check_player_media(images, audio), outreach::check_gate_media(images),
+          prayers::check_read_along_media(images, audio)})
         if (!part.empty()) line += (line.empty() ? "" : "; ") + part;
     return line;
 }

@@ -23,9 +23,9 @@ inline constexpr std::string_view first_room = "rm_awal";
 
 // Checks that the loaded media hold everything the app plays and draws beyond its kinds' own
 // images (which Scene::validate checks): the twelve narrations, the nineteen songs, the
-// player's images and the parental gate's. Returns one line naming what is missing, or an empty
-// string. A backend refuses to start the app on a non-empty answer rather than run with a
-// silent hole.
+// player's images, the parental gate's and the prayer pages' read-along words. Returns one
+// line naming what is missing, or an empty string. A backend refuses to start the app on a
+// non-empty answer rather than run with a silent hole.
 std::string check_media(const media::ImageSet& images, const audio::Engine& audio);
 
 // What the app shows, in words, for the monkey's and the desktop program's reports: "home

@@ -5,8 +5,19 @@
 // there is never more than one. A page narrates once: its page art starts `sounddN` in its first
 // on_step and marks that in `sound1check`; only the replay button plays it again, and the
 // back-to-list button (through build_prayer_list) silences it.
+//
+// The read-along is drawn by the page art itself, so the page keeps its elements: while the voice
+// in its fields plays, its on_draw puts the light of each word being said (media/words.txt) under
+// its own image, whose letters stand on a transparent ground. A replay starts a new voice at 0,
+// so the light starts again at the first word; when the voice ends, or the page is left, there is
+// no voice and no light. With the setting off the kind has no on_draw and draws as its image.
 #include "prayers/prayers.hpp"
 
+#include <algorithm>
+#include <iterator>
+
+#include "brisamo_settings.hpp"
+#include "engine/media/words.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::prayers {
@@ -53,16 +64,56 @@ void title_press(Scene& scene, Element& e) {
 void page_art_create(Scene&, Element& e) {
     e.make_fields<PageFields>().sound1check = 0;
 }
+// Starts prayer n's narration once and hands its voice to the page art, when there is one.
+void narrate(Scene& scene, int n, PageFields* fields) {
+    audio::Engine& engine = scene.audio();
+    const audio::Handle voice = engine.play_once(engine.sound(narration(n)));
+    if (fields != nullptr) fields->voice = voice;
+}
+
 void page_art_step(Scene& scene, Element& e) {
     PageFields* fields = e.get<PageFields>();
     if (fields == nullptr || fields->sound1check != 0) return;
-    shell::play_once(scene, narration(e.kind->n));
+    narrate(scene, e.kind->n, fields);
     fields->sound1check = 1;
+}
+
+// How far each band of a light's rounded corners steps in, from the outermost: a circle of
+// radius read_along::radius met at the middle of each unit-high band.
+constexpr double corner_steps[] = {2.8, 1.4, 0.7, 0.25};
+static_assert(std::size(corner_steps) == static_cast<std::size_t>(read_along::radius));
+
+void draw_light(Scene& scene, const media::Box& image_area, const media::Box& word) {
+    const double left = image_area.left + word.left, right = image_area.left + word.right;
+    const double top = image_area.top + word.top, bottom = image_area.top + word.bottom;
+    const double r = read_along::radius;
+    scene.fill_rect(left, top + r, right, bottom - r);
+    for (std::size_t band = 0; band < std::size(corner_steps); ++band) {
+        const double in = corner_steps[band], y = static_cast<double>(band);
+        scene.fill_rect(left + in, top + y, right - in, top + y + 1);
+        scene.fill_rect(left + in, bottom - y - 1, right - in, bottom - y);
+    }
+}
+
+void page_art_draw(Scene& scene, Element& e) {
+    const int image = scene.image_index(e.kind->image);
+    const PageFields* fields = e.get<PageFields>();
+    const audio::Engine& engine = scene.audio();
+    if (fields != nullptr && engine.is_playing(fields->voice)) {
+        const double at = engine.position(fields->voice);
+        const Rgb before = scene.color();
+        scene.set_color(read_along::light);
+        for (const media::Word& word : scene.images().words().of(image))
+            if (word.said_at(at)) draw_light(scene, scene.images().area(image, e.x, e.y), word.box);
+        scene.set_color(before);
+    }
+    scene.draw_image(image, 0, e.x, e.y);
 }
 
 void replay_press(Scene& scene, Element& e) {
     shell::stop_all_audio(scene);
-    shell::play_once(scene, narration(e.kind->n));
+    Element* page = scene.first(page_art_kind(e.kind->n));
+    narrate(scene, e.kind->n, page ? page->get<PageFields>() : nullptr);
 }
 
 void back_to_list_create(Scene& scene, Element&) {
@@ -92,7 +143,8 @@ Kind page_art(int n) {
             .n = n,
             .groups = shell::in_hapus_objek,
             .on_create = page_art_create,
-            .on_step = page_art_step};
+            .on_step = page_art_step,
+            .on_draw = settings::read_along ? page_art_draw : nullptr};
 }
 Kind replay_button(int n) {
     return {.name = replay_kind(n),
@@ -122,6 +174,23 @@ void build_prayer_page(Scene& scene, int n) {
     double bottom_row_y = shell::layout_y(scene, LayoutValue::bottom_row_y);
     scene.create("object394", spot::back_to_list_x, bottom_row_y);
     scene.create(replay_kind(n), spot::replay_x, bottom_row_y);
+}
+
+std::string check_read_along_media(const media::ImageSet& images, const audio::Engine& audio) {
+    if (!settings::read_along) return {};
+    for (const GridSpot& s : grid) {
+        const std::string page = page_art_kind(s.n);
+        const auto words = images.words().of(images.find(page));
+        for (const char* part : {"arabic", "latin"})
+            if (std::none_of(words.begin(), words.end(), [&](const media::Word& w) { return w.part == part; }))
+                return "words.txt: " + page + " has no " + part + " words to light";
+        const double length = audio.length(audio.sound(narration(s.n)));
+        for (const media::Word& w : words)
+            if (w.end > length)
+                return "words.txt: " + page + "'s " + w.part + " word " + std::to_string(w.index) +
+                       " ends after " + narration(s.n) + " does";
+    }
+    return {};
 }
 
 void add_kinds(std::vector<Kind>& kinds) {

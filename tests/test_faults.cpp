@@ -273,6 +273,10 @@ const DamagedInstall damaged_installs[] = {
     {"kind_image_not_listed", "images.txt", drop_line("odoa"), "odoa", true},
     {"player_image_not_listed", "images.txt", drop_line("spr_play"), "spr_play", true},
     {"image_list_bad_line", "images.txt", append_line("bintang2 44 x 0 0 1\n"), "images.txt", true},
+    {"word_list_missing", "words.txt", remove_file, "words.txt", true},
+    {"word_list_bad_line", "words.txt", append_line("od1 arabic 9 1 2\n"), "words.txt", true, "expected `image"},
+    {"page_without_words", "words.txt", drop_line("od5"), "od5", true, "no arabic words"},
+    {"word_after_its_narration", "words.txt", set_word("od12 latin 13", 4, "99"), "soundd12", true},
     {"picture_missing", "img/2x/odoa.png", remove_file, "odoa.png", true},
     {"picture_random_bytes", "img/3x/osolawat.png", random_bytes, "osolawat.png", true},
     // Not files: refused before they are opened, so neither an abort nor a hang.
@@ -313,6 +317,7 @@ const DamagedInstall damaged_installs[] = {
     {"checksum_list_lacks_a_continuation", "checksums.txt", drop_line("img/3x/margin/obdoa-below.png"),
      "obdoa-below.png", true, "does not list"},
     {"checksum_list_lacks_a_font_atlas", "checksums.txt", drop_line("font/font0@6x.png"), "font0@6x.png", true, "does not list"},
+    {"checksum_list_lacks_the_word_list", "checksums.txt", drop_line("words.txt"), "words.txt", true, "does not list"},
     {"checksum_list_cut_after_200_lines", "checksums.txt", keep_lines(200), "checksums.txt", true, "does not list"},
     // Bytes that are no text, each named with its file and line, escaped: one printable line.
     {"font_metrics_random_bytes", "font/font0@2x.txt", random_bytes, "font0@2x.txt", true},

@@ -70,7 +70,7 @@ TEST(Settings, TheAppsOwnFilePassesAndGivesEveryOsKindItsValue) {
           "settings::share_url_ios, settings::share_url_other};",
           "inline constexpr PerOs<bool> parental_gate{settings::parental_gate, "
           "settings::parental_gate_ios, settings::parental_gate_other};",
-          "inline constexpr bool parental_gate_ios = true;"})
+          "inline constexpr bool parental_gate_ios = true;", "inline constexpr bool read_along = true;"})
         EXPECT_NE(ok.output.find(line), std::string::npos) << line;
 }
 
@@ -96,6 +96,8 @@ TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
          "s.txt: `parental_gate_ios` = `yes` is not on or off"},
         {"parental_gate", "", "s.txt: the setting `parental_gate` is missing"},
         {"app_id_ios", "app_id_ios = ca-app-pub-1/2", "s.txt: `app_id_ios` = `ca-app-pub-1/2` is not an ads app id"},
+        {"read_along", "read_along = 1", "s.txt: `read_along` = `1` is not on or off"},
+        {"read_along", "", "s.txt: the setting `read_along` is missing"},
         // The stores' own rules for their ids.
         {"share_url", "share_url = https://play.google.com/store/apps/details?id=com." + std::string(100000, 'a'),
          "s.txt: `share_url` = `https://play.google.com/store/apps/details?id=com.aaaa"},

@@ -151,6 +151,7 @@ TEST(Simulator, AppRefusesToStartWithoutASoundItPlays) {
     fs::create_directories(dir);
     fs::path media = BRISAMO_MEDIA_DIR;
     fs::copy_file(media / "images.txt", dir / "images.txt");
+    fs::copy_file(media / "words.txt", dir / "words.txt");
     fs::create_directory_symlink(media / "snd", dir / "snd");
     std::ifstream in(media / "sounds.txt");
     std::ofstream out(dir / "sounds.txt");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/media/manifest_text.hpp"
+#include "engine/media/words.hpp"
 
 namespace brisamo::media {
 
@@ -91,7 +92,21 @@ std::optional<ImageSet> ImageSet::load(const std::filesystem::path& media_dir,
     auto path = media_dir / "images.txt";
     auto text = read_text_file(path, error);
     if (!text) return std::nullopt;
-    return parse(*text, path.string(), error);
+    auto set = parse(*text, path.string(), error);
+    if (!set) return std::nullopt;
+    auto words = load_words(media_dir, *set, error);
+    if (!words) return std::nullopt;
+    set->set_words(std::move(*words));
+    return set;
+}
+
+const Words& ImageSet::words() const {
+    static const Words none;
+    return words_ ? *words_ : none;
+}
+
+void ImageSet::set_words(Words words) {
+    words_ = std::make_shared<const Words>(std::move(words));
 }
 
 std::filesystem::path image_path(const std::filesystem::path& media_dir, int scale,

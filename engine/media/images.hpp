@@ -1,6 +1,7 @@
 // The image manifest, media/images.txt: for every image of the media set its size in room units,
 // its origin and its frame count. It is the one source of these numbers: press areas, drawing and
-// the art pipeline all read it.
+// the art pipeline all read it. A set loaded from a media folder also holds the words its page
+// art shows, with when each is said (words.txt, words.hpp).
 //
 // Format: one image a line, `#` starts a comment, fields separated by blanks:
 //     name  width  height  origin_x  origin_y  frames
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,8 @@ namespace brisamo::media {
 inline constexpr double image_side_limit = 2048;
 inline constexpr double strip_width_limit = 4096;
 inline constexpr int max_frames = 64;
+
+class Words;
 
 // The pixel scales every image is drawn at (img/2x/, img/3x/).
 inline constexpr int art_scales[] = {2, 3};
@@ -57,7 +61,8 @@ public:
     // naming `origin` and the line number.
     static std::optional<ImageSet> parse(std::string_view text, std::string_view origin,
                                          std::string& error);
-    // Reads <media_dir>/images.txt.
+    // Reads <media_dir>/images.txt, then <media_dir>/words.txt against it (words.hpp); a fault
+    // in either is one line naming the file and the line.
     static std::optional<ImageSet> load(const std::filesystem::path& media_dir,
                                         std::string& error);
 
@@ -69,8 +74,13 @@ public:
     // Where image `index` covers when drawn with its origin on (x, y).
     Box area(int index, double x, double y) const;
 
+    // The words of the images (none for a set parsed from text alone).
+    const Words& words() const;
+    void set_words(Words words);
+
 private:
     std::vector<Image> images_;
+    std::shared_ptr<const Words> words_;  // shared by copies of the set; never changed in place
 };
 
 }  // namespace brisamo::media

@@ -128,7 +128,7 @@ std::string check_listing(const std::filesystem::path& media_dir) {
 
 std::vector<std::string> install_files(const ImageSet& images, const Margins& margins,
                                        std::span<const std::string> recordings) {
-    std::vector<std::string> out = {"images.txt", "margins.txt", "sounds.txt"};
+    std::vector<std::string> out = {"images.txt", "words.txt", "margins.txt", "sounds.txt"};
     for (int scale : font_scales)
         for (const char* ending : {".txt", ".png"})
             out.push_back("font/" + std::string(font_name) + "@" + std::to_string(scale) + "x" +

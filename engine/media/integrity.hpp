@@ -42,9 +42,10 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
 // one line naming the first file that is not ("missing", "not a regular file", "damaged: ...").
 std::string check_install(const std::filesystem::path& media_dir);
 
-// Whether checksums.txt lists every file the manifests (images.txt, margins.txt, sounds.txt) and
-// the font name, so that no file escapes check_install by not being listed: "" when it does,
-// else one line naming the first file it does not list (or the manifest that cannot be read).
+// Whether checksums.txt lists every file the manifests (images.txt, words.txt, margins.txt,
+// sounds.txt) and the font name, so that no file escapes check_install by not being listed: ""
+// when it does, else one line naming the first file it does not list (or the manifest that
+// cannot be read).
 std::string check_listing(const std::filesystem::path& media_dir);
 
 // Every file of the install that the app reads, relative to the media folder and in the order a

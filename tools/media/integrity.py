@@ -31,7 +31,7 @@ HEADER = [
 
 
 # What the install holds: these files and everything in these folders.
-INSTALL = ["images.txt", "margins.txt", "sounds.txt", "font", "img", "snd"]
+INSTALL = ["images.txt", "margins.txt", "sounds.txt", "words.txt", "font", "img", "snd"]
 
 
 def made_files(media=MEDIA):

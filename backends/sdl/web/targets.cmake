@@ -46,7 +46,7 @@ set_property(TARGET brisamo_web APPEND PROPERTY LINK_DEPENDS ${host_library}
 # media/src, the art's sources), with media.json saying which file lies where.
 find_program(BRISAMO_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(media ${BRISAMO_MEDIA_DIR})
-set(media_parts images.txt margins.txt sounds.txt checksums.txt font img/2x img/3x snd)
+set(media_parts images.txt margins.txt sounds.txt words.txt checksums.txt font img/2x img/3x snd)
 set(media_plan ${CMAKE_CURRENT_LIST_DIR}/media_packages.txt)
 file(GLOB_RECURSE media_files CONFIGURE_DEPENDS ${media}/*.txt ${media}/font/* ${media}/img/*
      ${media}/snd/*)

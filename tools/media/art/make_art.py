@@ -401,13 +401,11 @@ def balanced_wrap(words, size, max_width, measure_fn):
     return lines
 
 
-def prayer_page(p):
-    out = ""
-    title_size = fit(p["title"], 30, 440)
-    out += rect(40, 24, 460, 54, "#4cc38a", rx=27, stroke=WHITE, stroke_width=4)
-    out += text(270, 51 + 0.36 * title_size, p["title"], title_size, fill=WHITE, stroke="#23855a",
-                stroke_width=4)
-
+def prayer_text(p):
+    """Where a prayer page's Arabic and transliteration stand: (arabic, latin, y), each part a
+    dict of its size and its lines as (baseline, words), centred on x 270; y is where the
+    transliteration ends. The page art draws these lines and the read-along boxes are measured
+    on them, so both come from this one layout."""
     def italic(s_, z):
         return measure(s_, z, "bold", "italic")
 
@@ -422,14 +420,65 @@ def prayer_page(p):
             break
     slack = CENTRED_BOTTOM - (PAGE_TOP + ar_height + 10 + lat_height)
     y = PAGE_TOP + slack / 3
+    arabic = {"size": size, "lines": []}
     for line in ar_lines:
-        out += text(270, y + size * 1.08, line, size, fill="#1b4332", family=ARABIC,
-                    extra=' direction="rtl"')
+        arabic["lines"].append((y + size * 1.08, line))
         y += size * 1.6
     y += 10 + slack / 3
+    latin = {"size": lat_size, "lines": []}
     for line in lat_lines:
-        out += text(270, y + lat_size, line, lat_size, fill="#1d6fb8", style="italic")
+        latin["lines"].append((y + lat_size, line))
         y += lat_size * 1.3
+    return arabic, latin, y
+
+
+# A read-along box reaches this far around a word's line (fractions of the font size from the
+# baseline: up over the tallest letters and marks, down under the descenders) and PAD units
+# beyond the word's ends, half a space, so neighbouring boxes never touch.
+WORD_BAND = {"arabic": (1.02, 0.5), "latin": (0.98, 0.32)}
+WORD_PAD = 0.25
+
+
+def prayer_words(p):
+    """The read-along boxes of a prayer page: {"arabic": [...], "latin": [...]}, each word's
+    (left, top, right, bottom) in room units, in the order the words are said. A line is
+    measured as the art draws it (centred on x 270, the Arabic right to left), word by word
+    with the spaces between them; word_boxes_check compares the result with the rendering."""
+    arabic, latin, _ = prayer_text(p)
+    out = {}
+    for part, layout, measure_fn, rtl in (
+            ("arabic", arabic, measure_arabic, True),
+            ("latin", latin, lambda s_, z: measure(s_, z, "bold", "italic"), False)):
+        size, (up, down) = layout["size"], WORD_BAND[part]
+        boxes = []
+        for baseline, line in layout["lines"]:
+            words = line.split(" ")
+            width = measure_fn(line, size)
+            space = (width - sum(measure_fn(w, size) for w in words)) / max(len(words) - 1, 1)
+            pad = WORD_PAD * space
+            at = 270 + width / 2 if rtl else 270 - width / 2
+            for w in words:
+                w_width = measure_fn(w, size)
+                left, right = (at - w_width, at) if rtl else (at, at + w_width)
+                boxes.append((left - pad, baseline - up * size, right + pad, baseline + down * size))
+                at = left - space if rtl else right + space
+        out[part] = boxes
+    return out
+
+
+def prayer_page(p):
+    out = ""
+    title_size = fit(p["title"], 30, 440)
+    out += rect(40, 24, 460, 54, "#4cc38a", rx=27, stroke=WHITE, stroke_width=4)
+    out += text(270, 51 + 0.36 * title_size, p["title"], title_size, fill=WHITE, stroke="#23855a",
+                stroke_width=4)
+
+    arabic, latin, y = prayer_text(p)
+    for baseline, line in arabic["lines"]:
+        out += text(270, baseline, line, arabic["size"], fill="#1b4332", family=ARABIC,
+                    extra=' direction="rtl"')
+    for baseline, line in latin["lines"]:
+        out += text(270, baseline, line, latin["size"], fill="#1d6fb8", style="italic")
 
     # the meaning in a box right of the flower, as large as fits
     width = MEANING_RIGHT - MEANING_LEFT
