@@ -173,7 +173,11 @@ Decoded decode_art(const std::filesystem::path& path, int frames, const media::L
     SDL_Surface* loaded =
         IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!loaded) {
-        out.error = path.string() + ": cannot be loaded: " + IMG_GetError();
+        // Bytes that match the install's list decode on any machine with the memory for it:
+        // what failed then is the allocation inside the decoder, which says only "error".
+        out.error = path.string() + (listing ? ": cannot be decoded, its bytes as installed (not enough memory?): "
+                                             : ": cannot be loaded: ") +
+                    IMG_GetError();
         return out;
     }
     return decoded_from(loaded, path.string(), frames);
