@@ -44,8 +44,14 @@ int background_watch(void* user, SDL_Event* event) {
 }
 
 // The window's first size in points: the default portrait window, or the emulated phone's
-// proportions at the same height; both shrunk to fit a smaller desktop.
+// proportions at the same height; both shrunk to fit a smaller desktop. With --real-size, the
+// phone's own pixels, whatever the desktop (a window of 1 pixel a point: under Xvfb).
 void window_size(const Options& options, int& w, int& h) {
+    if (options.real_size && options.device) {
+        w = options.device->width_px;
+        h = options.device->height_px;
+        return;
+    }
     h = window_h_points;
     w = options.device ? static_cast<int>(std::lround(static_cast<double>(h) *
                                                       options.device->width_px /

@@ -48,8 +48,8 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view flag = args[i];
-        if (flag == "--timing") {
-            options.timing = true;
+        if (flag == "--timing" || flag == "--real-size") {
+            (flag == "--timing" ? options.timing : options.real_size) = true;
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
@@ -93,6 +93,10 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
             if (!tap) return bad("X,Y@FRAME or X,Y@FRAME+HELD in room units, FRAME and HELD from 1");
             options.taps.push_back(*tap);
         }
+    }
+    if (options.real_size && !options.device) {
+        error = "--real-size needs --device (the phone whose pixels the window takes)";
+        return std::nullopt;
     }
     return options;
 }
