@@ -770,7 +770,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     std::string error;
     auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
                       "--screenshot", "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120",
-                      "--gate", "on", "--timing", "--screens", "s.txt", "--real-size"},
+                      "--gate", "on", "--timing", "--screens", "s.txt", "--real-size", "--whole-frames"},
                      error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
@@ -784,7 +784,9 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     EXPECT_EQ(parse({}, error)->gate, std::nullopt) << "the setting decides";
     EXPECT_TRUE(all->timing);
     EXPECT_TRUE(all->real_size);
+    EXPECT_TRUE(all->whole_frames);
     EXPECT_FALSE(parse({}, error)->real_size);
+    EXPECT_FALSE(parse({}, error)->whole_frames);
     EXPECT_EQ(all->screens, "s.txt");
 
     const std::vector<std::string_view> faulty[] = {

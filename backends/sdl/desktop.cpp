@@ -133,6 +133,7 @@ int run_desktop(const AppDefinition& app, const Options& options) {
     plan.renderer_flags = SDL_RENDERER_PRESENTVSYNC;
     plan.load_beside_window = true;
     if (std::string error = start_app(app, plan, engine, sdl); !error.empty()) return fail(error);
+    if (options.whole_frames) sdl.renderer->draw_whole_frames();
     // Start-up read only what the first frame needs. The install is whole from the start: the
     // files start-up read are checked now, what the first frame draws and plays before that
     // frame, and everything else right after it, before the second frame runs.
@@ -236,7 +237,9 @@ int run_desktop(const AppDefinition& app, const Options& options) {
             return fail("cannot write the screenshot " + options.screenshot + ": " +
                         SDL_GetError());
     }
-    if (options.timing) std::printf("peak_rss_kib %ld\n", peak_rss_kib());
+    if (options.timing)
+        std::printf("peak_rss_kib %ld\nframes_over_layer %llu\n", peak_rss_kib(),
+                    static_cast<unsigned long long>(sdl.renderer->frames_over_layer()));
     std::fflush(stdout);
     return 0;
 }

@@ -48,8 +48,10 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view flag = args[i];
-        if (flag == "--timing" || flag == "--real-size") {
-            (flag == "--timing" ? options.timing : options.real_size) = true;
+        if (flag == "--timing" || flag == "--real-size" || flag == "--whole-frames") {
+            (flag == "--timing"       ? options.timing
+             : flag == "--real-size" ? options.real_size
+                                      : options.whole_frames) = true;
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
