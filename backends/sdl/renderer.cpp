@@ -334,19 +334,27 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
     return {};
 }
 
-std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
-                                   int backdrop) {
-    Rgb top = background, bottom = background, left = background, right = background;
-    for (const DrawCmd& cmd : list) {
-        const auto* image = std::get_if<DrawImage>(&cmd);
+// Where in `list` the image lies whose edges colour the flat margins: the lowest that covers
+// the whole room with its first frame (whatever lies over it is the art itself); -1: none.
+int Renderer::lowest_cover(const DrawList& list) const {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto* image = std::get_if<DrawImage>(&list[i]);
         if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()) ||
             !covers_room(*image))
             continue;
-        const media::Image& meta = images_.at(image->image);
+        if (image->frame == 0 && images_.at(image->image).frames >= 1) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
+                                   int backdrop) {
+    Rgb top = background, bottom = background, left = background, right = background;
+    if (const int cover = lowest_cover(list); cover >= 0) {
         Texture* t = nullptr;
-        if (image->frame != 0 || meta.frames < 1 || !texture(image->image, t).empty()) continue;
+        const int image = std::get<DrawImage>(list[static_cast<std::size_t>(cover)]).image;
+        if (std::string error = texture(image, t); !error.empty()) return error;
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
-        break;  // the lowest covering image; whatever lies over it is the art itself
     }
     PixelRect room = room_pixels(view);
     const std::pair<SDL_Rect, Rgb> margins[] = {
@@ -387,13 +395,18 @@ std::size_t room_prefix(const DrawList& a, const DrawList& b) {
 }  // namespace
 
 // How many of `list`'s first commands the layer holds for this frame, drawing it first where
-// the frame before began with the same commands: 0 when the frame is drawn whole.
-std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb background) {
+// the frame before began with the same commands: 0 when the frame is drawn whole. The layer
+// holds the margins too, so they must come from the commands it holds: the backdrop they
+// continue (`backdrop`, the frame's continued_backdrop) and the image whose edges colour them.
+std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb background,
+                                 int backdrop) {
     const PixelRect room = room_pixels(view);
     if (std::exchange(targets_lost_, false)) drop_layer();
+    const int cover = lowest_cover(list);
     const bool same_place = layer_.room == room && layer_.output_w == view.output_w &&
                             layer_.output_h == view.output_h && layer_.scale == scale_ &&
-                            layer_.background == background;
+                            layer_.background == background && layer_.backdrop == backdrop &&
+                            layer_.cover == cover;
     if (layer_.texture && same_place && list.size() > layer_.count &&
         room_prefix(list, layer_.under) >= layer_.count)
         return layer_.count;
@@ -403,6 +416,10 @@ std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb bac
     const bool settled = common == last_common_;
     last_common_ = common;
     if (common == 0 || common >= list.size() || !settled) return 0;
+    if (cover >= static_cast<int>(common)) return 0;  // the margins' colours change with the rest
+    for (std::size_t i = common; i < list.size() && backdrop >= 0; ++i)
+        if (const auto* image = std::get_if<DrawImage>(&list[i]); image && image->image == backdrop)
+            return 0;  // so may the continued backdrop
     if (!layer_.texture || !same_place) {
         drop_layer();
         layer_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -411,14 +428,15 @@ std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb bac
         SDL_SetTextureBlendMode(layer_.texture, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(layer_.texture, SDL_ScaleModeNearest);
     }
-    // The room's commands drawn as on the output, at the same coordinates.
+    // The frame's beginning drawn as on the output, at the same coordinates.
     if (SDL_SetRenderTarget(renderer_, layer_.texture) != 0) {
         drop_layer();
         return 0;
     }
     SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
     SDL_RenderClear(renderer_);
-    const std::string error = draw_commands(list, 0, common, view);
+    std::string error = draw_margins(list, view, background, backdrop);
+    if (error.empty()) error = draw_commands(list, 0, common, view);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
     if (!error.empty()) {
@@ -431,6 +449,8 @@ std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb bac
     layer_.output_w = view.output_w, layer_.output_h = view.output_h;
     layer_.scale = scale_;
     layer_.background = background;
+    layer_.backdrop = backdrop;
+    layer_.cover = cover;
     return common;
 }
 
@@ -445,15 +465,15 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     const int backdrop = continued_backdrop(list, view);
     // A new screen's images decode side by side before the first of them is drawn.
     if (std::string error = prefetch(list, view, backdrop); !error.empty()) return error;
-    const std::size_t under = whole_frames_ ? 0 : layer_part(list, view, background);
+    const std::size_t under = whole_frames_ ? 0 : layer_part(list, view, background, backdrop);
     frames_over_layer_ += under > 0;
-    SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
-    SDL_RenderClear(renderer_);
-    if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
-        return error;
     if (under > 0) {
-        const SDL_Rect room{layer_.room.x, layer_.room.y, layer_.room.w, layer_.room.h};
-        SDL_RenderCopy(renderer_, layer_.texture, &room, &room);
+        SDL_RenderCopy(renderer_, layer_.texture, nullptr, nullptr);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
+        SDL_RenderClear(renderer_);
+        if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
+            return error;
     }
     std::string error = draw_commands(list, under, list.size(), view);
     SDL_RenderSetClipRect(renderer_, nullptr);

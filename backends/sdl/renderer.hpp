@@ -21,14 +21,14 @@
 // A frame that changes only its last commands (a playing song's knob, bar and time labels)
 // costs those commands, not the whole page: once two drawn frames in a row begin with the same
 // commands (only the room's), and so did the two before them, the room as those commands leave
-// it is drawn once into a texture of the output's size, the layer, and every later frame that
-// begins with them copies the layer's room into the room and draws only the rest over it. The
-// pixels are those of drawing every command: the layer holds exactly what the room held at that
-// point, copied pixel for pixel. (The layer is the output's size, drawn with the output's own
-// coordinates: a layer of the room alone, drawn with the origin moved to its corner, came out
-// one level off in a few pixels of scaled art, the driver's arithmetic differing with the
-// place.) The margins are drawn each frame as before. A new screen, a lost
-// render target or another view draws the whole list again.
+// the output as the margins and those commands leave it is drawn once into a texture of the
+// output's size, the layer, and every later frame that begins with them copies the layer onto
+// the output and draws only the rest over it. The pixels are those of drawing every command:
+// the layer holds exactly what the output held at that point, copied pixel for pixel. (It is
+// drawn at the output's own coordinates: a layer of the room alone, drawn with the origin moved
+// to its corner, came out one level off in a few pixels of scaled art, the driver's arithmetic
+// differing with the place.) A new screen, a lost render target, another view, or margins that
+// the later commands change draw the whole list again.
 #pragma once
 
 #include <cstdint>
@@ -104,10 +104,12 @@ private:
         PixelRect room;  // where it lies, on an output of the size below, at the art's scale
         int output_w = 0, output_h = 0, scale = 0;
         Rgb background;
+        int backdrop = -1, cover = -1;  // the margins': continued_backdrop, lowest_cover
     };
     void release_unused(const DrawList& list);
     void drop_layer();
-    std::size_t layer_part(const DrawList& list, const View& view, Rgb background);
+    std::size_t layer_part(const DrawList& list, const View& view, Rgb background, int backdrop);
+    int lowest_cover(const DrawList& list) const;
     std::string draw_commands(const DrawList& list, std::size_t from, std::size_t to,
                               const View& view);
     void free_released();
