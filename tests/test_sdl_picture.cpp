@@ -468,7 +468,11 @@ TEST_P(DesktopPicture, FramesOverTheLayerAreTheWholeFramesPicture) {
             const fs::path shot = fs::temp_directory_path() /
                                   ("brisamo-layer-" + std::to_string(::getpid()) + "-" +
                                    std::to_string(whole) + ".png");
-            std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver timeout 60 " +
+            // As run_desktop runs it: the sanitizers' leak check is not for SDL's driver.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                                  ":detect_leaks=0' SDL_VIDEODRIVER=offscreen " +
+                                  "SDL_AUDIODRIVER=no-such-driver timeout 60 " +
                                   desktop_program().string() + " --timing --frames " +
                                   std::to_string(frames_run) + " --screenshot " + shot.string();
             for (const std::string& tap : page.taps) command += " --tap " + tap;
