@@ -836,7 +836,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     std::string error;
     auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
                       "--screenshot", "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120",
-                      "--gate", "on", "--timing", "--screens", "s.txt"},
+                      "--gate", "on", "--timing", "--screens", "s.txt", "--real-size", "--whole-frames"},
                      error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
@@ -849,6 +849,10 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     EXPECT_EQ(parse(off, error)->gate, false);
     EXPECT_EQ(parse({}, error)->gate, std::nullopt) << "the setting decides";
     EXPECT_TRUE(all->timing);
+    EXPECT_TRUE(all->real_size);
+    EXPECT_TRUE(all->whole_frames);
+    EXPECT_FALSE(parse({}, error)->real_size);
+    EXPECT_FALSE(parse({}, error)->whole_frames);
     EXPECT_EQ(all->screens, "s.txt");
 
     const std::vector<std::string_view> faulty[] = {
@@ -862,6 +866,7 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         {"--device", "1080x2400@1e308"}, {"--device", "1e308x2400@420"},
         {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
         {"--gate", "yes"},              {"--gate"},                 {"--screens", ""},
+        {"--real-size"},  // without --device
     };
     for (const auto& args : faulty) {
         error.clear();

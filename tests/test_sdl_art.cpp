@@ -1,19 +1,26 @@
-// The art as the renderer decodes it: palette images expanded through their own 256 entries give
-// exactly the pixels SDL's conversion gives, for every image of the install, and the decodes of
-// a screen run ahead of their use by no more than the workers allow, each used in order.
+// The art as the renderer decodes it: the app's own PNG reader gives exactly the pixels SDL_image
+// gives, for every image of the install and for every row filter; palette images expanded
+// through their own 256 entries give exactly the pixels SDL's conversion gives; and the decodes
+// of a screen run ahead of their use by no more than the workers allow, each used in order.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "backends/sdl/art_decode.hpp"
+#include "engine/media/checksum.hpp"
+#include "engine/media/png_decode.hpp"
 
 namespace brisamo::sdl {
 namespace {
@@ -41,27 +48,193 @@ int rows_unlike_sdls(const Decoded& decoded, SDL_Surface* surface) {
     return differing;
 }
 
-TEST(SdlArtDecode, EveryImageExpandsToTheSamePixelsAsSdlsConversion) {
-    int indexed = 0, checked = 0;
-    for (const char* folder : {"img/2x", "img/2x/margin", "img/3x", "img/3x/margin"}) {
-        for (const auto& entry : fs::directory_iterator(fs::path(BRISAMO_MEDIA_DIR) / folder)) {
-            if (entry.path().extension() != ".png") continue;
-            SCOPED_TRACE(entry.path().string());
-            Decoded ours = decode_art(entry.path(), 1, nullptr);
-            ASSERT_NE(ours.surface, nullptr) << ours.error;
-            SDL_Surface* loaded = IMG_Load(entry.path().c_str());
-            ASSERT_NE(loaded, nullptr);
-            EXPECT_EQ(rows_unlike_sdls(ours, loaded), 0);
-            SDL_FreeSurface(loaded);
-            indexed += ours.indexed;
-            ++checked;
+// `file` decoded by decode_art against SDL_image's own loading of it: both must give the same
+// pixels. Returns whether the app's own reader decoded it.
+bool decodes_as_sdl_image_does(const fs::path& file) {
+    SCOPED_TRACE(file.string());
+    Decoded ours = decode_art(file, 1, nullptr);
+    EXPECT_NE(ours.surface, nullptr) << ours.error;
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    EXPECT_NE(loaded, nullptr) << IMG_GetError();
+    if (ours.surface && loaded) {
+        EXPECT_EQ(rows_unlike_sdls(ours, loaded), 0);
+    }
+    if (loaded) SDL_FreeSurface(loaded);
+    media::PngSize size;
+    std::string error;
+    const auto bytes = media::read_png(file, size, error);
+    return bytes && media::png_form(*bytes).has_value();
+}
+
+// Every PNG of the install, the art at both scales, the margins and the font's atlases (RGBA,
+// with row filters), through the app's own reader where it takes them and SDL_image where not.
+TEST(SdlArtDecode, EveryImageDecodesToTheSamePixelsAsSdlImageGives) {
+    int checked = 0, own = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(BRISAMO_MEDIA_DIR))) {
+        if (entry.path().extension() != ".png") continue;
+        own += decodes_as_sdl_image_does(entry.path());
+        ++checked;
+    }
+    EXPECT_GT(checked, 290);
+    // All but the one 4-bit palette image are the pipeline's form.
+    EXPECT_EQ(own, checked - 1);
+}
+
+// A small PNG written here: `rows` of 8-bit pixels (1 or 4 bytes each), each row's filter from
+// `filters` in turn, the IDAT data in `idat_parts` chunks.
+struct Fixture {
+    int width = 7, height = 5;
+    bool indexed = true;
+    std::vector<int> filters = {0};
+    int idat_parts = 1;
+    int colours = 6;      // palette entries
+    int transparent = 0;  // tRNS entries
+    int depth = 8;        // bit depth written in the header
+    int interlace = 0;
+};
+
+std::uint32_t be(const unsigned char* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+void chunk(std::vector<unsigned char>& out, const char* type, std::span<const unsigned char> data) {
+    auto put32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+    };
+    put32(static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put32(media::crc32(std::span(out).subspan(start)));
+}
+
+std::vector<unsigned char> write_png(const Fixture& f) {
+    const int bpp = f.indexed ? 1 : 4;
+    const std::size_t row = static_cast<std::size_t>(f.width) * bpp;
+    std::vector<unsigned char> pixels(row * f.height), filtered;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(f.indexed ? (i * 7 + i / row) % f.colours
+                                                         : (i * 37 + (i / row) * 11) % 251);
+    for (int y = 0; y < f.height; ++y) {
+        const int filter = f.filters[static_cast<std::size_t>(y) % f.filters.size()];
+        filtered.push_back(static_cast<unsigned char>(filter));
+        const unsigned char* p = pixels.data() + y * row;
+        const unsigned char* up = y > 0 ? p - row : nullptr;
+        for (std::size_t i = 0; i < row; ++i) {
+            const int a = i >= static_cast<std::size_t>(bpp) ? p[i - bpp] : 0, b = up ? up[i] : 0,
+                      c = up && i >= static_cast<std::size_t>(bpp) ? up[i - bpp] : 0;
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            const int predicted[] = {0, a, b, (a + b) / 2,
+                                     pa <= pb && pa <= pc ? a : (pb <= pc ? b : c)};
+            filtered.push_back(static_cast<unsigned char>(p[i] - (filter < 5 ? predicted[filter] : 0)));
         }
     }
-    // Both forms the loader gives are among them: palette images, and RGBA where a palette
-    // has partly transparent entries.
-    EXPECT_GT(checked, 100);
-    EXPECT_GT(indexed, 50);
-    EXPECT_LT(indexed, checked);
+    libdeflate_compressor* z = libdeflate_alloc_compressor(6);
+    std::vector<unsigned char> packed(libdeflate_zlib_compress_bound(z, filtered.size()));
+    packed.resize(libdeflate_zlib_compress(z, filtered.data(), filtered.size(), packed.data(),
+                                           packed.size()));
+    libdeflate_free_compressor(z);
+
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char ihdr[13] = {};
+    for (int k = 0; k < 4; ++k) {
+        ihdr[k] = static_cast<unsigned char>(f.width >> (24 - 8 * k));
+        ihdr[4 + k] = static_cast<unsigned char>(f.height >> (24 - 8 * k));
+    }
+    ihdr[8] = static_cast<unsigned char>(f.depth);
+    ihdr[9] = f.indexed ? 3 : 6;
+    ihdr[12] = static_cast<unsigned char>(f.interlace);
+    chunk(out, "IHDR", ihdr);
+    if (f.indexed) {
+        std::vector<unsigned char> plte, trns;
+        for (int i = 0; i < f.colours; ++i)
+            for (int k = 0; k < 3; ++k) plte.push_back(static_cast<unsigned char>(40 * i + 70 * k));
+        for (int i = 0; i < f.transparent; ++i) trns.push_back(static_cast<unsigned char>(60 * i));
+        chunk(out, "PLTE", plte);
+        if (!trns.empty()) chunk(out, "tRNS", trns);
+    }
+    const std::size_t part = packed.size() / static_cast<std::size_t>(f.idat_parts) + 1;
+    for (std::size_t at = 0; at < packed.size(); at += part)
+        chunk(out, "IDAT", std::span(packed).subspan(at, std::min(part, packed.size() - at)));
+    chunk(out, "IEND", {});
+    return out;
+}
+
+fs::path written(const std::vector<unsigned char>& bytes, const std::string& name) {
+    const fs::path file = fs::temp_directory_path() / ("brisamo-png-" + name + ".png");
+    FILE* out = std::fopen(file.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    if (out) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return file;
+}
+
+// Every row filter, alone and mixed, in both forms, with the IDAT data in one chunk and in
+// several, and palettes with tRNS alpha shorter than the palette: the same pixels as SDL_image.
+TEST(SdlArtDecode, OwnReaderUndoesEveryFilterAsSdlImageDoes) {
+    const Fixture cases[] = {
+        {.filters = {0}},
+        {.filters = {1}},
+        {.filters = {2}},
+        {.filters = {3}},
+        {.filters = {4}},
+        {.filters = {0, 1, 2, 3, 4}, .idat_parts = 3, .transparent = 4},
+        {.width = 1, .height = 9, .filters = {4, 3}, .transparent = 1},
+        {.indexed = false, .filters = {1}},
+        {.indexed = false, .filters = {3}},
+        {.indexed = false, .filters = {4, 2, 3, 0, 1}, .idat_parts = 4},
+        {.width = 1, .height = 1, .indexed = false, .filters = {4}},
+    };
+    int n = 0;
+    for (const Fixture& f : cases) {
+        const fs::path file = written(write_png(f), std::to_string(n++));
+        EXPECT_TRUE(decodes_as_sdl_image_does(file));
+        fs::remove(file);
+    }
+}
+
+// What the reader leaves to SDL_image (other depths, interlacing), and what it refuses with a
+// line saying why: inflated data that does not fill the rows, an unknown row filter, a chunk's
+// bad checksum, IDAT chunks with another chunk between them.
+TEST(SdlArtDecode, OwnReaderLeavesOtherFormsAndRefusesDamagedOnes) {
+    EXPECT_FALSE(media::png_form(write_png({.depth = 4})));
+    EXPECT_FALSE(media::png_form(write_png({.interlace = 1})));
+    ASSERT_TRUE(media::png_form(write_png({})));
+
+    auto decoded = [](const std::vector<unsigned char>& file) {
+        const auto form = media::png_form(file);
+        std::vector<unsigned char> pixels(7 * 5 * 4);
+        media::PngPalette palette;
+        std::string error;
+        if (!form) return std::string("not the reader's form");
+        return media::decode_png(file, *form, pixels.data(), 28, palette, error) ? std::string("decoded")
+                                                                                 : error;
+    };
+    EXPECT_EQ(decoded(write_png({})), "decoded");
+    EXPECT_EQ(decoded(write_png({.indexed = false, .idat_parts = 2})), "decoded");
+    // A header one row taller than the data.
+    std::vector<unsigned char> taller = write_png({});
+    taller[23] = 6;
+    const std::size_t ihdr_crc = 8 + 8 + 13;
+    const std::uint32_t crc = media::crc32(std::span(taller).subspan(12, 17));
+    for (int k = 0; k < 4; ++k) taller[ihdr_crc + k] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+    EXPECT_EQ(decoded(taller), "damaged image data");
+    EXPECT_EQ(decoded(write_png({.filters = {5}})), "damaged image data (row filter 5)");
+    std::vector<unsigned char> bad = write_png({});
+    bad[bad.size() - 12 - 5] ^= 1;  // the last IDAT chunk's checksum
+    EXPECT_EQ(decoded(bad), "damaged (bad checksum in a IDAT chunk)");
+    // A tEXt chunk moved between two IDAT chunks.
+    std::vector<unsigned char> apart = write_png({.idat_parts = 2});
+    std::vector<unsigned char> text;
+    chunk(text, "tEXt", std::vector<unsigned char>{'a', 0, 'b'});
+    std::size_t at = 8;
+    while (std::string(apart.begin() + at + 4, apart.begin() + at + 8) != "IDAT")
+        at += 12 + be(apart.data() + at);
+    at += 12 + be(apart.data() + at);
+    apart.insert(apart.begin() + static_cast<std::ptrdiff_t>(at), text.begin(), text.end());
+    EXPECT_EQ(decoded(apart), "damaged (IDAT chunks apart)");
 }
 
 // Palettes the install does not have: a colour key, partly transparent entries, one whose

@@ -20,8 +20,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -443,6 +446,53 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
     for (int y : {room_bottom + 1, (room_bottom + picture.h) / 2, picture.h - 2})
         for (int x : {2, picture.w - 3})
             EXPECT_LE(distance(picture.at(x, y), bottom), 2) << "bottom margin at " << x << ", " << y;
+}
+
+// The renderer draws a playing song's frames over its layer (the page as already drawn) and
+// only the player on it: the picture must be the very one that drawing every frame whole gives,
+// byte for byte, at each size and in a window of the phone's own pixels, and the layer must
+// have been used.
+TEST_P(DesktopPicture, FramesOverTheLayerAreTheWholeFramesPicture) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+    const Size& size = GetParam();
+    SongPage page = headless_song_page(size.display);
+    ASSERT_EQ(page.taps.size(), 2u);
+    std::vector<std::vector<std::string>> windows = {{}};
+    if (!size.device.empty()) windows.push_back({"--device", size.device, "--real-size"});
+    if (!size.device.empty()) windows[0] = {"--device", size.device};
+    for (const auto& window : windows) {
+        SCOPED_TRACE(::testing::PrintToString(window));
+        std::string shots[2];
+        long over_layer[2] = {-1, -1};
+        for (int whole = 0; whole < 2; ++whole) {
+            const fs::path shot = fs::temp_directory_path() /
+                                  ("brisamo-layer-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(whole) + ".png");
+            // As run_desktop runs it: the sanitizers' leak check is not for SDL's driver.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                                  ":detect_leaks=0' SDL_VIDEODRIVER=offscreen " +
+                                  "SDL_AUDIODRIVER=no-such-driver timeout 60 " +
+                                  desktop_program().string() + " --timing --frames " +
+                                  std::to_string(frames_run) + " --screenshot " + shot.string();
+            for (const std::string& tap : page.taps) command += " --tap " + tap;
+            for (const std::string& arg : window) command += " " + arg;
+            if (whole) command += " --whole-frames";
+            FILE* out = ::popen((command + " 2>/dev/null").c_str(), "r");
+            ASSERT_NE(out, nullptr);
+            char line[256];
+            while (std::fgets(line, sizeof line, out))
+                std::sscanf(line, "frames_over_layer %ld", &over_layer[whole]);
+            ASSERT_EQ(::pclose(out), 0) << command;
+            std::ifstream in(shot, std::ios::binary);
+            shots[whole].assign(std::istreambuf_iterator<char>(in), {});
+            fs::remove(shot);
+        }
+        ASSERT_FALSE(shots[0].empty());
+        EXPECT_TRUE(shots[0] == shots[1]) << "the pictures differ";
+        EXPECT_GE(over_layer[0], 5) << "the song's frames were not drawn over the layer";
+        EXPECT_EQ(over_layer[1], 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),

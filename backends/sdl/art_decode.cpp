@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backends/sdl/media_check.hpp"
+#include "engine/media/png_decode.hpp"
 
 namespace brisamo::sdl {
 
@@ -83,6 +84,8 @@ std::array<std::uint32_t, 256> palette_pixels(const SDL_Surface* surface,
     }
     return out;
 }
+
+void find_edges(Decoded& out, int frames);
 
 }  // namespace
 
@@ -160,6 +163,33 @@ void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t*
     }
 }
 
+namespace {
+
+// The pipeline's form, decoded straight into the surface's pixels.
+Decoded decoded_by_own_reader(std::span<const unsigned char> file, const media::PngForm& form,
+                              const std::filesystem::path& path, int frames) {
+    Decoded out;
+    out.surface = SDL_CreateRGBSurfaceWithFormat(
+        0, form.size.width, form.size.height, form.indexed ? 8 : 32,
+        form.indexed ? SDL_PIXELFORMAT_INDEX8 : SDL_PIXELFORMAT_RGBA32);
+    if (!out.surface) {
+        out.error = path.string() + ": cannot be loaded: " + SDL_GetError();
+        return out;
+    }
+    out.indexed = form.indexed;
+    std::string why;
+    if (!media::decode_png(file, form, static_cast<unsigned char*>(out.surface->pixels),
+                           static_cast<std::size_t>(out.surface->pitch), out.palette, why)) {
+        SDL_FreeSurface(std::exchange(out.surface, nullptr));
+        out.error = path.string() + ": cannot be loaded: " + why;
+        return out;
+    }
+    find_edges(out, frames);
+    return out;
+}
+
+}  // namespace
+
 Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing) {
     Decoded out;
     // Read safely and its size checked first, so that neither a file that cannot be read nor a
@@ -170,6 +200,8 @@ Decoded decode_art(const std::filesystem::path& path, int frames, const media::L
     if (!bytes) return out;
     if (listing)
         if (out.error = listing->check_bytes(path, *bytes); !out.error.empty()) return out;
+    if (auto form = media::png_form(*bytes))
+        return decoded_by_own_reader(*bytes, *form, path, frames);
     SDL_Surface* loaded =
         IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!loaded) {
@@ -200,6 +232,14 @@ Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
             return out;
         }
     }
+    find_edges(out, frames);
+    return out;
+}
+
+namespace {
+
+// The mean colours of the first frame's four edges.
+void find_edges(Decoded& out, int frames) {
     const SDL_Surface* s = out.surface;
     const int frame_w = s->w / std::max(1, frames);
     auto pixel = [&](int x, int y) {
@@ -239,8 +279,9 @@ Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
         for (int y = 0; even && y < s->h; ++y) even = alpha(0, y) == first && alpha(frame_w - 1, y) == first;
         if (even) out.veil = first;
     }
-    return out;
 }
+
+}  // namespace
 
 SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int first_row, int rows,
                           std::string& error) {

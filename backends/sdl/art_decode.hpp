@@ -46,7 +46,9 @@ struct Decoded {
 // Reads `path` safely (its size checked before the decoder sees it), checks the bytes read
 // against the install's checksums (`listing`; a file of its own, a test's, has none: nullptr),
 // so that a file replaced since start-up is refused instead of shown, and decodes them;
-// `frames` is how many frames stand side by side in it, for the edge colours.
+// `frames` is how many frames stand side by side in it, for the edge colours. The media
+// pipeline's form (8-bit palette or RGBA, not interlaced) goes through the app's own reader
+// (engine/media/png_decode.hpp), any other PNG through SDL_image.
 Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing);
 // The same for a surface the loader made (taken over; `name` names it in an error).
 Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames);

@@ -48,8 +48,14 @@ int background_watch(void* user, SDL_Event* event) {
 }
 
 // The window's first size in points: the default portrait window, or the emulated phone's
-// proportions at the same height; both shrunk to fit a smaller desktop.
+// proportions at the same height; both shrunk to fit a smaller desktop. With --real-size, the
+// phone's own pixels, whatever the desktop (a window of 1 pixel a point: under Xvfb).
 void window_size(const Options& options, int& w, int& h) {
+    if (options.real_size && options.device) {
+        w = options.device->width_px;
+        h = options.device->height_px;
+        return;
+    }
     h = window_h_points;
     w = options.device ? static_cast<int>(std::lround(static_cast<double>(h) *
                                                       options.device->width_px /
@@ -180,6 +186,7 @@ int run(const AppDefinition& app, const Options& options) {
     plan.renderer_flags = SDL_RENDERER_PRESENTVSYNC;
     plan.load_beside_window = true;
     if (std::string error = start_app(app, plan, engine, sdl); !error.empty()) return fail(error);
+    if (options.whole_frames) sdl.renderer->draw_whole_frames();
     // Start-up read only what the first frame needs. The install is whole from the start: the
     // files start-up read are checked now, what the first frame draws and plays before that
     // frame, and everything else right after it, before the second frame runs.
@@ -296,9 +303,10 @@ int run(const AppDefinition& app, const Options& options) {
             return fail(error);
     }
     if (options.timing)
-        std::printf("peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\n", peak_rss_kib(),
-                    static_cast<unsigned long long>(engine.underruns()),
-                    static_cast<unsigned long long>(engine.lock_stats().render_misses));
+        std::printf("peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\nframes_over_layer %llu\n",
+                    peak_rss_kib(), static_cast<unsigned long long>(engine.underruns()),
+                    static_cast<unsigned long long>(engine.lock_stats().render_misses),
+                    static_cast<unsigned long long>(sdl.renderer->frames_over_layer()));
     if (options.timing)  // where each voice stands at the end, in seconds
         for (const audio::VoiceInfo& voice : engine.voices())
             std::printf("voice %s %.3f\n", voice.sound.c_str(), voice.position);

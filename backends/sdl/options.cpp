@@ -53,8 +53,10 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view flag = args[i];
-        if (flag == "--timing") {
-            options.timing = true;
+        if (flag == "--timing" || flag == "--real-size" || flag == "--whole-frames") {
+            (flag == "--timing"       ? options.timing
+             : flag == "--real-size" ? options.real_size
+                                      : options.whole_frames) = true;
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
@@ -98,6 +100,10 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
             if (!tap) return bad("X,Y@FRAME or X,Y@FRAME+HELD in room units, FRAME and HELD from 1");
             options.taps.push_back(*tap);
         }
+    }
+    if (options.real_size && !options.device) {
+        error = "--real-size needs --device (the phone whose pixels the window takes)";
+        return std::nullopt;
     }
     return options;
 }

@@ -1,6 +1,10 @@
 // The desktop build's command line, for development and tests only (the app itself takes no
 // arguments on a phone):
 //   --device WxH@DPI   emulate a phone's display (window proportions, pixels and density)
+//   --real-size        with --device: a window of the phone's own W x H pixels, not 720 points
+//                      high (the benchmark's phone-sized runs)
+//   --whole-frames     draw every frame whole, never over the renderer's layer (a test compares
+//                      the two pictures)
 //   --media DIR        read the media from DIR instead of the program's own (installed_media_dir)
 //   --frames N         end after N frames (exit code 0)
 //   --screenshot FILE  write the last rendered frame to FILE (PNG) before ending
@@ -38,6 +42,8 @@ struct Options {
     std::string screens;  // empty: none written
     std::optional<bool> gate;  // the parental gate switched; nothing: the setting decides
     bool timing = false;
+    bool real_size = false;  // the window as large as the phone's display (--device)
+    bool whole_frames = false;
 };
 
 // Parses "1080x2400@420". Nothing when malformed or out of range.

@@ -11,6 +11,8 @@
 #endif
 #include <functional>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "backends/sdl/art_decode.hpp"
 #include "backends/sdl/media_check.hpp"
@@ -18,6 +20,18 @@
 #include "backends/sdl/text.hpp"
 
 namespace brisamo::sdl {
+
+namespace {
+
+// A render target's pixels are lost with the render device (and on some drivers with the
+// targets alone): the layer is drawn again then.
+int watch_targets(void* user, SDL_Event* event) {
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
+        *static_cast<bool*>(user) = true;
+    return 0;
+}
+
+}  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
                    const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text,
@@ -33,9 +47,13 @@ Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
     // back to the system.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    SDL_AddEventWatch(watch_targets, &targets_lost_);
 }
 
-Renderer::~Renderer() { drop_textures(); }
+Renderer::~Renderer() {
+    SDL_DelEventWatch(watch_targets, &targets_lost_);
+    drop_textures();
+}
 
 void Renderer::drop_textures() {
     for (Texture& t : textures_) {
@@ -43,6 +61,12 @@ void Renderer::drop_textures() {
         t = {};
     }
     drop_margin_art();
+    drop_layer();
+}
+
+void Renderer::drop_layer() {
+    if (layer_.texture) SDL_DestroyTexture(layer_.texture);
+    layer_ = {};
 }
 
 void Renderer::drop_margin_art() {
@@ -90,9 +114,14 @@ void Renderer::release_unused(const DrawList& list) {
             released = released || new_screen;
         }
     }
-    // The old screen's continuations go too, unless the new one continues the same backdrop.
+    // The old screen's continuations go too, unless the new one continues the same backdrop,
+    // and the old screen's layer.
     if (new_screen && margin_art_.image >= 0 && !draws_image(list, margin_art_.image)) {
         drop_margin_art();
+        released = true;
+    }
+    if (new_screen && layer_.texture) {
+        drop_layer();
         released = true;
     }
     if (released) free_released();
@@ -328,24 +357,113 @@ void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors, 
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
 }
 
-std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
-                                   int backdrop) {
-    Rgb top = background, bottom = background, left = background, right = background;
-    for (const DrawCmd& cmd : list) {
-        const auto* image = std::get_if<DrawImage>(&cmd);
+// Where in `list` the image lies whose edges colour the flat margins: the lowest that covers
+// the whole room with its first frame (whatever lies over it is the art itself); -1: none.
+int Renderer::lowest_cover(const DrawList& list) const {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto* image = std::get_if<DrawImage>(&list[i]);
         if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()) ||
             !covers_room(*image))
             continue;
-        const media::Image& meta = images_.at(image->image);
+        if (image->frame == 0 && images_.at(image->image).frames >= 1) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb background,
+                                   int backdrop) {
+    Rgb top = background, bottom = background, left = background, right = background;
+    if (const int cover = lowest_cover(list); cover >= 0) {
         Texture* t = nullptr;
-        if (image->frame != 0 || meta.frames < 1 || !texture(image->image, t).empty()) continue;
+        const int image = std::get<DrawImage>(list[static_cast<std::size_t>(cover)]).image;
+        if (std::string error = texture(image, t); !error.empty()) return error;
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
-        break;  // the lowest covering image; whatever lies over it is the art itself
     }
     fill_margins(view, {top, bottom, left, right}, 255);
     // A frame without a backdrop to continue keeps the flat colours.
     if (backdrop >= 0) return draw_continuations(backdrop, view);
     return {};
+}
+
+namespace {
+
+// How many of the first commands `a` and `b` have in common, up to the first command drawn in
+// the display's space (which may draw outside the room, so no layer of the room holds it).
+std::size_t room_prefix(const DrawList& a, const DrawList& b) {
+    std::size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) {
+        const bool display = std::visit(
+            [](const auto& cmd) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(cmd)>, DrawImage>) return false;
+                else return cmd.space == Space::display;
+            },
+            a[n]);
+        if (display) break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// How many of `list`'s first commands the layer holds for this frame, drawing it first where
+// the frame before began with the same commands: 0 when the frame is drawn whole. The layer
+// holds the margins too, so they must come from the commands it holds: the backdrop they
+// continue (`backdrop`, the frame's continued_backdrop) and the image whose edges colour them.
+std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb background,
+                                 int backdrop) {
+    const PixelRect room = room_pixels(view);
+    if (std::exchange(targets_lost_, false)) drop_layer();
+    const int cover = lowest_cover(list);
+    const bool same_place = layer_.room == room && layer_.output_w == view.output_w &&
+                            layer_.output_h == view.output_h && layer_.scale == scale_ &&
+                            layer_.background == background && layer_.backdrop == backdrop &&
+                            layer_.cover == cover;
+    if (layer_.texture && same_place && list.size() > layer_.count &&
+        room_prefix(list, layer_.under) >= layer_.count)
+        return layer_.count;
+    // A layer pays once the frames keep changing from the same command on: the part before it
+    // the same in this frame and the one before, as in the one before and the one before that.
+    const std::size_t common = room_prefix(list, last_list_);
+    const bool settled = common == last_common_;
+    last_common_ = common;
+    if (common == 0 || common >= list.size() || !settled) return 0;
+    if (cover >= static_cast<int>(common)) return 0;  // the margins' colours change with the rest
+    for (std::size_t i = common; i < list.size() && backdrop >= 0; ++i)
+        if (const auto* image = std::get_if<DrawImage>(&list[i]); image && image->image == backdrop)
+            return 0;  // so may the continued backdrop
+    if (!layer_.texture || !same_place) {
+        drop_layer();
+        layer_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                           SDL_TEXTUREACCESS_TARGET, view.output_w, view.output_h);
+        if (!layer_.texture) return 0;  // no render targets here: every frame is drawn whole
+        SDL_SetTextureBlendMode(layer_.texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(layer_.texture, SDL_ScaleModeNearest);
+    }
+    // The frame's beginning drawn as on the output, at the same coordinates.
+    if (SDL_SetRenderTarget(renderer_, layer_.texture) != 0) {
+        drop_layer();
+        return 0;
+    }
+    SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
+    SDL_RenderClear(renderer_);
+    std::string error = draw_margins(list, view, background, backdrop);
+    if (error.empty()) error = draw_commands(list, 0, common, view);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    if (!error.empty()) {
+        drop_layer();
+        return 0;  // draw() draws the list whole and meets the error itself
+    }
+    layer_.count = common;
+    layer_.under.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(common));
+    layer_.room = room;
+    layer_.output_w = view.output_w, layer_.output_h = view.output_h;
+    layer_.scale = scale_;
+    layer_.background = background;
+    layer_.backdrop = backdrop;
+    layer_.cover = cover;
+    return common;
 }
 
 std::string Renderer::draw(const DrawList& list, const View& view, Rgb background) {
@@ -359,16 +477,32 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     const int backdrop = continued_backdrop(list, view);
     // A new screen's images decode side by side before the first of them is drawn.
     if (std::string error = prefetch(list, view, backdrop); !error.empty()) return error;
-    SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
-    SDL_RenderClear(renderer_);
-    if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
-        return error;
+    const std::size_t under = whole_frames_ ? 0 : layer_part(list, view, background, backdrop);
+    frames_over_layer_ += under > 0;
+    if (under > 0) {
+        SDL_RenderCopy(renderer_, layer_.texture, nullptr, nullptr);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
+        SDL_RenderClear(renderer_);
+        if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
+            return error;
+    }
+    std::string error = draw_commands(list, under, list.size(), view);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (&list != &last_list_) last_list_ = list;
+    return error;
+}
+
+// Draws commands [from, to) of `list`.
+std::string Renderer::draw_commands(const DrawList& list, std::size_t from, std::size_t to,
+                                    const View& view) {
     // Nothing of the room spills into the margins: an element partly outside the room is cut
     // at its edge, as on a phone whose display has the room's proportions.
     PixelRect room = room_pixels(view);
     SDL_Rect clip{room.x, room.y, room.w, room.h};
 
-    for (const DrawCmd& cmd : list) {
+    for (std::size_t i = from; i < to; ++i) {
+        const DrawCmd& cmd = list[i];
         if (const auto* rect = std::get_if<DrawRect>(&cmd)) {
             bool display = rect->space == Space::display;
             SDL_RenderSetClipRect(renderer_, display ? nullptr : &clip);
@@ -403,7 +537,6 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
             }
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
     return {};
 }
 

@@ -19,6 +19,18 @@
 // the margins show. A whole-room image drawn with a translucent edge (a veil: the parental
 // gate's dimmed screen) dims the margins as it dims the room, with its edges' colours at their
 // opacity, so nothing around a dialog stays bright.
+//
+// A frame that changes only its last commands (a playing song's knob, bar and time labels)
+// costs those commands, not the whole page: once two drawn frames in a row begin with the same
+// commands (only the room's), and so did the two before them, the room as those commands leave
+// the output as the margins and those commands leave it is drawn once into a texture of the
+// output's size, the layer, and every later frame that begins with them copies the layer onto
+// the output and draws only the rest over it. The pixels are those of drawing every command:
+// the layer holds exactly what the output held at that point, copied pixel for pixel. (It is
+// drawn at the output's own coordinates: a layer of the room alone, drawn with the origin moved
+// to its corner, came out one level off in a few pixels of scaled art, the driver's arithmetic
+// differing with the place.) A new screen, a lost render target, another view, or margins that
+// the later commands change draw the whole list again.
 #pragma once
 
 #include <array>
@@ -53,6 +65,10 @@ public:
     // Draws `list`, and the margins (`background` where no image gives their colours). Returns an empty string, or one line naming the
     // image that could not be loaded (the frame loop then ends the app with it).
     std::string draw(const DrawList& list, const View& view, Rgb background);
+    // Drawn frames that started from the layer (--timing); no layer at all (--whole-frames:
+    // the tests compare the two pictures).
+    std::uint64_t frames_over_layer() const { return frames_over_layer_; }
+    void draw_whole_frames() { whole_frames_ = true; }
     // Forgets every texture (after the render device was reset).
     void drop_textures();
     int scale() const { return scale_; }
@@ -85,7 +101,22 @@ private:
         int output_w = 0, output_h = 0;
         MarginSide above, below;
     };
+    // The room's pixels as the first commands of a frame leave them.
+    struct Layer {
+        SDL_Texture* texture = nullptr;
+        std::size_t count = 0;  // the commands it holds: the first `count` of `under`
+        DrawList under;
+        PixelRect room;  // where it lies, on an output of the size below, at the art's scale
+        int output_w = 0, output_h = 0, scale = 0;
+        Rgb background;
+        int backdrop = -1, cover = -1;  // the margins': continued_backdrop, lowest_cover
+    };
     void release_unused(const DrawList& list);
+    void drop_layer();
+    std::size_t layer_part(const DrawList& list, const View& view, Rgb background, int backdrop);
+    int lowest_cover(const DrawList& list) const;
+    std::string draw_commands(const DrawList& list, std::size_t from, std::size_t to,
+                              const View& view);
     void free_released();
     // `backdrop`: the frame's continued_backdrop.
     std::string draw_margins(const DrawList& list, const View& view, Rgb background, int backdrop);
@@ -112,6 +143,12 @@ private:
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
     MarginArt margin_art_;
     std::uint64_t draws_ = 0;        // frames drawn so far
+    Layer layer_;
+    DrawList last_list_;             // the list of the frame drawn before
+    std::size_t last_common_ = 0;    // how many first commands it had in common with its own
+    std::uint64_t frames_over_layer_ = 0;
+    bool whole_frames_ = false;
+    bool targets_lost_ = false;      // set from SDL's event watch: a render target lost
 };
 
 }  // namespace brisamo::sdl

@@ -5,7 +5,9 @@
 // bar of the song's progress over it, presented every frame at 60 frames a second. It has no
 // scene, no media set, no mixer and no frame skipping: whatever the app costs beyond it is the
 // app's own.
-//   brisamo_baseline [--frames N] [--timing] [--media DIR]
+//   brisamo_baseline [--frames N] [--timing] [--media DIR] [--window WxH]
+// --window opens a window of W x H points instead (1080x2400: a phone's real pixels under Xvfb,
+// beside the app's --device 1080x2400@420 --real-size).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <vorbis/vorbisfile.h>
@@ -59,11 +61,16 @@ int main(int argc, char** argv) {
     long frames = 0;
     bool timing = false;
     std::string media = BRISAMO_MEDIA_DIR;
+    int window_w = 405, window_h = 720;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--timing") timing = true;
         else if (arg == "--frames" && i + 1 < argc) frames = std::atol(argv[++i]);
         else if (arg == "--media" && i + 1 < argc) media = argv[++i];
+        else if (arg == "--window" && i + 1 < argc &&
+                 std::sscanf(argv[++i], "%dx%d", &window_w, &window_h) == 2 && window_w >= 100 &&
+                 window_h >= 100 && window_w <= 10000 && window_h <= 10000)
+            continue;
         else {
             std::fprintf(stderr, "brisamo_baseline: unknown argument `%s`\n", arg.c_str());
             return 1;
@@ -75,7 +82,7 @@ int main(int argc, char** argv) {
     }
     IMG_Init(IMG_INIT_PNG);
     SDL_Window* window = SDL_CreateWindow("Brisamo baseline", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, 405, 720,
+                                          SDL_WINDOWPOS_CENTERED, window_w, window_h,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC)
                                     : nullptr;

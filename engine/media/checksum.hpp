@@ -1,8 +1,8 @@
 // CRC-32, the checksum of PNG chunks and of the install's own list of files (checksums.txt):
 // the ISO 3309 polynomial (0xEDB88320, reflected), the same value as zlib's crc32() and
-// Python's zlib.crc32(), which the media pipeline writes it with. It is computed here, eight
-// bytes a step from eight tables, because the web build's libraries bring no zlib and the
-// headless programs link none.
+// Python's zlib.crc32(), which the media pipeline writes it with. libdeflate computes it, in
+// every build (the web build links a WebAssembly libdeflate of its own, scripts/web-setup),
+// with the processor's carry-less multiply where it has one.
 #pragma once
 
 #include <cstdint>

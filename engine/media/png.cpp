@@ -12,9 +12,17 @@ std::uint32_t big_endian(std::span<const unsigned char> b) {
            std::uint32_t{b[3]};
 }
 
+// "a IDAT chunk", or "a chunk" when the type is not four letters (the line must stay one line).
+std::string chunk_name(std::string_view type) {
+    for (char c : type)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return "a chunk";
+    return "a " + std::string(type) + " chunk";
+}
+
 }  // namespace
 
-std::string png_chunks_fault(std::span<const unsigned char> file) {
+std::string walk_png_chunks(std::span<const unsigned char> file,
+                            const std::function<std::string(const PngChunk&)>& each) {
     if (!png_size(file)) return "not a PNG image";
     std::size_t at = 8;
     while (true) {
@@ -22,12 +30,18 @@ std::string png_chunks_fault(std::span<const unsigned char> file) {
         std::uint32_t length = big_endian(file.subspan(at, 4));
         if (length > file.size() - at - 12) return "truncated";
         auto type_and_data = file.subspan(at + 4, 4 + std::size_t{length});
-        std::string type(reinterpret_cast<const char*>(type_and_data.data()), 4);
+        const std::string_view type(reinterpret_cast<const char*>(type_and_data.data()), 4);
         if (crc32(type_and_data) != big_endian(file.subspan(at + 8 + length, 4)))
-            return "damaged (bad checksum in a " + type + " chunk)";
+            return "damaged (bad checksum in " + chunk_name(type) + ")";
+        if (std::string fault = each({type, type_and_data.subspan(4)}); !fault.empty())
+            return fault;
         at += 12 + std::size_t{length};
         if (type == "IEND") return {};
     }
+}
+
+std::string png_chunks_fault(std::span<const unsigned char> file) {
+    return walk_png_chunks(file, [](const PngChunk&) { return std::string(); });
 }
 
 std::optional<PngSize> png_size(std::span<const unsigned char> head) {

@@ -1,13 +1,15 @@
 // What the app checks of a PNG file without decoding it: its size from the IHDR chunk, and a
 // walk over every chunk comparing its CRC-32, which finds a truncated file, random bytes or a
-// damaged chunk. The pixels are decoded by the SDL backend when an image is first drawn.
+// damaged chunk. The pixels are decoded when an image is first drawn (png_decode.hpp).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brisamo::media {
@@ -39,5 +41,16 @@ std::optional<std::vector<unsigned char>> read_png(const std::filesystem::path& 
 // Walks a whole PNG file's chunks from the signature to IEND, checking each chunk's length and
 // CRC-32. Returns what is wrong ("truncated", "damaged ... chunk", ...) or an empty string.
 std::string png_chunks_fault(std::span<const unsigned char> file);
+
+// One chunk of a PNG file: its four-letter type and its data.
+struct PngChunk {
+    std::string_view type;
+    std::span<const unsigned char> data;
+};
+
+// The same walk, handing each intact chunk to `each` in order (IEND last); `each` returns a
+// fault to stop the walk with, or "" to go on. Returns the first fault, or "".
+std::string walk_png_chunks(std::span<const unsigned char> file,
+                            const std::function<std::string(const PngChunk&)>& each);
 
 }  // namespace brisamo::media
