@@ -63,7 +63,7 @@ const std::map<std::string, Rule>& rules() {
         {"tests", {"*", true}},
         {"tests/arch", {""}},
         {"tests/web", {"engine/text"}},
-        {"bench", {"*"}},
+        {"bench", {"*", true}},  // bench_art.cpp times SDL_image beside the own reader
         {"bench/baseline", {"backends/sdl", true}},
     };
     return table;
