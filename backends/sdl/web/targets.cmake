@@ -68,9 +68,19 @@ foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${name})
 endforeach()
+# The install sheet's screenshots (the manifest's "screenshots"), from docs/screens/ as
+# screen-NAME.png: shown by the browser before installing, so no part of the offline copy.
+set(install_screens home prayer-page song-list song-page)
+set(screen_copies)
+foreach(name ${install_screens})
+  list(APPEND screen_copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
+       ${CMAKE_SOURCE_DIR}/docs/screens/${name}-short.png ${site}/screen-${name}.png)
+  list(APPEND screen_files ${CMAKE_SOURCE_DIR}/docs/screens/${name}-short.png)
+endforeach()
 add_custom_target(brisamo_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${site}
+  ${screen_copies}
   COMMAND ${BRISAMO_NODE} ${CMAKE_SOURCE_DIR}/web/stamp.js ${site} ${CMAKE_SOURCE_DIR}/web/sw.js
           ${site_files}
-  DEPENDS brisamo_web brisamo_web_media ${page_files} ${page_tools}
+  DEPENDS brisamo_web brisamo_web_media ${page_files} ${page_tools} ${screen_files}
   COMMENT "The page beside the app in ${site}, and its version manifest")
