@@ -144,7 +144,8 @@
   // a package the app waits for first. Each file goes into the app's file system under /media
   // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
   // for it go on. A package the network fails to bring is asked for again, later and later.
-  var media = { packages: null, queue: [], loading: null, retry: 1000 };
+  var media = { packages: null, app: null, queue: [], loading: null, retry: 1000 };
+  var wasm = { got: 0 };  // bytes of brisamo.wasm read so far
   function holds(p, files) {
     return p.files.some(function (f) { return files.indexOf(f[0]) >= 0; });
   }
@@ -154,6 +155,10 @@
     }) : [];
     var size = 0, got = 0;
     packages.forEach(function (p) { size += p.size; got += p.done ? p.size : p.got || 0; });
+    if (page.firstFrameMs === null && media.app) {  // the app too, before it runs
+      size += media.app['brisamo.wasm'];
+      got += Math.min(wasm.got, media.app['brisamo.wasm']);
+    }
     $('bar').firstElementChild.style.width = (size ? 100 * got / size : 0).toFixed(1) + '%';
   }
   // Fetches a package, moving the bar as it comes; resolves to its bytes.
@@ -229,6 +234,7 @@
       return response.json();
     }).then(function (list) {
       media.packages = list.packages;
+      media.app = list.app || null;
       media.queue = list.packages.slice(1);
       return download(list.packages[0]);
     }).catch(function (err) {
@@ -252,6 +258,33 @@
     print: function (line) { console.log(line); },
     printErr: function (line) { console.warn(line); },
     onRuntimeInitialized: function () { setTimeout(offerStart, 0); },
+    // The app's code, compiled as it downloads, its bytes counted on the way for the bar.
+    instantiateWasm: function (imports, done) {
+      fetch('brisamo.wasm').then(function (response) {
+        if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+        if (!window.TransformStream || !WebAssembly.instantiateStreaming) {
+          return response.arrayBuffer().then(function (bytes) {
+            wasm.got = bytes.byteLength;
+            progress();
+            return WebAssembly.instantiate(bytes, imports);
+          });
+        }
+        var counted = response.body.pipeThrough(new TransformStream({
+          transform: function (chunk, out) {
+            wasm.got += chunk.length;
+            progress();
+            out.enqueue(chunk);
+          },
+        }));
+        return WebAssembly.instantiateStreaming(
+          new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+      }).then(function (result) {
+        done(result.instance, result.module);
+      }, function (err) {
+        page.failed('brisamo.wasm: ' + err.message);
+      });
+      return {};
+    },
     onAbort: function (what) { page.failed(String(what)); },
   };
 

@@ -5,8 +5,10 @@
 // What it sends is what docs/web.md asks of any host: each file with its proper type (a .wasm
 // file must be application/wasm to compile while it downloads), validators (an ETag and
 // Last-Modified) with "no-cache", so that the browser may keep a file but asks before using
-// it and a file that did not change costs a 304 and no body, and the page's Content-Security-
-// Policy (read from DIR/index.html's meta element) as a header, with frame-ancestors.
+// it and a file that did not change costs a 304 and no body, the build's Brotli or gzip copy of
+// a file where the browser accepts it (Content-Encoding, Vary: Accept-Encoding), and the page's
+// Content-Security-Policy (read from DIR/index.html's meta element) as a header, with
+// frame-ancestors.
 'use strict';
 
 const http = require('http');
@@ -67,24 +69,63 @@ function refuse(res, status) {
   res.writeHead(status, headers).end(`${reasons[status]}\n`);
 }
 
+// The build's precompressed copies (web/compress.js: NAME.br, NAME.gz), best first.
+const encodings = [['br', '.br'], ['gzip', '.gz']];
+const compressible = new Set(['.js', '.wasm', '.html', '.css', '.json', '.webmanifest', '.svg']);
+
+// The encodings a request accepts (Accept-Encoding, with q=0 as a refusal).
+function accepted(req) {
+  const out = new Set();
+  for (const part of String(req.headers['accept-encoding'] || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => /^\s*q=([\d.]+)\s*$/.exec(p)).find(Boolean);
+    if (name && !(q && Number(q[1]) === 0)) out.add(name);
+  }
+  return out;
+}
+
+// What to send for `full`: the best precompressed copy the request accepts and that is at least
+// as new as the file (a copy older than its file is of other bytes), else the file.
+function variant(req, full, stat) {
+  if (!compressible.has(path.extname(full))) return { file: full, stat, vary: false };
+  const accepts = accepted(req);
+  for (const [name, suffix] of encodings) {
+    if (!accepts.has(name)) continue;
+    try {
+      const copy = fs.statSync(full + suffix);
+      if (copy.isFile() && copy.mtimeMs >= stat.mtimeMs) {
+        return { file: full + suffix, stat: copy, encoding: name, vary: true };
+      }
+    } catch (e) {
+      // no such copy
+    }
+  }
+  return { file: full, stat, vary: true };
+}
+
 function answer(req, res) {
   const { status, full } = fileOf(req);
   if (status) return refuse(res, status);
-  fs.stat(full, (err, stat) => {
-    if (err || !stat.isFile()) return refuse(res, 404);
-    const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+  fs.stat(full, (err, original) => {
+    if (err || !original.isFile()) return refuse(res, 404);
+    const { file, stat, encoding, vary } = variant(req, full, original);
+    // Each encoding is its own representation, with its own validator.
+    const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}` +
+                 `${encoding ? '-' + encoding : ''}"`;
     const headers = {
       'Content-Type': types[path.extname(full)] || 'application/octet-stream',
       'Cache-Control': 'no-cache',
       'ETag': etag,
-      'Last-Modified': stat.mtime.toUTCString(),
+      'Last-Modified': original.mtime.toUTCString(),
       'X-Content-Type-Options': 'nosniff',
     };
+    if (vary) headers.Vary = 'Accept-Encoding';
+    if (encoding) headers['Content-Encoding'] = encoding;
     if (policy && full.endsWith('.html')) headers['Content-Security-Policy'] = policy;
     const since = Date.parse(req.headers['if-modified-since'] || '');
     const unchanged = req.headers['if-none-match'] !== undefined
       ? req.headers['if-none-match'].split(/\s*,\s*/).includes(etag)
-      : since >= Math.floor(stat.mtimeMs / 1000) * 1000;
+      : since >= Math.floor(original.mtimeMs / 1000) * 1000;
     if (unchanged) {
       res.writeHead(304, headers).end();
       return;
@@ -93,7 +134,7 @@ function answer(req, res) {
     res.writeHead(200, headers);
     if (req.method === 'HEAD') return res.end();
     // A file that went away between the stat and the read cuts this answer short, nothing else.
-    fs.createReadStream(full).on('error', () => res.destroy()).pipe(res);
+    fs.createReadStream(file).on('error', () => res.destroy()).pipe(res);
   });
 }
 

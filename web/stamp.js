@@ -5,7 +5,7 @@
 // the app first, then the rest by name; the version is a hash of that list, so a change of any
 // file makes a new version. SITE_DIR/sw.js becomes the manifest as one line of JavaScript
 // followed by SW_SOURCE. Where FILE is media.json, the media packages it lists are files of the
-// page too (web/pack.js). Run by the build once every file of the site is in place; a file of
+// page too (web/pack.js), and the app's sizes are written into it. Run by the build once every file of the site is in place; a file of
 // SITE_DIR that is not named (left from an older build) is not part of the page.
 'use strict';
 
@@ -20,7 +20,14 @@ if (!site || !source || !names.length) {
 }
 
 if (names.includes('media.json')) {
-  const media = JSON.parse(fs.readFileSync(path.join(site, 'media.json'), 'utf8'));
+  // The app's sizes go into media.json too, for the page's progress bar before the app runs
+  // (their bytes as the page reads them, whatever encoding the host sends).
+  const file = path.join(site, 'media.json');
+  const media = JSON.parse(fs.readFileSync(file, 'utf8'));
+  media.app = {};
+  for (const name of ['brisamo.js', 'brisamo.wasm']) media.app[name] = fs.statSync(path.join(site, name)).size;
+  const text = JSON.stringify(media) + '\n';
+  if (text !== fs.readFileSync(file, 'utf8')) fs.writeFileSync(file, text);
   names.push(...media.packages.map((p) => p.file));
 }
 

@@ -3,15 +3,19 @@
 // paths, methods other than GET and HEAD, lines that are not HTTP) go to it over raw sockets,
 // so that no client library tidies them first. Every one gets a status line, none gets a byte
 // of a file outside the served folder, and the server answers the page's own files as before
-// between them and after them. No browser needed.
+// between them and after them. And the build's precompressed copies (web/compress.js) are sent
+// as the request's Accept-Encoding allows. No browser needed.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const h = require('./harness');
 
 // A small folder to serve, with a secret beside it (outside it) that no answer may carry.
@@ -24,6 +28,16 @@ fs.writeFileSync(path.join(top, 'site-secret.txt'), secret);  // shares the fold
 fs.writeFileSync(path.join(dir, 'index.html'), '<!doctype html><title>page</title>');
 fs.writeFileSync(path.join(dir, 'brisamo.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
 fs.writeFileSync(path.join(dir, 'sub', 'a.js'), 'ok();');
+// A compressible file with the build's own precompressed copies, and one whose copies are older
+// than it (left from an earlier build).
+const script = Buffer.from(Array.from({ length: 400 }, (_, i) => `call(${i % 7}, "brisamo");\n`).join(''));
+fs.writeFileSync(path.join(dir, 'app.js'), script);
+fs.writeFileSync(path.join(dir, 'stale.js'), 'old();'.repeat(200));
+fs.writeFileSync(path.join(dir, 'icon.png'), Buffer.alloc(3000));  // compresses, but PNG never is
+execFileSync(process.execPath, [path.join(h.root, 'web/compress.js'), dir]);
+fs.writeFileSync(path.join(dir, 'stale.js'), 'new();'.repeat(200));
+const later = new Date(Date.now() + 5000);
+fs.utimesSync(path.join(dir, 'stale.js'), later, later);
 
 // Sends `raw` (a whole request, or bytes that are not one) on a connection of its own and
 // resolves to what came back until the server closed it (or 3 s passed).
@@ -116,6 +130,49 @@ describe('the development server', () => {
   }
 
   it('answers its own files', servesThePage);
+
+  // A GET with these request headers: { status, headers, body } with the body as sent.
+  const get = (target, headers) => new Promise((resolve, reject) => {
+    http.get({ host: '127.0.0.1', port, path: target, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+  const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b };
+
+  it('sends the precompressed copy the browser accepts, and the file where none fits', async () => {
+    const stale = fs.readFileSync(path.join(dir, 'stale.js'));
+    const cases = [  // [file, Accept-Encoding, the encoding sent, varies]
+      ['/app.js', 'gzip, deflate, br', 'br', true],
+      ['/app.js', 'gzip, deflate', 'gzip', true],
+      ['/app.js', 'br;q=0, gzip;q=0.5', 'gzip', true],
+      ['/app.js', 'BR', 'br', true],
+      ['/app.js', 'identity', undefined, true],
+      ['/app.js', undefined, undefined, true],
+      ['/app.js', 'br;q=0,gzip;q=0', undefined, true],
+      ['/stale.js', 'br, gzip', undefined, true],  // its copies are of older bytes
+      ['/icon.png', 'br, gzip', undefined, false],
+    ];
+    for (const [file, accept, encoding, varies] of cases) {
+      const what = `${file} with ${accept}`;
+      const r = await get(file, accept === undefined ? {} : { 'Accept-Encoding': accept });
+      assert.equal(r.status, 200, what);
+      assert.equal(r.headers['content-encoding'], encoding, what);
+      assert.equal(r.headers.vary, varies ? 'Accept-Encoding' : undefined, what);
+      assert.equal(+r.headers['content-length'], r.body.length, what);
+      const original = file === '/stale.js' ? stale : fs.readFileSync(path.join(dir, file));
+      assert.ok(decode[encoding](r.body).equals(original), `${what}: the file's bytes`);
+      if (encoding) assert.ok(r.body.length < original.length / 2, `${what}: compressed`);
+    }
+    // Each encoding has its own validator: a browser's cached Brotli answer is still current,
+    // and is not taken for the gzip one.
+    const br = await get('/app.js', { 'Accept-Encoding': 'br' });
+    const gz = await get('/app.js', { 'Accept-Encoding': 'gzip' });
+    assert.notEqual(br.headers.etag, gz.headers.etag);
+    assert.equal((await get('/app.js', { 'Accept-Encoding': 'br', 'If-None-Match': br.headers.etag })).status, 304);
+    assert.equal((await get('/app.js', { 'Accept-Encoding': 'gzip', 'If-None-Match': br.headers.etag })).status, 200);
+  });
 
   it('answers every hostile request with a status and stays up', async () => {
     const cases = [
