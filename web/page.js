@@ -29,7 +29,15 @@
     }
   }
 
+  // The page's version (web/stamp.js writes it into index.html): every file is asked for as
+  // that version's, and the offline copy's worker refuses what is not.
+  var meta = document.querySelector('meta[name=brisamo-version]');
+  var VERSION = meta && meta.content ? meta.content : null;
+  var versioned = function (file) { return VERSION ? file + '?v=' + VERSION : file; };
+
   var page = window.brisamoPage = {
+    version: VERSION,
+    moving: null,        // why the page is moving to one version (a refusal, a stale page)
     started: false,
     backs: 0,
     firstFrameMs: null,  // performance.now() at the app's first frame: ms since navigation
@@ -145,7 +153,7 @@
   // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
   // for it go on. A package the network fails to bring is asked for again, later and later.
   var media = { packages: null, app: null, queue: [], loading: null, retry: 1000 };
-  var wasm = { got: 0 };  // bytes of brisamo.wasm read so far
+  var wasm = { got: 0, seen: 0 };  // bytes of brisamo.wasm read so far (seen: by the worker)
   function holds(p, files) {
     return p.files.some(function (f) { return files.indexOf(f[0]) >= 0; });
   }
@@ -154,10 +162,15 @@
       return page.firstFrameMs === null ? p === media.packages[0] : holds(p, page.awaited);
     }) : [];
     var size = 0, got = 0;
-    packages.forEach(function (p) { size += p.size; got += p.done ? p.size : p.got || 0; });
+    // (What the page has read, or what the worker has, where it checks a file before it hands
+    // it over.)
+    packages.forEach(function (p) {
+      size += p.size;
+      got += p.done ? p.size : Math.max(p.got || 0, p.seen || 0);
+    });
     if (page.firstFrameMs === null && media.app) {  // the app too, before it runs
       size += media.app['brisamo.wasm'];
-      got += Math.min(wasm.got, media.app['brisamo.wasm']);
+      got += Math.min(Math.max(wasm.got, wasm.seen), media.app['brisamo.wasm']);
     }
     $('bar').firstElementChild.style.width = (size ? 100 * got / size : 0).toFixed(1) + '%';
   }
@@ -165,7 +178,8 @@
   function download(p) {
     var chunks = [];
     p.got = 0;
-    return fetch(p.file).then(function (response) {
+    return fetch(versioned(p.file)).then(function (response) {
+      refused(response);
       if (!response.ok) throw new Error(p.file + ': ' + response.status + ' ' + response.statusText);
       var reader = response.body.getReader();
       var read = function () {
@@ -201,6 +215,7 @@
   // A package that did not come: a broken site stops the app; a network that failed is asked
   // again after a while.
   function missed(p, err, then) {
+    if (err instanceof Refused) return move(err.message);
     if (!(err instanceof TypeError)) return page.failed(err.message);
     console.log('media: ' + p.file + ' did not come (' + err.message + '), again in ' +
                 media.retry / 1000 + ' s');
@@ -229,7 +244,8 @@
   }
   // The list and the first package, asked for as soon as the page may (beside brisamo.js).
   function firstPackage() {
-    return fetch('media.json').then(function (response) {
+    return fetch(versioned('media.json')).then(function (response) {
+      refused(response);
       if (!response.ok) throw new Error('media.json: ' + response.status + ' ' + response.statusText);
       return response.json();
     }).then(function (list) {
@@ -260,7 +276,8 @@
     onRuntimeInitialized: function () { setTimeout(offerStart, 0); },
     // The app's code, compiled as it downloads, its bytes counted on the way for the bar.
     instantiateWasm: function (imports, done) {
-      fetch('brisamo.wasm').then(function (response) {
+      fetch(versioned('brisamo.wasm')).then(function (response) {
+        refused(response);
         if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
         if (!window.TransformStream || !WebAssembly.instantiateStreaming) {
           return response.arrayBuffer().then(function (bytes) {
@@ -281,6 +298,7 @@
       }).then(function (result) {
         done(result.instance, result.module);
       }, function (err) {
+        if (err instanceof Refused) return move(err.message);
         page.failed('brisamo.wasm: ' + err.message);
       });
       return {};
@@ -316,7 +334,10 @@
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return Promise.resolve();
     var sw = navigator.serviceWorker;
     sw.addEventListener('message', function (event) {
-      if (event.data && event.data.copy) page.offline = event.data;
+      var data = event.data || {};
+      if (data.copy) page.offline = data;
+      if (data.stale) move('the page is not of version ' + data.version);
+      if (data.loading) fromWorker(data.loading, data.got);
     });
     var registered = sw.register('sw.js').catch(function (err) {
       console.log('offline use unavailable: ' + err.message);
@@ -334,12 +355,78 @@
     // worker copies it from there instead of downloading it again.
     if (worker()) {
       var loaded = performance.getEntriesByType('resource').map(function (e) { return e.name; });
-      worker().postMessage({ keep: [location.href].concat(loaded) });
+      worker().postMessage({ keep: [location.href].concat(loaded), version: VERSION });
     }
     first = firstPackage();
-    var script = document.createElement('script');
-    script.src = 'brisamo.js';
-    script.async = true;
-    document.body.appendChild(script);
+    loadApp();
   });
+
+  // The app's loader. A script that fails to load says nothing of why: asked again by fetch, a
+  // refusal moves the page, a network that failed is tried again later.
+  function loadApp() {
+    var script = document.createElement('script');
+    script.src = versioned('brisamo.js');
+    script.async = true;
+    script.onerror = function () {
+      script.remove();
+      fetch(script.src).then(function (response) {
+        refused(response);
+        if (!response.ok) throw new Error('brisamo.js: ' + response.status + ' ' + response.statusText);
+        loadApp();
+      }).catch(function (err) {
+        missed({ file: 'brisamo.js' }, err, loadApp);
+      });
+    };
+    document.body.appendChild(script);
+  }
+
+  // How far a file the worker checks before it hands it over has come, for the bar.
+  function fromWorker(name, got) {
+    if (name === 'brisamo.wasm') wasm.seen = got;
+    (media.packages || []).forEach(function (p) { if (p.file === name) p.seen = got; });
+    progress();
+  }
+
+  // A refusal of the offline copy's worker (sw.js): the file asked for is of another version
+  // than the worker's. Thrown by `refused`; it never reaches the app.
+  function Refused(message) { this.message = message; }
+  function refused(response) {
+    var why = response.status === 409 && response.headers.get('x-brisamo-refused');
+    if (why) throw new Refused(why);
+  }
+
+  // Moves the page to one version as a whole: a new version the worker has found takes over
+  // (it installs only complete) and the page loads again, all of it; with none, the page loads
+  // again as the worker's version. Once: the page is gone after it. A page that moved less than
+  // ten seconds ago waits five before it loads again, so a site that keeps changing costs no
+  // loop of loads.
+  function move(why) {
+    if (page.moving) return;
+    page.moving = why;
+    console.log('brisamo: moving to one version (' + why + ')');
+    var sw = navigator.serviceWorker;
+    var last = Number(sessionStorage.getItem('brisamo-moved') || 0);
+    var reloading = false;
+    var reload = function () {
+      if (reloading) return;
+      reloading = true;
+      sessionStorage.setItem('brisamo-moved', String(Date.now()));
+      setTimeout(function () { location.reload(); }, Date.now() - last < 10000 ? 5000 : 0);
+    };
+    if (!sw) return reload();
+    sw.addEventListener('controllerchange', reload);
+    sw.getRegistration().then(function (registration) {
+      if (!registration) return reload();
+      return registration.update().catch(function () {}).then(function () {
+        var next = registration.installing || registration.waiting;
+        if (!next) return reload();
+        var follow = function () {
+          if (next.state === 'installed') next.postMessage({ takeOver: true });
+          if (next.state === 'redundant') reload();  // not whole yet: the next load tries again
+        };
+        next.addEventListener('statechange', follow);
+        follow();
+      });
+    }).catch(reload);
+  }
 })();

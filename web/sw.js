@@ -14,13 +14,19 @@
 // - A new version: the browser installs its worker in the background, which fills the new
 //   version's cache (unchanged files copied from the old one, the rest downloaded) and fails,
 //   changing nothing, unless the whole set is in. It takes over when no page of the old
-//   version is open any more, and then deletes the old copy: a page never mixes two versions.
+//   version is open any more (or an old page asks it to: {takeOver}), and then deletes the old
+//   copy.
+// - One version per page: the page asks for every file with its version in the query (?v=);
+//   a request for another version than this worker's is refused (409, x-brisamo-refused), and
+//   so is a file whose bytes from the network are not this version's (the site has moved on):
+//   the page is never handed a refused answer, and moves to one version as a whole (page.js).
 'use strict';
 
 var BUILD = self.BRISAMO_BUILD;
 var PREFIX = 'brisamo-';
 var CACHE = PREFIX + BUILD.version;
 var HASH = 'x-brisamo-sha256';  // on every response in a copy: its file's hash
+var REFUSED = 'x-brisamo-refused';  // on a refusal (below): why
 var SCOPE = new URL(self.registration.scope);
 var FILES = {};
 BUILD.files.forEach(function (f) { FILES[f[0]] = f[1]; });
@@ -43,22 +49,61 @@ function hex(buffer) {
   }).join('');
 }
 
+// A response's whole body; `progress(bytes so far)` is told as it comes.
+function readAll(response, progress) {
+  if (!progress || !response.body) return response.arrayBuffer();
+  var reader = response.body.getReader();
+  var chunks = [];
+  var got = 0;
+  var read = function () {
+    return reader.read().then(function (part) {
+      if (part.done) return;
+      chunks.push(part.value);
+      got += part.value.length;
+      progress(got);
+      return read();
+    });
+  };
+  return read().then(function () {
+    var bytes = new Uint8Array(got);
+    var at = 0;
+    chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
+    return bytes.buffer;
+  });
+}
+
+// File `name` of this version from a response: a new response with its bytes, once they are
+// all there and their hash is this version's; null where they are another's.
+function checked(name, response, progress) {
+  var type = response.headers.get('Content-Type');
+  return readAll(response, progress).then(function (bytes) {
+    return crypto.subtle.digest('SHA-256', bytes).then(function (digest) {
+      if (hex(digest) !== FILES[name]) return null;
+      var headers = { 'Content-Length': String(bytes.byteLength) };
+      headers[HASH] = FILES[name];
+      if (type) headers['Content-Type'] = type;
+      return new Response(bytes, { headers: headers });
+    });
+  });
+}
+
 // Puts a response into `cache` as file `name` if its bytes are this version's; resolves to
 // whether they were.
 function keep(cache, name, response) {
   if (!response || !response.ok) return Promise.resolve(false);
-  var type = response.headers.get('Content-Type');
-  return response.arrayBuffer().then(function (bytes) {
-    return crypto.subtle.digest('SHA-256', bytes).then(function (digest) {
-      if (hex(digest) !== FILES[name]) return false;
-      var headers = { 'Content-Length': String(bytes.byteLength) };
-      headers[HASH] = FILES[name];
-      if (type) headers['Content-Type'] = type;
-      return cache.put(urlOf(name), new Response(bytes, { headers: headers })).then(function () {
-        return true;
-      });
-    });
+  return checked(name, response).then(function (file) {
+    if (!file) return false;
+    return cache.put(urlOf(name), file).then(function () { return true; });
   });
+}
+
+// The answer to a request the page must not be given: of another version than this worker's,
+// or whose bytes from the network are another version's. The page moves to one version
+// (page.js) on it; it never runs a file of it.
+function refusal(why) {
+  var headers = { 'Content-Type': 'text/plain; charset=utf-8', 'x-brisamo-version': BUILD.version };
+  headers[REFUSED] = why;
+  return new Response(why + '\n', { status: 409, statusText: 'Another version', headers: headers });
 }
 
 // The same file from an older copy, where one holds it with the same hash.
@@ -120,16 +165,46 @@ self.addEventListener('activate', function (event) {
   }).then(function () { return self.clients.claim(); }));
 });
 
+// The version a request asks for (page.js puts it in the query of every file it loads), or
+// null (the page itself, its icons).
+function versionAsked(request) {
+  return new URL(request.url).searchParams.get('v');
+}
+
 self.addEventListener('fetch', function (event) {
-  var name = nameOf(event.request);
+  var request = event.request;
+  var name = nameOf(request);
   if (!name) return;  // not a file of the page: the browser's own way
+  var asked = request.mode === 'navigate' ? null : versionAsked(request);
+  if (asked && asked !== BUILD.version) {
+    event.respondWith(refusal('version ' + asked + ' asked of version ' + BUILD.version));
+    return;
+  }
   event.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(urlOf(name)).then(function (hit) {
       if (hit) return hit;
-      return fetch(event.request).then(function (response) {
-        // Kept on its way to the page, once it is all there and checked.
-        if (response.ok) event.waitUntil(keep(cache, name, response.clone()));
-        return response;
+      return fetch(request).then(function (response) {
+        if (!response.ok) return response;  // a broken site: the page names it
+        if (request.mode === 'navigate') {
+          // The page itself sets the version it asks for: kept if it is this one's, given
+          // either way (a page of another version is refused what it asks, and moves).
+          event.waitUntil(keep(cache, name, response.clone()));
+          return response;
+        }
+        // Given once all there and checked, so the page never gets another version's bytes;
+        // the page hears how far it has come for its bar.
+        var told = 0;
+        var progress = function (got) {
+          if (got - told < 65536) return;
+          told = got;
+          self.clients.get(event.clientId).then(function (client) {
+            if (client) client.postMessage({ loading: name, got: got });
+          });
+        };
+        return checked(name, response, progress).then(function (file) {
+          if (!file) return refusal(name + ': not the file of version ' + BUILD.version);
+          return cache.put(urlOf(name), file.clone()).then(function () { return file; });
+        });
       });
     });
   }));
@@ -137,6 +212,12 @@ self.addEventListener('fetch', function (event) {
 
 self.addEventListener('message', function (event) {
   var data = event.data || {};
+  if (data.takeOver) self.skipWaiting();  // a page of an older version asks to move to this one
+  if (data.keep && data.version && data.version !== BUILD.version) {
+    // The page is of another version than this worker: it moves, and nothing of it is kept.
+    event.source.postMessage({ stale: true, version: BUILD.version });
+    return;
+  }
   if (data.keep) {
     // The files the page loaded before this worker took over, from the browser's cache.
     event.waitUntil(caches.open(CACHE).then(function (cache) {
@@ -147,7 +228,10 @@ self.addEventListener('message', function (event) {
         return cache.match(urlOf(name)).then(function (hit) {
           if (hit) return null;
           return fetch(address, { cache: 'force-cache' }).then(function (r) {
-            return keep(cache, name, r);
+            return keep(cache, name, r).then(function (kept) {
+              // The page runs a file of another version (the site changed while it loaded).
+              if (!kept && r.ok) event.source.postMessage({ stale: true, version: BUILD.version });
+            });
           }).catch(function () { return false; });
         });
       }));
@@ -157,7 +241,8 @@ self.addEventListener('message', function (event) {
     event.waitUntil(fill().then(function () {
       return tellPages({ copy: 'complete', version: BUILD.version });
     }, function (err) {
-      return tellPages({ copy: 'incomplete', version: BUILD.version, error: err.message });
+      return tellPages({ copy: 'incomplete', version: BUILD.version, error: err.message,
+                         stale: /not the file of version/.test(err.message) });
     }));
   }
 });

@@ -68,8 +68,12 @@ function serve(dir = site) {
   });
 }
 
+// A request's path without its query (the page asks for each file with its version, ?v=).
+const pathOf = (url) => url.split('?')[0];
+
 // A proxy on a free port in front of a server, as a phone's network: it counts every request it
-// passes ("GET /brisamo.wasm") and the bytes of the answers, and `network` sets what it does:
+// passes ("GET /brisamo.wasm", without the query; `addresses` has them whole) and the bytes of
+// the answers, and `network` sets what it does:
 // 'up' passes requests on, 'down' refuses connections (no network), 'hang' takes requests and
 // never answers (a network that says it is there but carries nothing). `hold(test)` keeps every
 // request whose path passes `test` waiting until a later hold lets it go (hold(() => false)
@@ -81,8 +85,10 @@ function proxy(target) {
   let held = () => false;
   let waiting = [];
   let bytes = 0;
+  const addresses = [];  // every request's address with its query
   const pass = (req, res) => {
-    requests.push(`${req.method} ${req.url}`);
+    requests.push(`${req.method} ${pathOf(req.url)}`);
+    addresses.push(req.url);
     const upstream = http.request(new URL(req.url, target),
       { method: req.method, headers: req.headers }, (answer) => {
         res.writeHead(answer.statusCode, answer.headers);
@@ -94,7 +100,7 @@ function proxy(target) {
   };
   const server = http.createServer((req, res) => {
     if (network === 'hang') return;  // taken, never answered
-    if (held(req.url)) waiting.push([req, res]);
+    if (held(pathOf(req.url))) waiting.push([req, res]);
     else pass(req, res);
   });
   server.on('connection', (socket) => {
@@ -105,6 +111,7 @@ function proxy(target) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
     requests,
+    addresses,
     // How often each path was asked for since `from` (an index into requests).
     counts(from = 0) {
       const out = {};
@@ -121,7 +128,7 @@ function proxy(target) {
       held = test;
       const now = waiting;
       waiting = [];
-      for (const [req, res] of now) (held(req.url) ? waiting.push([req, res]) : pass(req, res));
+      for (const [req, res] of now) (held(pathOf(req.url)) ? waiting.push([req, res]) : pass(req, res));
     },
     get bytes() { return bytes; },  // of every answer passed on so far
     stop() {

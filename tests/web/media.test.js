@@ -105,8 +105,8 @@ describe('the media', () => {
       net.hold(() => false);
       await h.begin(page, h.phones.short);
       const sizes = await h.quietly(page, `performance.getEntriesByType('resource')
-        .filter((e) => /brisamo\.(js|wasm)$/.test(e.name))
-        .map((e) => [e.name.split('/').pop(), e.encodedBodySize, e.decodedBodySize])`);
+        .filter((e) => /brisamo\.(js|wasm)\?/.test(e.name))
+        .map((e) => [e.name.split('/').pop().split('?')[0], e.encodedBodySize, e.decodedBodySize])`);
       assert.equal(sizes.length, 2, JSON.stringify(sizes));
       for (const [name, wire, whole] of sizes) assert.ok(wire < 0.4 * whole, `${name}: ${wire} of ${whole} bytes`);
       assert.ok(await page.isHidden('#loading'));
