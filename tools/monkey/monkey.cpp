@@ -583,7 +583,7 @@ Result run(const Options& options) {
                 if (ads && ads->close_control_shown()) {
                     const DisplayMetrics display = runner->services().metrics;
                     const adservice::Box box = adservice::close_control(display);
-                    const Fit fit = fit_room(display.width_px, display.height_px);
+                    const Fit fit = fit_room(display.width_px, display.height_px, ads->banner_height());
                     double x = fit.to_room_x((box.left + box.right) / 2);
                     double y = fit.to_room_y((box.top + box.bottom) / 2);
                     add(PointerEvent::Type::down, x, y);
