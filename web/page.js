@@ -44,6 +44,7 @@
     endedAt: null,
     fault: null,
     offline: null,       // what the offline copy reported last: { copy, version }
+    storage: null,       // { persisted, asked }: whether the browser keeps the copy for good
     arrivals: [],        // media files in /media that the app has not been told of yet
     awaited: [],         // the media files the app's frame waits for
     mediaDone: false,    // every package is in
@@ -152,6 +153,73 @@
   // a package the app waits for first. Each file goes into the app's file system under /media
   // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
   // for it go on. A package the network fails to bring is asked for again, later and later.
+  // A fetch that counts as failed (a TypeError, as a lost network's) when no answer, or no
+  // further byte of one, comes for 15 s: a fetch has no time limit of its own, and a network
+  // that takes requests and never answers would leave the page under its bar for ever.
+  var STALL_MS = 15000;
+  function watchedFetch(url) {
+    var abort = window.AbortController ? new AbortController() : null;
+    var timer = null;
+    var w = {
+      touch: function () {
+        clearTimeout(timer);
+        timer = setTimeout(function () {
+          w.aborted = true;
+          if (abort) abort.abort();
+        }, STALL_MS);
+      },
+      done: function () { clearTimeout(timer); },
+    };
+    w.touch();
+    return fetch(url, abort ? { signal: abort.signal } : {}).then(function (response) {
+      w.touch();
+      w.response = response;
+      return w;
+    }, function (err) {
+      w.done();
+      throw lost(err);
+    });
+  }
+  // The whole body of a watched fetch's answer, each chunk keeping it alive; `chunk(part)` is
+  // told of each. Resolves to its chunks.
+  function readWatched(w, chunk) {
+    var chunks = [];
+    var reader = w.response.body.getReader();
+    var read = function () {
+      return reader.read().then(function (part) {
+        if (part.done) {
+          w.done();
+          return chunks;
+        }
+        w.touch();
+        chunks.push(part.value);
+        if (chunk) chunk(part.value);
+        return read();
+      }, function (err) {
+        w.done();
+        throw lost(err);
+      });
+    };
+    return read();
+  }
+  function lost(err) {
+    return err && err.name === 'AbortError' ? new TypeError('no answer for 15 s') : err;
+  }
+
+  // The network's state as the page sees it: the app's own message over the bar while a file
+  // it needs does not come, gone once one does; a retry waiting runs at once when the browser
+  // says the network is back.
+  var retrying = null;
+  function networkLost() { show('network', true); }
+  function networkBack() { show('network', false); }
+  window.addEventListener('online', function () {
+    var again = retrying;
+    if (!again) return;
+    retrying = null;
+    clearTimeout(again.timer);
+    again.then();
+  });
+
   var media = { packages: null, app: null, queue: [], loading: null, retry: 1000 };
   var wasm = { got: 0, seen: 0 };  // bytes of brisamo.wasm read so far (seen: by the worker)
   function holds(p, files) {
@@ -176,23 +244,17 @@
   }
   // Fetches a package, moving the bar as it comes; resolves to its bytes.
   function download(p) {
-    var chunks = [];
     p.got = 0;
-    return fetch(versioned(p.file)).then(function (response) {
+    return watchedFetch(versioned(p.file)).then(function (w) {
+      var response = w.response;
       refused(response);
       if (!response.ok) throw new Error(p.file + ': ' + response.status + ' ' + response.statusText);
-      var reader = response.body.getReader();
-      var read = function () {
-        return reader.read().then(function (part) {
-          if (part.done) return;
-          chunks.push(part.value);
-          p.got += part.value.length;
-          progress();
-          return read();
-        });
-      };
-      return read();
-    }).then(function () {
+      return readWatched(w, function (part) {
+        p.got += part.length;
+        progress();
+      });
+    }).then(function (chunks) {
+      networkBack();
       if (p.got !== p.size) throw new Error(p.file + ': ' + p.got + ' bytes, not ' + p.size);
       var bytes = new Uint8Array(p.size);
       var at = 0;
@@ -219,7 +281,18 @@
     if (!(err instanceof TypeError)) return page.failed(err.message);
     console.log('media: ' + p.file + ' did not come (' + err.message + '), again in ' +
                 media.retry / 1000 + ' s');
-    setTimeout(then, media.retry);
+    networkLost();
+    var again = { then: then };
+    again.timer = setTimeout(function () {
+      if (retrying === again) retrying = null;
+      again.then();
+    }, media.retry);
+    if (retrying) {  // one waiting already: both go on when the network is back
+      var other = retrying;
+      again.then = function () { other.then(); then(); };
+      clearTimeout(other.timer);
+    }
+    retrying = again;
     media.retry = Math.min(2 * media.retry, 30000);
   }
   function nextPackage() {
@@ -244,10 +317,11 @@
   }
   // The list and the first package, asked for as soon as the page may (beside brisamo.js).
   function firstPackage() {
-    return fetch(versioned('media.json')).then(function (response) {
+    return watchedFetch(versioned('media.json')).then(function (w) {
+      var response = w.response;
       refused(response);
       if (!response.ok) throw new Error('media.json: ' + response.status + ' ' + response.statusText);
-      return response.json();
+      return response.json().finally(w.done);
     }).then(function (list) {
       media.packages = list.packages;
       media.app = list.app || null;
@@ -276,35 +350,52 @@
     onRuntimeInitialized: function () { setTimeout(offerStart, 0); },
     // The app's code, compiled as it downloads, its bytes counted on the way for the bar.
     instantiateWasm: function (imports, done) {
-      fetch(versioned('brisamo.wasm')).then(function (response) {
-        refused(response);
-        if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-        if (!window.TransformStream || !WebAssembly.instantiateStreaming) {
-          return response.arrayBuffer().then(function (bytes) {
-            wasm.got = bytes.byteLength;
-            progress();
-            return WebAssembly.instantiate(bytes, imports);
-          });
-        }
-        var counted = response.body.pipeThrough(new TransformStream({
-          transform: function (chunk, out) {
-            wasm.got += chunk.length;
-            progress();
-            out.enqueue(chunk);
-          },
-        }));
-        return WebAssembly.instantiateStreaming(
-          new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
-      }).then(function (result) {
-        done(result.instance, result.module);
-      }, function (err) {
-        if (err instanceof Refused) return move(err.message);
-        page.failed('brisamo.wasm: ' + err.message);
-      });
+      var attempt = function () { instantiate(imports, done, attempt); };
+      attempt();
       return {};
     },
     onAbort: function (what) { page.failed(String(what)); },
   };
+  // One try at the app's code; a network that fails it tries again (`missed`).
+  function instantiate(imports, done, attempt) {
+    var w = null;
+    watchedFetch(versioned('brisamo.wasm')).then(function (watched) {
+      w = watched;
+      var response = w.response;
+      refused(response);
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      wasm.got = 0;
+      if (!window.TransformStream || !WebAssembly.instantiateStreaming) {
+        return response.arrayBuffer().then(function (bytes) {
+          wasm.got = bytes.byteLength;
+          progress();
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }
+      var counted = response.body.pipeThrough(new TransformStream({
+        transform: function (chunk, out) {
+          w.touch();
+          wasm.got += chunk.length;
+          progress();
+          out.enqueue(chunk);
+        },
+      }));
+      return WebAssembly.instantiateStreaming(
+        new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+    }).then(function (result) {
+      w.done();
+      networkBack();
+      done(result.instance, result.module);
+    }, function (err) {
+      if (w) w.done();
+      err = lost(err);
+      if (err instanceof Refused) return move(err.message);
+      // A download cut short (or never answered) is a network's fault; compiling fails then
+      // on the bytes that came, and fails as a CompileError only for a whole, broken file.
+      if (err instanceof TypeError || (w && w.aborted)) return missed({ file: 'brisamo.wasm' }, new TypeError(err.message), attempt);
+      page.failed('brisamo.wasm: ' + err.message);
+    });
+  }
 
   window.brisamo = {
     // The app's room, elements (kind, position, press box, fields), voices, drawn texts and
@@ -330,12 +421,35 @@
   function worker() {
     return 'serviceWorker' in navigator ? navigator.serviceWorker.controller : null;
   }
+  // The copy complete, the page asks the browser to keep it for good (a browser may delete a
+  // site's storage when space runs low, unless it is persistent), and reports the answer.
+  function keepForGood() {
+    var storage = navigator.storage;
+    if (!storage || !storage.persist) {
+      page.storage = { persisted: false, asked: false };
+      return;
+    }
+    storage.persisted().then(function (already) {
+      return already || storage.persist();
+    }).then(function (answer) {
+      page.storage = { persisted: !!answer, asked: true };
+      console.log('storage: ' + (answer ? 'persistent' : 'the browser may delete the copy'));
+    }, function (err) {
+      page.storage = { persisted: false, asked: true, error: err.message };
+    });
+  }
+  if (navigator.storage && navigator.storage.persisted) {
+    navigator.storage.persisted().then(function (p) {
+      if (!page.storage) page.storage = { persisted: p, asked: false };
+    }, function () {});
+  }
   function offlineCopy() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return Promise.resolve();
     var sw = navigator.serviceWorker;
     sw.addEventListener('message', function (event) {
       var data = event.data || {};
       if (data.copy) page.offline = data;
+      if (data.copy === 'complete') keepForGood();
       if (data.stale) move('the page is not of version ' + data.version);
       if (data.loading) fromWorker(data.loading, data.got);
     });
@@ -361,23 +475,31 @@
     loadApp();
   });
 
-  // The app's loader. A script that fails to load says nothing of why: asked again by fetch, a
-  // refusal moves the page, a network that failed is tried again later.
+  // The app's loader. A script element has no time limit and says nothing of why it failed, so
+  // the page fetches the file itself first (watched; a refusal moves the page, a network that
+  // fails is tried again later), and the element then takes it from the offline copy or the
+  // browser's cache.
   function loadApp() {
-    var script = document.createElement('script');
-    script.src = versioned('brisamo.js');
-    script.async = true;
-    script.onerror = function () {
-      script.remove();
-      fetch(script.src).then(function (response) {
-        refused(response);
-        if (!response.ok) throw new Error('brisamo.js: ' + response.status + ' ' + response.statusText);
-        loadApp();
-      }).catch(function (err) {
-        missed({ file: 'brisamo.js' }, err, loadApp);
-      });
-    };
-    document.body.appendChild(script);
+    var file = versioned('brisamo.js');
+    watchedFetch(file).then(function (w) {
+      refused(w.response);
+      if (!w.response.ok) {
+        w.done();
+        throw new Error('brisamo.js: ' + w.response.status + ' ' + w.response.statusText);
+      }
+      return readWatched(w);
+    }).then(function () {
+      var script = document.createElement('script');
+      script.src = file;
+      script.async = true;
+      script.onerror = function () {
+        script.remove();
+        missed({ file: 'brisamo.js' }, new TypeError('not loaded'), loadApp);
+      };
+      document.body.appendChild(script);
+    }, function (err) {
+      missed({ file: 'brisamo.js' }, err, loadApp);
+    });
   }
 
   // How far a file the worker checks before it hands it over has come, for the bar.

@@ -33,6 +33,47 @@ BUILD.files.forEach(function (f) { FILES[f[0]] = f[1]; });
 
 function urlOf(name) { return new URL(name, SCOPE).href; }
 
+// A fetch that fails (as a lost network's does) when no answer, or no further byte of it, comes
+// for 15 s: a fetch has no time limit of its own. Resolves to { response, touch, done }:
+// touch() for each byte that comes, done() once all of it has.
+var STALL_MS = 15000;
+function watchedFetch(input, init) {
+  var abort = new AbortController();
+  var timer = null;
+  var w = {
+    touch: function () {
+      clearTimeout(timer);
+      timer = setTimeout(function () { abort.abort(); }, STALL_MS);
+    },
+    done: function () { clearTimeout(timer); },
+  };
+  w.touch();
+  var options = Object.assign({}, init || {}, { signal: abort.signal });
+  return fetch(input, options).then(function (response) {
+    w.touch();
+    w.response = response;
+    return w;
+  }, function (err) {
+    w.done();
+    throw err;
+  });
+}
+
+// What a launch shows where the copy is gone (the browser deleted it) and there is no network:
+// the app's own words, not the browser's error page; it loads again every ten seconds, and so
+// goes on by itself once the network is back.
+function offlinePage() {
+  var html = '<!doctype html><html lang="id"><head><meta charset="utf-8">' +
+    '<meta name="viewport" content="width=device-width, initial-scale=1">' +
+    '<meta http-equiv="refresh" content="10"><title>Brisamo</title></head>' +
+    '<body><h1>Brisamo</h1><p id="network">Sambungkan ke internet untuk menyelesaikan unduhan</p>' +
+    '</body></html>';
+  return new Response(html, { status: 503, statusText: 'Offline', headers: {
+    'Content-Type': 'text/html; charset=utf-8',
+    'Content-Security-Policy': "default-src 'none'",
+  } });
+}
+
 // The manifest's name for a request, or null where the request is not for a file of the page.
 function nameOf(request) {
   if (request.method !== 'GET') return null;
@@ -51,7 +92,8 @@ function hex(buffer) {
 
 // A response's whole body; `progress(bytes so far)` is told as it comes.
 function readAll(response, progress) {
-  if (!progress || !response.body) return response.arrayBuffer();
+  if (!response.body) return response.arrayBuffer();
+  progress = progress || function () {};
   var reader = response.body.getReader();
   var chunks = [];
   var got = 0;
@@ -84,6 +126,20 @@ function checked(name, response, progress) {
       if (type) headers['Content-Type'] = type;
       return new Response(bytes, { headers: headers });
     });
+  });
+}
+
+// keep() for a watched fetch: each byte that comes keeps it from timing out.
+function keepWatched(cache, name, w) {
+  var response = w.response;
+  if (!response.ok) return Promise.resolve(false).finally(w.done);
+  return checked(name, response, w.touch).then(function (file) {
+    w.done();
+    if (!file) return false;
+    return cache.put(urlOf(name), file).then(function () { return true; });
+  }, function (err) {
+    w.done();
+    throw err;
   });
 }
 
@@ -131,8 +187,8 @@ function fill() {
         if (hit) return true;
         return fromOlderCopy(name).then(function (old) {
           if (old) return cache.put(urlOf(name), old).then(function () { return true; });
-          return fetch(urlOf(name), { cache: 'no-cache' }).then(function (r) {
-            return keep(cache, name, r);
+          return watchedFetch(urlOf(name), { cache: 'no-cache' }).then(function (w) {
+            return keepWatched(cache, name, w);
           });
         }).then(function (kept) {
           if (!kept) throw new Error(name + ': not the file of version ' + BUILD.version);
@@ -183,18 +239,27 @@ self.addEventListener('fetch', function (event) {
   event.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(urlOf(name)).then(function (hit) {
       if (hit) return hit;
-      return fetch(request).then(function (response) {
-        if (!response.ok) return response;  // a broken site: the page names it
-        if (request.mode === 'navigate') {
+      if (request.mode === 'navigate') {
+        return watchedFetch(request).then(function (w) {
+          w.done();
+          var response = w.response;
           // The page itself sets the version it asks for: kept if it is this one's, given
           // either way (a page of another version is refused what it asks, and moves).
-          event.waitUntil(keep(cache, name, response.clone()));
+          if (response.ok) event.waitUntil(keep(cache, name, response.clone()));
+          return response;
+        }, offlinePage);
+      }
+      return watchedFetch(request).then(function (w) {
+        var response = w.response;
+        if (!response.ok) {  // a broken site: the page names it
+          w.done();
           return response;
         }
         // Given once all there and checked, so the page never gets another version's bytes;
         // the page hears how far it has come for its bar.
         var told = 0;
         var progress = function (got) {
+          w.touch();
           if (got - told < 65536) return;
           told = got;
           self.clients.get(event.clientId).then(function (client) {
@@ -202,6 +267,7 @@ self.addEventListener('fetch', function (event) {
           });
         };
         return checked(name, response, progress).then(function (file) {
+          w.done();
           if (!file) return refusal(name + ': not the file of version ' + BUILD.version);
           return cache.put(urlOf(name), file.clone()).then(function () { return file; });
         });
