@@ -50,6 +50,7 @@
     mediaDone: false,    // every package is in
     firstFrame: function () {
       page.firstFrameMs = performance.now();
+      coldStart();
       show('loading', false);
       $('loading').classList.add('over');
       nextPackage();
@@ -515,6 +516,61 @@
   function refused(response) {
     var why = response.status === 409 && response.headers.get('x-brisamo-refused');
     if (why) throw new Refused(why);
+  }
+
+  // A new version that arrives. The browser installs a new version's worker in the background,
+  // and it takes over only when no page of the old one is open; a phone keeps an installed app's
+  // page alive in its task switcher, so it may never be. So the page moves to a new version
+  // that is complete (its worker installed and waiting) by itself, with no prompt (a child
+  // holds the phone), with the app on its start or home screen and nothing sounding, on two
+  // occasions: at a cold start (a version completed before it; one the browser finds during a
+  // run waits for the next), and once the page is shown again after an hour or more hidden
+  // (then waiting as long as it takes for the home screen and silence).
+  var HIDDEN_LONG_MS = 3600 * 1000;
+  var update = { coldStart: true, armed: false, hiddenAt: null };
+  page.update = update;
+  function idle() {
+    if (!page.started) return page.firstFrameMs !== null;  // the start screen
+    var s = window.brisamo.state();
+    if (!s || s.room !== 'rm_awal' || s.interstitial) return false;
+    var home = s.elements.some(function (e) { return e.kind === 'osolawat'; });
+    return home && s.voices.every(function (v) { return v.paused; });
+  }
+  function waiting() {
+    return navigator.serviceWorker.getRegistration().then(function (r) { return r && r.waiting; });
+  }
+  function watchForUpdate() {
+    setInterval(function () {
+      if (page.moving || page.firstFrameMs === null || !navigator.serviceWorker.controller) return;
+      if (update.armed && idle()) {
+        waiting().then(function (next) {
+          if (next && update.armed && !page.moving && idle()) move('a new version is complete');
+        });
+      }
+    }, 1000);
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') {
+      update.hiddenAt = Date.now();
+      return;
+    }
+    if (update.hiddenAt !== null && Date.now() - update.hiddenAt >= HIDDEN_LONG_MS) {
+      update.armed = true;
+      // The browser looks for a new version at a launch, not when a page is shown again.
+      navigator.serviceWorker.getRegistration().then(function (r) {
+        if (r) return r.update();
+      }).catch(function () {});
+    }
+    update.hiddenAt = null;
+  });
+  if ('serviceWorker' in navigator) watchForUpdate();
+  // The cold start's occasion: at the app's first frame, its home screen.
+  function coldStart() {
+    if (!update.coldStart || !('serviceWorker' in navigator)) return;
+    update.coldStart = false;
+    waiting().then(function (next) {
+      if (next && idle()) move('a new version was complete at the start');
+    }).catch(function () {});
   }
 
   // Moves the page to one version as a whole: a new version the worker has found takes over

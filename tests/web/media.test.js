@@ -107,7 +107,9 @@ describe('the media', () => {
       const sizes = await h.quietly(page, `performance.getEntriesByType('resource')
         .filter((e) => /brisamo\.(js|wasm)\?/.test(e.name))
         .map((e) => [e.name.split('/').pop().split('?')[0], e.encodedBodySize, e.decodedBodySize])`);
-      assert.equal(sizes.length, 2, JSON.stringify(sizes));
+      // (brisamo.js twice: the page fetches it, then its script element takes it from the cache.)
+      assert.deepEqual([...new Set(sizes.map((e) => e[0]))].sort(), ['brisamo.js', 'brisamo.wasm'],
+                       JSON.stringify(sizes));
       for (const [name, wire, whole] of sizes) assert.ok(wire < 0.4 * whole, `${name}: ${wire} of ${whole} bytes`);
       assert.ok(await page.isHidden('#loading'));
     } finally {
