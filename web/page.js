@@ -358,9 +358,12 @@
     onAbort: function (what) { page.failed(String(what)); },
   };
   // One try at the app's code; a network that fails it tries again (`missed`).
+  var early = null;  // the first fetch of the code, started beside the loader's (below)
   function instantiate(imports, done, attempt) {
     var w = null;
-    watchedFetch(versioned('brisamo.wasm')).then(function (watched) {
+    var asked = early || watchedFetch(versioned('brisamo.wasm'));
+    early = null;
+    asked.then(function (watched) {
       w = watched;
       var response = w.response;
       refused(response);
@@ -473,6 +476,14 @@
       worker().postMessage({ keep: [location.href].concat(loaded), version: VERSION });
     }
     first = firstPackage();
+    // The code asked for now, not once the loader has come and run: on a slow network that
+    // wait is round trips with the link idle.
+    // Its time limit waits for the compiler to read it (each chunk read re-arms it).
+    early = watchedFetch(versioned('brisamo.wasm')).then(function (w) {
+      w.done();
+      return w;
+    });
+    early.catch(function () {});  // its failure is the first attempt's
     loadApp();
   });
 

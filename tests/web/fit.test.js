@@ -40,9 +40,10 @@ describe('the room and the banner', () => {
       try {
         await h.tap(page, 'osolawat');
         await h.until(page, (s) => h.has(s, 'j7sol'), 'the song list', 15000);
+        await h.closeInterstitial(page);  // where the home room's showed as it ended
         await h.tap(page, 'j7sol');
         let s = await h.until(page, (st) => st.banner && h.has(st, 'oPlayer_Minimalist7sol') &&
-          st.voices.some((v) => v.sound === 'lagu7' && v.position > 0.3), 'song 7 playing', 30000);
+          st.voices.some((v) => v.sound === 'lagu7') && st.waiting.length === 0, 'song 7', 30000);
         const [, bannerTop, , bannerBottom] = s.banner;
         const { width, height } = display.viewport;
         // The room ends above the banner, and fills the display less the banner's height.

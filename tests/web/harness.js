@@ -138,6 +138,62 @@ function proxy(target) {
   })));
 }
 
+// A proxy as a phone's slow link (for the first-visit figures, tests/web/firstvisit.js): every
+// answer's bytes leave at `kbps` kilobits a second, shared by all connections in the order
+// they came (one link); each request waits one round trip `rttMs` before it goes on, and the
+// first on a new connection one more (its handshake). { url, bytes, stop }.
+function throttle(target, { kbps, rttMs }) {
+  const sockets = new Set();
+  let bytes = 0;
+  let free = 0;  // when the link is free again (ms, performance clock)
+  const piece = 4096;
+  const send = (res, chunk, done) => {
+    const parts = [];
+    for (let at = 0; at < chunk.length; at += piece) parts.push(chunk.subarray(at, at + piece));
+    let last = null;
+    for (const part of parts) {
+      const start = Math.max(performance.now(), free);
+      free = start + (part.length * 8) / kbps;  // kbit/s = bits per ms
+      last = new Promise((resolve) => setTimeout(() => {
+        if (!res.destroyed) res.write(part);
+        bytes += part.length;
+        resolve();
+      }, free - performance.now()));
+    }
+    return (last || Promise.resolve()).then(done);
+  };
+  const server = http.createServer((req, res) => {
+    const fresh = !req.socket.brisamoUsed;
+    req.socket.brisamoUsed = true;
+    setTimeout(() => {
+      const upstream = http.request(new URL(req.url, target),
+        { method: req.method, headers: req.headers }, (answer) => {
+          res.writeHead(answer.statusCode, answer.headers);
+          let queue = Promise.resolve();
+          answer.on('data', (chunk) => {
+            answer.pause();
+            queue = queue.then(() => send(res, chunk, () => answer.resume()));
+          });
+          answer.on('end', () => queue.then(() => res.end()));
+        });
+      upstream.on('error', () => res.destroy());
+      upstream.end();
+    }, rttMs * (fresh ? 2 : 1));
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    get bytes() { return bytes; },
+    stop() {
+      for (const socket of sockets) socket.destroy();
+      server.close();
+    },
+  })));
+}
+
 // The built page served, a proxy in front of it and a browser: { server, net, browser, stop }.
 async function network() {
   const server = await serve();
@@ -422,7 +478,7 @@ async function shot(page, name) {
 }
 
 module.exports = {
-  phones, chromiumPath, serve, proxy, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
+  phones, chromiumPath, serve, proxy, throttle, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
   state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, passGate,
   closeInterstitial, shot, pixels, site, root,
 };
