@@ -50,6 +50,11 @@ async function run(browser, net) {
   try {
     await context.addInitScript(watchPicture);
     const page = await context.newPage();
+    if (process.env.DEBUG) {
+      page.on('crash', () => console.log('crash'));
+      page.on('close', () => console.log('close'));
+      page.on('console', (m) => console.log('console', m.text()));
+    }
     const from = net.bytes;
     const started = Date.now();
     await page.goto(net.url, { waitUntil: 'commit' });

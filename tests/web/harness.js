@@ -138,29 +138,41 @@ function proxy(target) {
   })));
 }
 
-// A proxy as a phone's slow link (for the first-visit figures, tests/web/firstvisit.js): every
-// answer's bytes leave at `kbps` kilobits a second, shared by all connections in the order
-// they came (one link); each request waits one round trip `rttMs` before it goes on, and the
-// first on a new connection one more (its handshake). { url, bytes, stop }.
+// A proxy as a phone's slow link (for the first-visit figures, tests/web/firstvisit.js): the
+// answers' bytes leave at `kbps` kilobits a second in all, the link shared evenly by the
+// answers under way (4 KiB each in turn, as TCP flows share a link); each request waits one
+// round trip `rttMs` before it goes on, and the first on a new connection one more (its
+// handshake). { url, bytes, stop }.
 function throttle(target, { kbps, rttMs }) {
   const sockets = new Set();
+  const flows = [];  // answers under way: { res, parts, ended, resume }
+  let turn = 0;
+  let sending = false;
   let bytes = 0;
-  let free = 0;  // when the link is free again (ms, performance clock)
   const piece = 4096;
-  const send = (res, chunk, done) => {
-    const parts = [];
-    for (let at = 0; at < chunk.length; at += piece) parts.push(chunk.subarray(at, at + piece));
-    let last = null;
-    for (const part of parts) {
-      const start = Math.max(performance.now(), free);
-      free = start + (part.length * 8) / kbps;  // kbit/s = bits per ms
-      last = new Promise((resolve) => setTimeout(() => {
-        if (!res.destroyed) res.write(part);
-        bytes += part.length;
-        resolve();
-      }, free - performance.now()));
+  const next = () => {
+    const ready = flows.filter((f) => f.parts.length);
+    if (!ready.length) {
+      sending = false;
+      return;
     }
-    return (last || Promise.resolve()).then(done);
+    sending = true;
+    const flow = ready[turn++ % ready.length];
+    const part = flow.parts.shift();
+    flow.sending = true;
+    setTimeout(() => {
+      flow.sending = false;
+      if (!flow.res.destroyed) flow.res.write(part);
+      bytes += part.length;
+      if (!flow.parts.length) {
+        flow.resume();
+        if (flow.ended) {
+          flow.res.end();
+          flows.splice(flows.indexOf(flow), 1);
+        }
+      }
+      next();
+    }, (part.length * 8) / kbps);  // kbit/s: bits per ms
   };
   const server = http.createServer((req, res) => {
     const fresh = !req.socket.brisamoUsed;
@@ -169,12 +181,20 @@ function throttle(target, { kbps, rttMs }) {
       const upstream = http.request(new URL(req.url, target),
         { method: req.method, headers: req.headers }, (answer) => {
           res.writeHead(answer.statusCode, answer.headers);
-          let queue = Promise.resolve();
+          const flow = { res, parts: [], ended: false, resume: () => answer.resume() };
+          flows.push(flow);
           answer.on('data', (chunk) => {
+            for (let at = 0; at < chunk.length; at += piece) flow.parts.push(chunk.subarray(at, at + piece));
             answer.pause();
-            queue = queue.then(() => send(res, chunk, () => answer.resume()));
+            if (!sending) next();
           });
-          answer.on('end', () => queue.then(() => res.end()));
+          answer.on('end', () => {
+            flow.ended = true;
+            if (!flow.parts.length && !flow.sending) {
+              res.end();
+              flows.splice(flows.indexOf(flow), 1);
+            }
+          });
         });
       upstream.on('error', () => res.destroy());
       upstream.end();
