@@ -151,6 +151,8 @@ function throttle(target, { kbps, rttMs }) {
   let bytes = 0;
   const piece = 4096;
   const next = () => {
+    // An answer the browser gave up (its page closed) leaves the link.
+    for (const gone of flows.filter((f) => f.res.destroyed)) flows.splice(flows.indexOf(gone), 1);
     const ready = flows.filter((f) => f.parts.length);
     if (!ready.length) {
       sending = false;
