@@ -52,7 +52,7 @@ void deliver(AppRun& app, ReplyRecord reply) {
 void press_close_control(AppRun& app) {
     DisplayMetrics display = app.runner->services().metrics;
     adservice::Box close = adservice::close_control(display);
-    Fit fit = fit_room(display.width_px, display.height_px);
+    Fit fit = fit_room(display.width_px, display.height_px, ads_of(app).banner_height());
     app.tap_at(fit.to_room_x((close.left + close.right) / 2),
                fit.to_room_y((close.top + close.bottom) / 2));
 }

@@ -1,12 +1,16 @@
 // The ads facility's stand-in on its own: loading after a delay or failing, the reply it sends,
 // the overlay that covers the app and its close control, banner sizes by the display's dp
-// height, one banner at a time, and the child-directed tags on every request.
+// height, one banner at a time, the child-directed tags on every request, and the room fitted
+// clear of the banner it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "standins/adservice/adservice.hpp"
 #include "engine/clock.hpp"
+#include "engine/fit.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -251,6 +255,51 @@ TEST(AdService, OddTimesAndAnEmptyDisplaySourceAreHarmless) {
             EXPECT_EQ(texts(shown, count), 1) << close_after;
         else
             EXPECT_EQ(texts(shown, "X"), 1) << close_after;
+    }
+}
+
+
+// The room on displays of every shape with the banner the stand-in adds there: never under the
+// banner; where the margin below the centred room holds it (portrait phones), exactly as
+// centred; elsewhere as large as the display less the banner allows, centred above it.
+TEST(RoomFit, NeverUnderTheBanner) {
+    struct Case {
+        double w, h, dpi;
+        bool moves;  // the banner would cover the centred room
+    };
+    const Case cases[] = {
+        {720, 1280, 320, false},   // short phone: 213 px below the room, a 100 px banner
+        {1080, 2400, 420, false},  // tall phone
+        {1400, 2600, 480, false},
+        {600, 960, 160, false},
+        {2402, 1082, 420, true},   // a tall phone in landscape (915 x 412 dp): no margin below
+        {2048, 1536, 320, true},   // a 4:3 tablet in landscape
+        {1536, 2048, 320, true},   // and in portrait: 114 px below the room, a 180 px banner
+        {1080, 1280, 160, true},   // the room's own shape: no margin at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const DisplayMetrics display{c.w, c.h, c.dpi};
+        const double banner = adservice::banner_size(adservice::adaptive_banner, display).height;
+        const Fit centred = fit_centred(c.w, c.h);
+        const Fit fit = fit_room(c.w, c.h, banner);
+        EXPECT_EQ(centred.offset_y < banner, c.moves);
+        EXPECT_LE(fit.to_display_y(room_height), c.h - banner + 1e-9);
+        EXPECT_GE(fit.offset_y, -1e-9);
+        EXPECT_NEAR(fit.offset_x, (c.w - room_width * fit.scale) / 2, 1e-9);
+        if (!c.moves) {
+            EXPECT_EQ(fit.scale, centred.scale);
+            EXPECT_EQ(fit.offset_x, centred.offset_x);
+            EXPECT_EQ(fit.offset_y, centred.offset_y);
+        } else {
+            EXPECT_DOUBLE_EQ(fit.scale, std::min(c.w / room_width, (c.h - banner) / room_height));
+            EXPECT_NEAR(fit.offset_y, (c.h - banner - room_height * fit.scale) / 2, 1e-9);
+        }
+    }
+    // No banner, or a height that means none, leaves the room centred.
+    for (double none : {0.0, -5.0, std::nan(""), 1e9}) {
+        const Fit fit = fit_room(2048, 1536, none);
+        EXPECT_EQ(fit.offset_y, fit_centred(2048, 1536).offset_y) << none;
     }
 }
 

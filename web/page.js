@@ -29,18 +29,28 @@
     }
   }
 
+  // The page's version (web/stamp.js writes it into index.html): every file is asked for as
+  // that version's, and the offline copy's worker refuses what is not.
+  var meta = document.querySelector('meta[name=brisamo-version]');
+  var VERSION = meta && meta.content ? meta.content : null;
+  var versioned = function (file) { return VERSION ? file + '?v=' + VERSION : file; };
+
   var page = window.brisamoPage = {
+    version: VERSION,
+    moving: null,        // why the page is moving to one version (a refusal, a stale page)
     started: false,
     backs: 0,
     firstFrameMs: null,  // performance.now() at the app's first frame: ms since navigation
     endedAt: null,
     fault: null,
     offline: null,       // what the offline copy reported last: { copy, version }
+    storage: null,       // { persisted, asked }: whether the browser keeps the copy for good
     arrivals: [],        // media files in /media that the app has not been told of yet
     awaited: [],         // the media files the app's frame waits for
     mediaDone: false,    // every package is in
     firstFrame: function () {
       page.firstFrameMs = performance.now();
+      coldStart();
       show('loading', false);
       $('loading').classList.add('over');
       nextPackage();
@@ -144,7 +154,75 @@
   // a package the app waits for first. Each file goes into the app's file system under /media
   // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
   // for it go on. A package the network fails to bring is asked for again, later and later.
-  var media = { packages: null, queue: [], loading: null, retry: 1000 };
+  // A fetch that counts as failed (a TypeError, as a lost network's) when no answer, or no
+  // further byte of one, comes for 15 s: a fetch has no time limit of its own, and a network
+  // that takes requests and never answers would leave the page under its bar for ever.
+  var STALL_MS = 15000;
+  function watchedFetch(url) {
+    var abort = window.AbortController ? new AbortController() : null;
+    var timer = null;
+    var w = {
+      touch: function () {
+        clearTimeout(timer);
+        timer = setTimeout(function () {
+          w.aborted = true;
+          if (abort) abort.abort();
+        }, STALL_MS);
+      },
+      done: function () { clearTimeout(timer); },
+    };
+    w.touch();
+    return fetch(url, abort ? { signal: abort.signal } : {}).then(function (response) {
+      w.touch();
+      w.response = response;
+      return w;
+    }, function (err) {
+      w.done();
+      throw lost(err);
+    });
+  }
+  // The whole body of a watched fetch's answer, each chunk keeping it alive; `chunk(part)` is
+  // told of each. Resolves to its chunks.
+  function readWatched(w, chunk) {
+    var chunks = [];
+    var reader = w.response.body.getReader();
+    var read = function () {
+      return reader.read().then(function (part) {
+        if (part.done) {
+          w.done();
+          return chunks;
+        }
+        w.touch();
+        chunks.push(part.value);
+        if (chunk) chunk(part.value);
+        return read();
+      }, function (err) {
+        w.done();
+        throw lost(err);
+      });
+    };
+    return read();
+  }
+  function lost(err) {
+    return err && err.name === 'AbortError' ? new TypeError('no answer for 15 s') : err;
+  }
+
+  // The network's state as the page sees it: the app's own message over the bar while a file
+  // it needs does not come, gone once one does; a retry waiting runs at once when the browser
+  // says the network is back.
+  var retrying = null;
+  function networkLost() { show('network', true); }
+  function networkBack() { show('network', false); }
+  window.addEventListener('online', function () {
+    var again = retrying;
+    if (!again) return;
+    retrying = null;
+    clearTimeout(again.timer);
+    again.then();
+  });
+
+  var media = { packages: null, app: null, queue: [], loading: null, retry: 1000 };
+  var wasm = { got: 0, seen: 0 };  // bytes of brisamo.wasm read so far (seen: by the worker)
   function holds(p, files) {
     return p.files.some(function (f) { return files.indexOf(f[0]) >= 0; });
   }
@@ -153,27 +231,31 @@
       return page.firstFrameMs === null ? p === media.packages[0] : holds(p, page.awaited);
     }) : [];
     var size = 0, got = 0;
-    packages.forEach(function (p) { size += p.size; got += p.done ? p.size : p.got || 0; });
+    // (What the page has read, or what the worker has, where it checks a file before it hands
+    // it over.)
+    packages.forEach(function (p) {
+      size += p.size;
+      got += p.done ? p.size : Math.max(p.got || 0, p.seen || 0);
+    });
+    if (page.firstFrameMs === null && media.app) {  // the app too, before it runs
+      size += media.app['brisamo.wasm'];
+      got += Math.min(Math.max(wasm.got, wasm.seen), media.app['brisamo.wasm']);
+    }
     $('bar').firstElementChild.style.width = (size ? 100 * got / size : 0).toFixed(1) + '%';
   }
   // Fetches a package, moving the bar as it comes; resolves to its bytes.
   function download(p) {
-    var chunks = [];
     p.got = 0;
-    return fetch(p.file).then(function (response) {
+    return watchedFetch(versioned(p.file)).then(function (w) {
+      var response = w.response;
+      refused(response);
       if (!response.ok) throw new Error(p.file + ': ' + response.status + ' ' + response.statusText);
-      var reader = response.body.getReader();
-      var read = function () {
-        return reader.read().then(function (part) {
-          if (part.done) return;
-          chunks.push(part.value);
-          p.got += part.value.length;
-          progress();
-          return read();
-        });
-      };
-      return read();
-    }).then(function () {
+      return readWatched(w, function (part) {
+        p.got += part.length;
+        progress();
+      });
+    }).then(function (chunks) {
+      networkBack();
       if (p.got !== p.size) throw new Error(p.file + ': ' + p.got + ' bytes, not ' + p.size);
       var bytes = new Uint8Array(p.size);
       var at = 0;
@@ -196,10 +278,22 @@
   // A package that did not come: a broken site stops the app; a network that failed is asked
   // again after a while.
   function missed(p, err, then) {
+    if (err instanceof Refused) return move(err.message);
     if (!(err instanceof TypeError)) return page.failed(err.message);
     console.log('media: ' + p.file + ' did not come (' + err.message + '), again in ' +
                 media.retry / 1000 + ' s');
-    setTimeout(then, media.retry);
+    networkLost();
+    var again = { then: then };
+    again.timer = setTimeout(function () {
+      if (retrying === again) retrying = null;
+      again.then();
+    }, media.retry);
+    if (retrying) {  // one waiting already: both go on when the network is back
+      var other = retrying;
+      again.then = function () { other.then(); then(); };
+      clearTimeout(other.timer);
+    }
+    retrying = again;
     media.retry = Math.min(2 * media.retry, 30000);
   }
   function nextPackage() {
@@ -224,11 +318,14 @@
   }
   // The list and the first package, asked for as soon as the page may (beside brisamo.js).
   function firstPackage() {
-    return fetch('media.json').then(function (response) {
+    return watchedFetch(versioned('media.json')).then(function (w) {
+      var response = w.response;
+      refused(response);
       if (!response.ok) throw new Error('media.json: ' + response.status + ' ' + response.statusText);
-      return response.json();
+      return response.json().finally(w.done);
     }).then(function (list) {
       media.packages = list.packages;
+      media.app = list.app || null;
       media.queue = list.packages.slice(1);
       return download(list.packages[0]);
     }).catch(function (err) {
@@ -252,8 +349,57 @@
     print: function (line) { console.log(line); },
     printErr: function (line) { console.warn(line); },
     onRuntimeInitialized: function () { setTimeout(offerStart, 0); },
+    // The app's code, compiled as it downloads, its bytes counted on the way for the bar.
+    instantiateWasm: function (imports, done) {
+      var attempt = function () { instantiate(imports, done, attempt); };
+      attempt();
+      return {};
+    },
     onAbort: function (what) { page.failed(String(what)); },
   };
+  // One try at the app's code; a network that fails it tries again (`missed`).
+  var early = null;  // the first fetch of the code, started beside the loader's (below)
+  function instantiate(imports, done, attempt) {
+    var w = null;
+    var asked = early || watchedFetch(versioned('brisamo.wasm'));
+    early = null;
+    asked.then(function (watched) {
+      w = watched;
+      var response = w.response;
+      refused(response);
+      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
+      wasm.got = 0;
+      if (!window.TransformStream || !WebAssembly.instantiateStreaming) {
+        return response.arrayBuffer().then(function (bytes) {
+          wasm.got = bytes.byteLength;
+          progress();
+          return WebAssembly.instantiate(bytes, imports);
+        });
+      }
+      var counted = response.body.pipeThrough(new TransformStream({
+        transform: function (chunk, out) {
+          w.touch();
+          wasm.got += chunk.length;
+          progress();
+          out.enqueue(chunk);
+        },
+      }));
+      return WebAssembly.instantiateStreaming(
+        new Response(counted, { headers: { 'Content-Type': 'application/wasm' } }), imports);
+    }).then(function (result) {
+      w.done();
+      networkBack();
+      done(result.instance, result.module);
+    }, function (err) {
+      if (w) w.done();
+      err = lost(err);
+      if (err instanceof Refused) return move(err.message);
+      // A download cut short (or never answered) is a network's fault; compiling fails then
+      // on the bytes that came, and fails as a CompileError only for a whole, broken file.
+      if (err instanceof TypeError || (w && w.aborted)) return missed({ file: 'brisamo.wasm' }, new TypeError(err.message), attempt);
+      page.failed('brisamo.wasm: ' + err.message);
+    });
+  }
 
   window.brisamo = {
     // The app's room, elements (kind, position, press box, fields), voices, drawn texts and
@@ -279,11 +425,37 @@
   function worker() {
     return 'serviceWorker' in navigator ? navigator.serviceWorker.controller : null;
   }
+  // The copy complete, the page asks the browser to keep it for good (a browser may delete a
+  // site's storage when space runs low, unless it is persistent), and reports the answer.
+  function keepForGood() {
+    var storage = navigator.storage;
+    if (!storage || !storage.persist) {
+      page.storage = { persisted: false, asked: false };
+      return;
+    }
+    storage.persisted().then(function (already) {
+      return already || storage.persist();
+    }).then(function (answer) {
+      page.storage = { persisted: !!answer, asked: true };
+      console.log('storage: ' + (answer ? 'persistent' : 'the browser may delete the copy'));
+    }, function (err) {
+      page.storage = { persisted: false, asked: true, error: err.message };
+    });
+  }
+  if (navigator.storage && navigator.storage.persisted) {
+    navigator.storage.persisted().then(function (p) {
+      if (!page.storage) page.storage = { persisted: p, asked: false };
+    }, function () {});
+  }
   function offlineCopy() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return Promise.resolve();
     var sw = navigator.serviceWorker;
     sw.addEventListener('message', function (event) {
-      if (event.data && event.data.copy) page.offline = event.data;
+      var data = event.data || {};
+      if (data.copy) page.offline = data;
+      if (data.copy === 'complete') keepForGood();
+      if (data.stale) move('the page is not of version ' + data.version);
+      if (data.loading) fromWorker(data.loading, data.got);
     });
     var registered = sw.register('sw.js').catch(function (err) {
       console.log('offline use unavailable: ' + err.message);
@@ -301,12 +473,149 @@
     // worker copies it from there instead of downloading it again.
     if (worker()) {
       var loaded = performance.getEntriesByType('resource').map(function (e) { return e.name; });
-      worker().postMessage({ keep: [location.href].concat(loaded) });
+      worker().postMessage({ keep: [location.href].concat(loaded), version: VERSION });
     }
     first = firstPackage();
-    var script = document.createElement('script');
-    script.src = 'brisamo.js';
-    script.async = true;
-    document.body.appendChild(script);
+    // The code asked for now, not once the loader has come and run: on a slow network that
+    // wait is round trips with the link idle.
+    // Its time limit waits for the compiler to read it (each chunk read re-arms it).
+    early = watchedFetch(versioned('brisamo.wasm')).then(function (w) {
+      w.done();
+      return w;
+    });
+    early.catch(function () {});  // its failure is the first attempt's
+    loadApp();
   });
+
+  // The app's loader. A script element has no time limit and says nothing of why it failed, so
+  // the page fetches the file itself first (watched; a refusal moves the page, a network that
+  // fails is tried again later), and the element then takes it from the offline copy or the
+  // browser's cache.
+  function loadApp() {
+    var file = versioned('brisamo.js');
+    watchedFetch(file).then(function (w) {
+      refused(w.response);
+      if (!w.response.ok) {
+        w.done();
+        throw new Error('brisamo.js: ' + w.response.status + ' ' + w.response.statusText);
+      }
+      return readWatched(w);
+    }).then(function () {
+      var script = document.createElement('script');
+      script.src = file;
+      script.async = true;
+      script.onerror = function () {
+        script.remove();
+        missed({ file: 'brisamo.js' }, new TypeError('not loaded'), loadApp);
+      };
+      document.body.appendChild(script);
+    }, function (err) {
+      missed({ file: 'brisamo.js' }, err, loadApp);
+    });
+  }
+
+  // How far a file the worker checks before it hands it over has come, for the bar.
+  function fromWorker(name, got) {
+    if (name === 'brisamo.wasm') wasm.seen = got;
+    (media.packages || []).forEach(function (p) { if (p.file === name) p.seen = got; });
+    progress();
+  }
+
+  // A refusal of the offline copy's worker (sw.js): the file asked for is of another version
+  // than the worker's. Thrown by `refused`; it never reaches the app.
+  function Refused(message) { this.message = message; }
+  function refused(response) {
+    var why = response.status === 409 && response.headers.get('x-brisamo-refused');
+    if (why) throw new Refused(why);
+  }
+
+  // A new version that arrives. The browser installs a new version's worker in the background,
+  // and it takes over only when no page of the old one is open; a phone keeps an installed app's
+  // page alive in its task switcher, so it may never be. So the page moves to a new version
+  // that is complete (its worker installed and waiting) by itself, with no prompt (a child
+  // holds the phone), with the app on its start or home screen and nothing sounding, on two
+  // occasions: at a cold start (a version completed before it; one the browser finds during a
+  // run waits for the next), and once the page is shown again after an hour or more hidden
+  // (then waiting as long as it takes for the home screen and silence).
+  var HIDDEN_LONG_MS = 3600 * 1000;
+  var update = { coldStart: true, armed: false, hiddenAt: null };
+  page.update = update;
+  function idle() {
+    if (!page.started) return page.firstFrameMs !== null;  // the start screen
+    var s = window.brisamo.state();
+    if (!s || s.room !== 'rm_awal' || s.interstitial) return false;
+    var home = s.elements.some(function (e) { return e.kind === 'osolawat'; });
+    return home && s.voices.every(function (v) { return v.paused; });
+  }
+  function waiting() {
+    return navigator.serviceWorker.getRegistration().then(function (r) { return r && r.waiting; });
+  }
+  function watchForUpdate() {
+    setInterval(function () {
+      if (page.moving || page.firstFrameMs === null || !navigator.serviceWorker.controller) return;
+      if (update.armed && idle()) {
+        waiting().then(function (next) {
+          if (next && update.armed && !page.moving && idle()) move('a new version is complete');
+        });
+      }
+    }, 1000);
+  }
+  document.addEventListener('visibilitychange', function () {
+    if (document.visibilityState === 'hidden') {
+      update.hiddenAt = Date.now();
+      return;
+    }
+    if (update.hiddenAt !== null && Date.now() - update.hiddenAt >= HIDDEN_LONG_MS) {
+      update.armed = true;
+      // The browser looks for a new version at a launch, not when a page is shown again.
+      navigator.serviceWorker.getRegistration().then(function (r) {
+        if (r) return r.update();
+      }).catch(function () {});
+    }
+    update.hiddenAt = null;
+  });
+  if ('serviceWorker' in navigator) watchForUpdate();
+  // The cold start's occasion: at the app's first frame, its home screen.
+  function coldStart() {
+    if (!update.coldStart || !('serviceWorker' in navigator)) return;
+    update.coldStart = false;
+    waiting().then(function (next) {
+      if (next && idle()) move('a new version was complete at the start');
+    }).catch(function () {});
+  }
+
+  // Moves the page to one version as a whole: a new version the worker has found takes over
+  // (it installs only complete) and the page loads again, all of it; with none, the page loads
+  // again as the worker's version. Once: the page is gone after it. A page that moved less than
+  // ten seconds ago waits five before it loads again, so a site that keeps changing costs no
+  // loop of loads.
+  function move(why) {
+    if (page.moving) return;
+    page.moving = why;
+    console.log('brisamo: moving to one version (' + why + ')');
+    var sw = navigator.serviceWorker;
+    var last = Number(sessionStorage.getItem('brisamo-moved') || 0);
+    var reloading = false;
+    var reload = function () {
+      if (reloading) return;
+      reloading = true;
+      sessionStorage.setItem('brisamo-moved', String(Date.now()));
+      setTimeout(function () { location.reload(); }, Date.now() - last < 10000 ? 5000 : 0);
+    };
+    if (!sw) return reload();
+    sw.addEventListener('controllerchange', reload);
+    sw.getRegistration().then(function (registration) {
+      if (!registration) return reload();
+      return registration.update().catch(function () {}).then(function () {
+        var next = registration.installing || registration.waiting;
+        if (!next) return reload();
+        var follow = function () {
+          if (next.state === 'installed') next.postMessage({ takeOver: true });
+          if (next.state === 'redundant') reload();  // not whole yet: the next load tries again
+        };
+        next.addEventListener('statechange', follow);
+        follow();
+      });
+    }).catch(reload);
+  }
 })();

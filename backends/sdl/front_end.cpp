@@ -27,6 +27,9 @@ void SdlFrontEnd::refresh_view() {
     SDL_GetRendererOutputSize(started_.sdl_renderer, &w, &h);
     view_ = make_view(w, h, density_(started_.window), device_,
                       insets_ ? insets_(started_.window, w, h) : Insets{});
+    // The room kept clear of the banner the ads service shows on this display (it reads the
+    // display from the view just made).
+    view_.room = room_in_output(view_, scene_.services().ads().banner_height());
     skip_.invalidate();
 }
 

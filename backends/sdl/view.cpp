@@ -45,12 +45,17 @@ View make_view(int output_w, int output_h, double reported_vdpi,
         view.metrics = {usable_w, usable_h, reported_vdpi > 0 ? reported_vdpi : 160.0};
         view.display = Fit{1, left, top};
     }
-    // The room as the app's display fits it, then carried into the output.
-    Fit inner = fit_room(view.metrics.width_px, view.metrics.height_px);
-    view.room.scale = inner.scale * view.display.scale;
-    view.room.offset_x = view.display.to_display_x(inner.offset_x);
-    view.room.offset_y = view.display.to_display_y(inner.offset_y);
+    view.room = room_in_output(view, 0);
     return view;
+}
+
+Fit room_in_output(const View& view, double banner_px) {
+    Fit inner = fit_room(view.metrics.width_px, view.metrics.height_px, banner_px);
+    Fit room;
+    room.scale = inner.scale * view.display.scale;
+    room.offset_x = view.display.to_display_x(inner.offset_x);
+    room.offset_y = view.display.to_display_y(inner.offset_y);
+    return room;
 }
 
 PixelRect rect_pixels(double x1, double y1, double x2, double y2, const Fit& fit) {

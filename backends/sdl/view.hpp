@@ -48,6 +48,11 @@ struct View {
 View make_view(int output_w, int output_h, double reported_vdpi,
                const std::optional<DeviceSpec>& device, const Insets& safe = {});
 
+// The room in output pixels: fitted onto the view's app display as fit_room fits it, with a
+// banner `banner_px` high on that display's bottom edge (0: none; make_view's room), then
+// carried into the output.
+Fit room_in_output(const View& view, double banner_px);
+
 // An integer pixel rectangle.
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;

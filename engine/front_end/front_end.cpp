@@ -20,7 +20,7 @@ void FrontEnd::frame(const FrameInput& input) {
     // the pointer came through.
     const bool covered = ads.covers_app();
     if (covered) {
-        Fit fit = fit_room(display.width_px, display.height_px);
+        Fit fit = fit_room(display.width_px, display.height_px, ads.banner_height());
         for (const PointerEvent& event : input.pointer)
             if (event.type == PointerEvent::Type::down)
                 ads.overlay_pointer(fit.to_display_x(event.x), fit.to_display_y(event.y), true);

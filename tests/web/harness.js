@@ -68,8 +68,12 @@ function serve(dir = site) {
   });
 }
 
+// A request's path without its query (the page asks for each file with its version, ?v=).
+const pathOf = (url) => url.split('?')[0];
+
 // A proxy on a free port in front of a server, as a phone's network: it counts every request it
-// passes ("GET /brisamo.wasm") and the bytes of the answers, and `network` sets what it does:
+// passes ("GET /brisamo.wasm", without the query; `addresses` has them whole) and the bytes of
+// the answers, and `network` sets what it does:
 // 'up' passes requests on, 'down' refuses connections (no network), 'hang' takes requests and
 // never answers (a network that says it is there but carries nothing). `hold(test)` keeps every
 // request whose path passes `test` waiting until a later hold lets it go (hold(() => false)
@@ -81,8 +85,10 @@ function proxy(target) {
   let held = () => false;
   let waiting = [];
   let bytes = 0;
+  const addresses = [];  // every request's address with its query
   const pass = (req, res) => {
-    requests.push(`${req.method} ${req.url}`);
+    requests.push(`${req.method} ${pathOf(req.url)}`);
+    addresses.push(req.url);
     const upstream = http.request(new URL(req.url, target),
       { method: req.method, headers: req.headers }, (answer) => {
         res.writeHead(answer.statusCode, answer.headers);
@@ -94,7 +100,7 @@ function proxy(target) {
   };
   const server = http.createServer((req, res) => {
     if (network === 'hang') return;  // taken, never answered
-    if (held(req.url)) waiting.push([req, res]);
+    if (held(pathOf(req.url))) waiting.push([req, res]);
     else pass(req, res);
   });
   server.on('connection', (socket) => {
@@ -105,6 +111,7 @@ function proxy(target) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
     url: `http://127.0.0.1:${server.address().port}/`,
     requests,
+    addresses,
     // How often each path was asked for since `from` (an index into requests).
     counts(from = 0) {
       const out = {};
@@ -121,9 +128,87 @@ function proxy(target) {
       held = test;
       const now = waiting;
       waiting = [];
-      for (const [req, res] of now) (held(req.url) ? waiting.push([req, res]) : pass(req, res));
+      for (const [req, res] of now) (held(pathOf(req.url)) ? waiting.push([req, res]) : pass(req, res));
     },
     get bytes() { return bytes; },  // of every answer passed on so far
+    stop() {
+      for (const socket of sockets) socket.destroy();
+      server.close();
+    },
+  })));
+}
+
+// A proxy as a phone's slow link (for the first-visit figures, tests/web/firstvisit.js): the
+// answers' bytes leave at `kbps` kilobits a second in all, the link shared evenly by the
+// answers under way (4 KiB each in turn, as TCP flows share a link); each request waits one
+// round trip `rttMs` before it goes on, and the first on a new connection one more (its
+// handshake). { url, bytes, stop }.
+function throttle(target, { kbps, rttMs }) {
+  const sockets = new Set();
+  const flows = [];  // answers under way: { res, parts, ended, resume }
+  let turn = 0;
+  let sending = false;
+  let bytes = 0;
+  const piece = 4096;
+  const next = () => {
+    // An answer the browser gave up (its page closed) leaves the link.
+    for (const gone of flows.filter((f) => f.res.destroyed)) flows.splice(flows.indexOf(gone), 1);
+    const ready = flows.filter((f) => f.parts.length);
+    if (!ready.length) {
+      sending = false;
+      return;
+    }
+    sending = true;
+    const flow = ready[turn++ % ready.length];
+    const part = flow.parts.shift();
+    flow.sending = true;
+    setTimeout(() => {
+      flow.sending = false;
+      if (!flow.res.destroyed) flow.res.write(part);
+      bytes += part.length;
+      if (!flow.parts.length) {
+        flow.resume();
+        if (flow.ended) {
+          flow.res.end();
+          flows.splice(flows.indexOf(flow), 1);
+        }
+      }
+      next();
+    }, (part.length * 8) / kbps);  // kbit/s: bits per ms
+  };
+  const server = http.createServer((req, res) => {
+    const fresh = !req.socket.brisamoUsed;
+    req.socket.brisamoUsed = true;
+    setTimeout(() => {
+      const upstream = http.request(new URL(req.url, target),
+        { method: req.method, headers: req.headers }, (answer) => {
+          res.writeHead(answer.statusCode, answer.headers);
+          const flow = { res, parts: [], ended: false, resume: () => answer.resume() };
+          flows.push(flow);
+          answer.on('data', (chunk) => {
+            for (let at = 0; at < chunk.length; at += piece) flow.parts.push(chunk.subarray(at, at + piece));
+            answer.pause();
+            if (!sending) next();
+          });
+          answer.on('end', () => {
+            flow.ended = true;
+            if (!flow.parts.length && !flow.sending) {
+              res.end();
+              flows.splice(flows.indexOf(flow), 1);
+            }
+          });
+        });
+      upstream.on('error', () => res.destroy());
+      upstream.end();
+    }, rttMs * (fresh ? 2 : 1));
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    url: `http://127.0.0.1:${server.address().port}/`,
+    get bytes() { return bytes; },
     stop() {
       for (const socket of sockets) socket.destroy();
       server.close();
@@ -425,7 +510,7 @@ async function shot(page, name) {
 }
 
 module.exports = {
-  phones, chromiumPath, serve, proxy, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
+  phones, chromiumPath, serve, proxy, throttle, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
   state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, passGate,
   closeInterstitial, shot, pixels, site, root,
 };

@@ -6,7 +6,8 @@
 //     - the first frame after navigation, cold cache (a new context per run): the median and
 //       the worst of five runs;
 //     - on a song page, over five seconds: the animation frames per second by the page's own
-//       frame timer, the longest gap between two of them, and the app's logic steps per second.
+//       frame timer, the longest gap between two of them, the app's logic steps per second, and
+//       the main thread's script time per animation frame (CDP Performance.getMetrics).
 //   node measure.js --throttled  the first frame on the short phone under chromium's network
 //                                throttling, each profile below, median of five runs
 // BRISAMO_WEB_SITE measures another build of the page (an older one, for a before and after).
@@ -111,10 +112,16 @@ async function firstFrame(browser, net, name, conditions) {
       await h.tap(page, 'j7sol');
       await h.until(page, (s) => s.voices.some((v) => v.sound === 'lagu7'), 'song 7', 30000);
       await page.waitForTimeout(500);
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Performance.enable');
+      const scriptTime = async () => (await cdp.send('Performance.getMetrics')).metrics
+        .find((m) => m.name === 'ScriptDuration').value;
       const before = await h.state(page);
+      const script0 = await scriptTime();
       const t0 = await h.quietly(page, 'performance.now()');
       await page.waitForTimeout(5000);
       const stats = await h.quietly(page, 'window.brisamo.frameStats(5000)');
+      const script1 = await scriptTime();
       const after = await h.state(page);
       const t1 = await h.quietly(page, 'performance.now()');
       const steps = (after.steps - before.steps) / ((t1 - t0) / 1000);
@@ -124,6 +131,10 @@ async function firstFrame(browser, net, name, conditions) {
              stats.worstGapMs < 50);
       figure(`${name}: song page, logic steps`, steps.toFixed(1), 'per s', Math.abs(steps - 60) < 2);
       figure(`${name}: song page, frames drawn`, drawn.toFixed(1), 'per s', true);
+      // The app's own cost of a frame: the main thread's script time (the app's step is
+      // WebAssembly called from script) per animation frame.
+      figure(`${name}: song page, script time per frame`,
+             (1000 * (script1 - script0) / stats.frames).toFixed(2), 'ms', true);
       await context.close();
     }
   } finally {

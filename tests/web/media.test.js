@@ -78,6 +78,46 @@ describe('the media', () => {
     }
   });
 
+  it('shows the start picture and the bar before the app\'s code, which comes compressed', async () => {
+    net.hold((p) => p === '/brisamo.wasm');
+    const { context, page } = await h.openPhone(browser, net.url, 'short', { waitForFrame: false });
+    try {
+      // The code held back: the page's own cover and bar, the first package counted on it.
+      const cover = `(() => { const img = document.getElementById('start-picture');
+        return { shown: !document.getElementById('loading').hidden, width: img.naturalWidth,
+                 bar: parseFloat(document.querySelector('#bar div').style.width) || 0 }; })()`;
+      let c;
+      for (let i = 0; ; i++) {
+        c = await h.quietly(page, cover);
+        if (c.width > 0 && c.bar > 0) break;
+        assert.ok(i < 200, `the start picture and a bar that moved within 10 s: ${JSON.stringify(c)}`);
+        await page.waitForTimeout(50);
+      }
+      assert.ok(c.shown && c.bar < 100, JSON.stringify(c));
+      assert.equal(await h.quietly(page, 'window.brisamoPage.firstFrameMs'), null);
+      const file = await h.shot(page, 'short-start-picture');
+      // The cover's sky at the top, its hill at the bottom (the app's own picture, not a blank).
+      const [sky, hill] = await h.pixels(browser, file, [[180, 20], [180, 560]], 360);
+      assert.ok(sky[2] > 200 && sky[0] < 220, `sky ${sky}`);
+      assert.ok(hill[1] > 150 && hill[0] < 150, `hill ${hill}`);
+
+      // The code comes, Brotli-compressed, and the app starts.
+      net.hold(() => false);
+      await h.begin(page, h.phones.short);
+      const sizes = await h.quietly(page, `performance.getEntriesByType('resource')
+        .filter((e) => /brisamo\.(js|wasm)\?/.test(e.name))
+        .map((e) => [e.name.split('/').pop().split('?')[0], e.encodedBodySize, e.decodedBodySize])`);
+      // (brisamo.js twice: the page fetches it, then its script element takes it from the cache.)
+      assert.deepEqual([...new Set(sizes.map((e) => e[0]))].sort(), ['brisamo.js', 'brisamo.wasm'],
+                       JSON.stringify(sizes));
+      for (const [name, wire, whole] of sizes) assert.ok(wire < 0.4 * whole, `${name}: ${wire} of ${whole} bytes`);
+      assert.ok(await page.isHidden('#loading'));
+    } finally {
+      net.hold(() => false);
+      await context.close();
+    }
+  });
+
   it('stops with one line naming a file that arrives damaged', async () => {
     // A copy of the page whose second package has one byte of a picture changed.
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));

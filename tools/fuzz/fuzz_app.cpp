@@ -220,8 +220,8 @@ int run_one(const std::uint8_t* data, std::size_t size) {
                         ads->fail_loads = !ads->fail_loads;
                     if (ads->close_control_shown() && in.byte() % 2) {  // close the interstitial
                         const adservice::Box box = adservice::close_control(services.metrics);
-                        const Fit fit =
-                            fit_room(services.metrics.width_px, services.metrics.height_px);
+                        const Fit fit = fit_room(services.metrics.width_px,
+                                                 services.metrics.height_px, ads->banner_height());
                         add(PointerEvent::Type::down, fit.to_room_x(box.left + 1),
                             fit.to_room_y(box.top + 1));
                     }

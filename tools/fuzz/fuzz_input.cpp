@@ -36,7 +36,7 @@ int run_one(const std::uint8_t* data, std::size_t size) {
     Bytes in(data, size);
     sdl::PointerFilter pointer;
     sdl::KeyFilter keys;
-    Fit fit = fit_room(1080, 1920);
+    Fit fit = fit_room(1080, 1920, 0);  // the pointer filter's mapping; no banner needed
     struct Holder {
         sdl::RawPointer::Source source;
         std::int64_t id;
@@ -96,7 +96,7 @@ int run_one(const std::uint8_t* data, std::size_t size) {
             holder.reset();
         } else {  // the window resized
             const double width = in.pick(window_sides);  // before the height, on every compiler
-            fit = fit_room(width, in.pick(window_sides));
+            fit = fit_room(width, in.pick(window_sides), 0);
         }
     }
     return 0;

@@ -202,9 +202,9 @@ void add_frame(Fingerprint& f, headless::Runner& runner) {
 }
 
 // A parent closes a shown interstitial: a tap where its close control stands.
-void close_interstitial(const DisplayMetrics& display, FrameInput& input) {
+void close_interstitial(const DisplayMetrics& display, double banner_px, FrameInput& input) {
     const adservice::Box box = adservice::close_control(display);
-    const Fit fit = fit_room(display.width_px, display.height_px);
+    const Fit fit = fit_room(display.width_px, display.height_px, banner_px);
     const double x = fit.to_room_x((box.left + box.right) / 2);
     const double y = fit.to_room_y((box.top + box.bottom) / 2);
     input.pointer.push_back({PointerEvent::Type::down, x, y});
@@ -655,7 +655,7 @@ Result run(const Options& options) {
         auto* scripted = runner->services().scripted_ads();
         if (options.holds && scripted && scripted->close_control_shown() && !finger.down &&
             dice.chance(0.02)) {
-            close_interstitial(runner->services().metrics, input);
+            close_interstitial(runner->services().metrics, scripted->banner_height(), input);
         } else if (options.holds) {
             if (const Element* pressed = child_input(dice, scene, finger, input))
                 result.kinds_pressed[pressed->kind->name]++;
@@ -722,7 +722,8 @@ Result run(const Options& options) {
                 }
             } else if (r < 0.89) {
                 auto* ads = runner->services().scripted_ads();
-                if (ads && ads->close_control_shown()) close_interstitial(runner->services().metrics, input);
+                if (ads && ads->close_control_shown())
+                    close_interstitial(runner->services().metrics, ads->banner_height(), input);
             } else if (r < 0.91) {
                 // A child who listens.
                 for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});

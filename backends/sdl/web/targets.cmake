@@ -61,16 +61,31 @@ add_custom_target(brisamo_web_media DEPENDS ${site}/media.json)
 # service worker (web/stamp.js), once every file is in place.
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
 set(page_tools ${host_library} ${CMAKE_SOURCE_DIR}/web/serve.js ${CMAKE_SOURCE_DIR}/web/stamp.js
-    ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/pack.js)
+    ${CMAKE_SOURCE_DIR}/web/sw.js ${CMAKE_SOURCE_DIR}/web/pack.js ${CMAKE_SOURCE_DIR}/web/compress.js)
 list(REMOVE_ITEM page_files ${page_tools})
-set(site_files brisamo.js brisamo.wasm media.json)
+# The page's start picture, shown before the app's code arrives: the home screen's cover.
+set(start_picture ${BRISAMO_MEDIA_DIR}/img/2x/obcover.png)
+set(site_files brisamo.js brisamo.wasm media.json start.png)
 foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   list(APPEND site_files ${name})
 endforeach()
+# The install sheet's screenshots (the manifest's "screenshots"), from docs/screens/ as
+# screen-NAME.png: shown by the browser before installing, so no part of the offline copy.
+set(install_screens home prayer-page song-list song-page)
+set(screen_copies)
+foreach(name ${install_screens})
+  list(APPEND screen_copies COMMAND ${CMAKE_COMMAND} -E copy_if_different
+       ${CMAKE_SOURCE_DIR}/docs/screens/${name}-short.png ${site}/screen-${name}.png)
+  list(APPEND screen_files ${CMAKE_SOURCE_DIR}/docs/screens/${name}-short.png)
+endforeach()
 add_custom_target(brisamo_web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${site}
+  ${screen_copies}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${start_picture} ${site}/start.png
   COMMAND ${BRISAMO_NODE} ${CMAKE_SOURCE_DIR}/web/stamp.js ${site} ${CMAKE_SOURCE_DIR}/web/sw.js
           ${site_files}
-  DEPENDS brisamo_web brisamo_web_media ${page_files} ${page_tools}
+  COMMAND ${BRISAMO_NODE} ${CMAKE_SOURCE_DIR}/web/compress.js ${site}
+  DEPENDS brisamo_web brisamo_web_media ${page_files} ${page_tools} ${screen_files}
+          ${start_picture}
   COMMENT "The page beside the app in ${site}, and its version manifest")
