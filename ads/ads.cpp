@@ -71,8 +71,7 @@ void banner_create(Scene& scene, Element&) {
     double x = (display.width_px - width) / 2;
     double y = display.height_px - height;
     service.move_banner(x, y);
-    scene.services().log("--Moved banner to: " + text::fixed_text(x) + "," +
-                          text::fixed_text(y));
+    scene.services().log("--Moved banner to: " + text::fixed_text(x) + "," + text::fixed_text(y));
     service.add_banner(BANNER_ID, ads_protocol::adaptive_banner, x, y);
 }
 

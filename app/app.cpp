@@ -7,9 +7,9 @@
 #include "outreach/outreach.hpp"
 #include "prayers/prayers.hpp"
 #include "shell/shell.hpp"
+#include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 #include "songs/songs.hpp"
-#include "shell/toolkit.hpp"
 
 namespace brisamo::app {
 
@@ -59,8 +59,12 @@ std::string screen_name(const Scene& scene) {
 
 AppDefinition definition() {
     const auto& urls = settings::per_os::store_urls;
-    return {kinds(), rooms(), std::string(first_room), check_media,
-            {urls.android, urls.ios, urls.other}, screen_name};
+    return {kinds(),
+            rooms(),
+            std::string(first_room),
+            check_media,
+            {urls.android, urls.ios, urls.other},
+            screen_name};
 }
 
 }  // namespace brisamo::app

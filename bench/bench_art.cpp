@@ -23,7 +23,8 @@ const std::vector<std::vector<unsigned char>>& art() {
             for (const auto& entry : fs::directory_iterator(fs::path(BRISAMO_MEDIA_DIR) / folder)) {
                 if (entry.path().extension() != ".png") continue;
                 brisamo::media::ReadError why;
-                auto bytes = brisamo::media::read_file(entry.path(), brisamo::media::picture_file_limit, why);
+                auto bytes = brisamo::media::read_file(entry.path(),
+                                                       brisamo::media::picture_file_limit, why);
                 if (bytes && brisamo::media::png_form(*bytes)) out.push_back(std::move(*bytes));
             }
         return out;
@@ -53,8 +54,8 @@ BENCHMARK(BM_DecodeArtOwnReader)->Unit(benchmark::kMillisecond);
 void BM_DecodeArtSdlImage(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& file : art()) {
-            SDL_Surface* s = IMG_Load_RW(
-                SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+            SDL_Surface* s =
+                IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
             if (!s) state.SkipWithError(IMG_GetError());
             SDL_FreeSurface(s);
         }

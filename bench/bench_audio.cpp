@@ -67,9 +67,9 @@ const std::vector<unsigned char>& long_song() {  // 4 min, stereo
 
 // Real-time factor: seconds of audio produced per second of wall time.
 void count_audio(benchmark::State& state, double frames_per_iteration) {
-    state.counters["x_realtime"] = benchmark::Counter(
-        frames_per_iteration * static_cast<double>(state.iterations()) / rate,
-        benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(frames_per_iteration * static_cast<double>(state.iterations()) / rate,
+                           benchmark::Counter::kIsRate);
 }
 
 // The headless path on one core: every app frame pumps (decodes ahead) and renders 800 frames.
@@ -117,7 +117,8 @@ BENCHMARK(BM_DecodeAloneSongAndNarration);
 
 double median_microseconds(std::vector<double>& seconds) {
     if (seconds.empty()) return 0;
-    std::nth_element(seconds.begin(), seconds.begin() + static_cast<long>(seconds.size() / 2), seconds.end());
+    std::nth_element(seconds.begin(), seconds.begin() + static_cast<long>(seconds.size() / 2),
+                     seconds.end());
     return seconds[seconds.size() / 2] * 1e6;
 }
 
@@ -132,7 +133,9 @@ struct SongFile {
     }
     ~SongFile() { std::filesystem::remove(path); }
     Engine::Opener opener() const {
-        return [file = path](brisamo::media::ReadError& why) { return brisamo::media::open_file(file, why); };
+        return [file = path](brisamo::media::ReadError& why) {
+            return brisamo::media::open_file(file, why);
+        };
     }
 };
 
@@ -150,7 +153,8 @@ void seek_at_random(benchmark::State& state, Engine& engine) {
         auto begin = std::chrono::steady_clock::now();
         engine.set_position(v, target);
         engine.pump();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     state.counters["median_us"] = median_microseconds(times);
 }
@@ -167,7 +171,8 @@ BENCHMARK(BM_SeekInFourMinuteSong);
 void BM_SeekInFourMinuteSongFromFile(benchmark::State& state) {
     const SongFile file;
     Engine engine;
-    if (std::string error = engine.add_sound("song", file.opener(), file.path.string()); !error.empty()) {
+    if (std::string error = engine.add_sound("song", file.opener(), file.path.string());
+        !error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -188,13 +193,16 @@ void BM_SeekOnlyThenOneFrame(benchmark::State& state) {
         auto begin = std::chrono::steady_clock::now();
         reader.seek(target);
         reader.read_stereo(out.data(), frame_frames);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        times.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     state.counters["median_us"] = median_microseconds(times);
 }
 BENCHMARK(BM_SeekOnlyThenOneFrame);
 
-double heap_bytes() { return static_cast<double>(mallinfo2().uordblks); }
+double heap_bytes() {
+    return static_cast<double>(mallinfo2().uordblks);
+}
 
 // The heap a playing song takes, counted by the allocator: the engine itself (with every voice
 // slot's ring, made with it), the sound as the app loads it, from a file (its length, format
@@ -216,7 +224,8 @@ void BM_PlayingSongMemory(benchmark::State& state) {
             engine->pump();
             engine->render(out.data(), frame_frames);
         }
-        const double voice = heap_bytes() - before_voice - static_cast<double>(out.capacity() * sizeof(float));
+        const double voice =
+            heap_bytes() - before_voice - static_cast<double>(out.capacity() * sizeof(float));
         state.counters["compressed_KiB"] = static_cast<double>(long_song().size()) / 1024;
         state.counters["sound_KiB"] = sound / 1024;
         state.counters["voice_KiB"] = voice / 1024;
@@ -254,7 +263,9 @@ void BM_RenderBesideTheMainThread(benchmark::State& state) {
                 std::this_thread::sleep_until(next);
                 const auto begin = std::chrono::steady_clock::now();
                 engine.render(out.data(), callback_frames);
-                renders.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+                renders.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - begin)
+                        .count());
             }
             done = true;
         });

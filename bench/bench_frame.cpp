@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "engine/audio/vorbis_stream.hpp"
 #include "backends/headless/headless.hpp"
+#include "engine/audio/vorbis_stream.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 
@@ -26,7 +26,7 @@ using namespace brisamo;
 struct Screen {
     std::string name;
     std::vector<std::string> taps;  // the kinds tapped from the home screen to reach it
-    bool loop_song = false;              // the player's loop button on, so the song plays on
+    bool loop_song = false;         // the player's loop button on, so the song plays on
 };
 
 // The home screen; the song list (19 titles, the badge, the list's buttons); a prayer page after
@@ -41,7 +41,8 @@ std::vector<Screen> all_screens() {
         {"prayer_page", {"odoa", "ojd1"}},
     };
     for (int n = 1; n <= shell::song_count; ++n)
-        out.push_back({"song_page_" + std::to_string(n), {"osolawat", shell::family_name("j#sol", n)}, true});
+        out.push_back(
+            {"song_page_" + std::to_string(n), {"osolawat", shell::family_name("j#sol", n)}, true});
     return out;
 }
 
@@ -102,7 +103,8 @@ double decoded_art_mib(headless::Runner& runner) {
     double bytes = 0;
     for (const DrawCmd& cmd : runner.scene().draw_list()) {
         const auto* image = std::get_if<DrawImage>(&cmd);
-        if (!image || image->image < 0 || std::find(seen.begin(), seen.end(), image->image) != seen.end())
+        if (!image || image->image < 0 ||
+            std::find(seen.begin(), seen.end(), image->image) != seen.end())
             continue;
         seen.push_back(image->image);
         const media::Image& meta = runner.images().at(image->image);
@@ -151,7 +153,8 @@ void BM_SceneOnly(benchmark::State& state, const Screen& screen) {
 // What the bare program does for audio each frame: 1/60 s of a song decoded by libvorbisfile,
 // from the same file, to stereo float. The floor under a song page's whole frame.
 void BM_DecodeSongOneFrame(benchmark::State& state, int n) {
-    const std::string path = std::string(BRISAMO_MEDIA_DIR) + "/snd/lagu" + std::to_string(n) + ".ogg";
+    const std::string path =
+        std::string(BRISAMO_MEDIA_DIR) + "/snd/lagu" + std::to_string(n) + ".ogg";
     std::ifstream file(path, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
                                            std::istreambuf_iterator<char>());

@@ -28,7 +28,8 @@ void BM_CheckInstall(benchmark::State& state) {
         const std::string error = media::check_install(BRISAMO_MEDIA_DIR);
         if (!error.empty()) state.SkipWithError(error.c_str());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(media_bytes() * static_cast<double>(state.iterations())));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(media_bytes() * static_cast<double>(state.iterations())));
 }
 BENCHMARK(BM_CheckInstall)->Unit(benchmark::kMillisecond);
 

@@ -9,8 +9,12 @@ namespace {
 using namespace brisamo;
 
 int steps = 0;
-void on_step(Scene&, Element&) { ++steps; }
-void on_press(Scene&, Element&) { ++steps; }
+void on_step(Scene&, Element&) {
+    ++steps;
+}
+void on_press(Scene&, Element&) {
+    ++steps;
+}
 
 std::vector<Placement> sixty(Scene&) {
     std::vector<Placement> out;

@@ -16,7 +16,7 @@ inline constexpr double frame_seconds = 1.0 / frames_per_second;
 // it missed; after a stall of more than `stall_frames` (a dragged window, a hidden page) the
 // clock starts afresh at `now` instead of running a burst of frames to catch up.
 class FrameClock {
-public:
+  public:
     static constexpr int stall_frames = 6;
 
     // `early`: how much before its time a frame still counts as due. A browser's animation
@@ -34,7 +34,7 @@ public:
         if (now - next_ > frame_seconds * stall_frames) next_ = now;
     }
 
-private:
+  private:
     double early_ = 0;
     double next_ = 0;
 };

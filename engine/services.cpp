@@ -4,9 +4,12 @@ namespace brisamo {
 
 std::string_view os_kind_name(OsKind kind) {
     switch (kind) {
-        case OsKind::android: return "android";
-        case OsKind::ios: return "ios";
-        case OsKind::other: return "other";
+        case OsKind::android:
+            return "android";
+        case OsKind::ios:
+            return "ios";
+        case OsKind::other:
+            return "other";
     }
     return "other";
 }

@@ -29,9 +29,12 @@ enum KeyFrame { key_up, key_held, key_held_long_enough };
 
 constexpr std::string_view wait_name = "ujian.wait";  // Scene::kept
 // The quiet colours of the parts drawn as text and boxes: dark grey ink on the panel's white.
-constexpr Rgb ink{55, 58, 64}, soft_ink{96, 100, 108}, box_edge{150, 154, 160}, box_face{255, 255, 255};
+constexpr Rgb ink{55, 58, 64}, soft_ink{96, 100, 108}, box_edge{150, 154, 160},
+    box_face{255, 255, 255};
 
-std::string answer_of(const GateQuestion& q) { return std::to_string(q.a + q.b); }
+std::string answer_of(const GateQuestion& q) {
+    return std::to_string(q.a + q.b);
+}
 
 media::Box part_box(const Scene& scene, const Element& gate, int image, GateSpot spot) {
     if (image < 0) return {};  // a part whose image is missing cannot be pressed
@@ -49,7 +52,9 @@ void act(Scene& scene, const WayOut& way_out) {
         scene.services().share_text(way_out.target);
 }
 
-void close_gate(Scene& scene) { scene.destroy_all(gate_kind); }
+void close_gate(Scene& scene) {
+    scene.destroy_all(gate_kind);
+}
 
 // The wait's whole seconds still to come, at least 1 while it lasts.
 int seconds_left(const Scene& scene, const GateFields& f) {
@@ -71,7 +76,8 @@ void ask(Scene& scene, GateFields& f) {
 void wrong_answer(Scene& scene, GateFields& f) {
     GateWait& wait = scene.kept<GateWait>(wait_name);
     ++wait.wrong;
-    wait.until_frame = scene.frame_number() + static_cast<std::uint64_t>(gate_wait_frames(wait.wrong));
+    wait.until_frame =
+        scene.frame_number() + static_cast<std::uint64_t>(gate_wait_frames(wait.wrong));
     f.waiting = true;
     f.wait_until = wait.until_frame;
     f.typed.clear();
@@ -94,7 +100,8 @@ void judge(Scene& scene, GateFields& f) {
 
 void gate_create(Scene& scene, Element& e) {
     GateFields& f = e.make_fields<GateFields>();
-    for (std::size_t i = 0; i < gate_images.size(); ++i) f.image[i] = scene.image_index(gate_images[i]);
+    for (std::size_t i = 0; i < gate_images.size(); ++i)
+        f.image[i] = scene.image_index(gate_images[i]);
     ask(scene, f);
     f.wait_until = scene.kept<GateWait>(wait_name).until_frame;
     f.waiting = scene.frame_number() < f.wait_until;
@@ -135,7 +142,8 @@ void gate_press(Scene& scene, Element& e) {
 }
 
 void gate_step(Scene& scene, Element& e) {
-    if (scene.back_key_pressed()) {  // the key is the gate's while it shows (shell::back_key_pressed)
+    if (scene.back_key_pressed()) {  // the key is the gate's while it shows
+                                     // (shell::back_key_pressed)
         close_gate(scene);
         return;
     }
@@ -146,8 +154,10 @@ void gate_step(Scene& scene, Element& e) {
     const PointerState& p = scene.pointer();
     const bool long_enough = f->held_frames >= gate_hold_frames;
     if (!p.held) {
-        if (f->held == gate_ok_key && long_enough) judge(scene, *f);
-        else f->held = -1;  // a key let go: only "OK" held long enough gives the answer
+        if (f->held == gate_ok_key && long_enough)
+            judge(scene, *f);
+        else
+            f->held = -1;  // a key let go: only "OK" held long enough gives the answer
         return;
     }
     if (long_enough) return;  // waits for the lift
@@ -173,7 +183,8 @@ void gate_draw(Scene& scene, Element& e) {
     if (f->waiting) {
         line(60, 250, ink, "Jawabannya belum benar.");
         line(60, 290, soft_ink, "Pertanyaan baru muncul sebentar lagi.");
-        line(60, 330, soft_ink, "Tunggu " + std::to_string(seconds_left(scene, *f)) + " detik, ya.");
+        line(60, 330, soft_ink,
+             "Tunggu " + std::to_string(seconds_left(scene, *f)) + " detik, ya.");
     } else {
         line(60, 170, ink, "Berapa hasilnya?");
         draw(f->image[words], f->question.a - 1, gate_word_spots[0]);
@@ -182,7 +193,8 @@ void gate_draw(Scene& scene, Element& e) {
         for (std::size_t i = 0; i < gate_answer_spots.size(); ++i) {
             const GateSpot s = gate_answer_spots[i];
             scene.set_color(box_edge);
-            scene.fill_rect(e.x + s.x, e.y + s.y, e.x + s.x + gate_answer_w, e.y + s.y + gate_answer_h);
+            scene.fill_rect(e.x + s.x, e.y + s.y, e.x + s.x + gate_answer_w,
+                            e.y + s.y + gate_answer_h);
             scene.set_color(box_face);
             scene.fill_rect(e.x + s.x + 2, e.y + s.y + 2, e.x + s.x + gate_answer_w - 2,
                             e.y + s.y + gate_answer_h - 2);
@@ -192,12 +204,13 @@ void gate_draw(Scene& scene, Element& e) {
             const GateSpot spot = gate_key_spots[static_cast<std::size_t>(i)];
             const bool ok_held = f->held == gate_ok_key && i == gate_ok_key;
             const int frame = !ok_held ? (f->held == i ? key_held : key_up)
-                                       : f->held_frames >= gate_hold_frames ? key_held_long_enough
-                                                                            : key_held;
+                              : f->held_frames >= gate_hold_frames ? key_held_long_enough
+                                                                   : key_held;
             draw(f->image[key], frame, spot);
             draw(f->image[labels], i, spot);
             if (ok_held) {
-                // The counter: a bar along the key's foot that is full after the hold's two seconds.
+                // The counter: a bar along the key's foot that is full after the hold's two
+                // seconds.
                 double done = std::min(1.0, static_cast<double>(f->held_frames) / gate_hold_frames);
                 scene.set_color(ink);
                 scene.fill_rect(e.x + spot.x + 8, e.y + spot.y + 54, e.x + spot.x + 8 + 64 * done,

@@ -1,6 +1,6 @@
-// The parental gate `ujian` (a test for grown-ups): a dialog in front of every way out of the app (the four store
-// link buttons and the share button), so that a child does not leave the app, or message
-// someone, by pressing around, nor by pressing and holding at random.
+// The parental gate `ujian` (a test for grown-ups): a dialog in front of every way out of the app
+// (the four store link buttons and the share button), so that a child does not leave the app, or
+// message someone, by pressing around, nor by pressing and holding at random.
 //
 // A press on one of those buttons shows the gate over the current screen instead of acting. The
 // gate asks for a sum written in words ("tujuh tambah lima") whose answer always has two digits
@@ -8,12 +8,12 @@
 // it), and the "OK" key is held for two seconds while a bar fills; the gate judges when the
 // finger lifts. A passed gate does exactly what the press would have done without it (the same
 // address opened, the same text shared). A wrong answer (anything but the two right digits
-// under a held "OK", or a third digit typed) turns the gate into a calm message: no sum is asked for a while, 30 s after the first wrong
-// answer, then 60, 120, 240 and at most 300 s after each further one, counted while the app
-// runs and forgotten when it ends; the wait shows its seconds, and when it is over the gate
-// asks a new sum. The close button or the back key dismisses the gate at any time, and nothing
-// else happens. Taps alone never decide anything. A child pressing and holding at random
-// passes one sum in more than a hundred (docs/privacy.md has the measure).
+// under a held "OK", or a third digit typed) turns the gate into a calm message: no sum is asked
+// for a while, 30 s after the first wrong answer, then 60, 120, 240 and at most 300 s after each
+// further one, counted while the app runs and forgotten when it ends; the wait shows its seconds,
+// and when it is over the gate asks a new sum. The close button or the back key dismisses the gate
+// at any time, and nothing else happens. Taps alone never decide anything. A child pressing and
+// holding at random passes one sum in more than a hundred (docs/privacy.md has the measure).
 //
 // While it shows, presses and the back key reach only the gate (a modal kind), so the buttons
 // beneath do not act through it, and the front end hides the ads banner (engine/front_end). A
@@ -73,24 +73,32 @@ GateQuestion gate_question(std::uint64_t frame);
 struct GateSpot {
     double x = 0, y = 0;
 };
-inline constexpr GateSpot gate_close_spot{436, 64};                                // ujian_tutup
+inline constexpr GateSpot gate_close_spot{436, 64};                                 // ujian_tutup
 inline constexpr std::array<GateSpot, 2> gate_word_spots{{{50, 196}, {340, 196}}};  // ujian_kata
 // The two boxes the typed digits show in, each of a key's size (a digit's label fits it).
-inline constexpr std::array<GateSpot, gate_answer_digits> gate_answer_spots{{{188, 262}, {272, 262}}};
+inline constexpr std::array<GateSpot, gate_answer_digits> gate_answer_spots{
+    {{188, 262}, {272, 262}}};
 inline constexpr double gate_answer_w = 80, gate_answer_h = 64;
 // The keys, in the order of their numbers: 0 ... 9, "Hapus", "OK" (ujian_pilihan).
 inline constexpr std::array<GateSpot, gate_key_count> gate_key_spots{{
-    {414, 418},                                                  // 0
-    {46, 342}, {138, 342}, {230, 342}, {322, 342}, {414, 342},  // 1 ... 5
-    {46, 418}, {138, 418}, {230, 418}, {322, 418},              // 6 ... 9
-    {46, 494},                                                   // Hapus
-    {414, 494},                                                  // OK
+    {414, 418},  // 0
+    {46, 342},
+    {138, 342},
+    {230, 342},
+    {322, 342},
+    {414, 342},  // 1 ... 5
+    {46, 418},
+    {138, 418},
+    {230, 418},
+    {322, 418},  // 6 ... 9
+    {46, 494},   // Hapus
+    {414, 494},  // OK
 }};
 // The images: the panel (the kind's own, the whole room, dimmed), the close button, the number
 // words 1 ... 9 (frames 0 ... 8), the keys' labels (frames 0 ... 9 the digits, 10 "Hapus",
 // 11 "OK") and a key (frames: waiting, held, held long enough).
-inline constexpr std::array<std::string_view, 5> gate_images{
-    "ujian", "ujian_tutup", "ujian_kata", "ujian_angka", "ujian_pilihan"};
+inline constexpr std::array<std::string_view, 5> gate_images{"ujian", "ujian_tutup", "ujian_kata",
+                                                             "ujian_angka", "ujian_pilihan"};
 
 // How long a wrong answer keeps the gate from asking, and how many there were, while the app
 // runs (Scene::kept).
@@ -102,12 +110,12 @@ struct GateWait : Fields {
 // The gate's state, in the element's fields.
 struct GateFields : Fields {
     WayOut way_out;
-    bool waiting = false;  // a wrong answer's wait: the message shows, no sum
+    bool waiting = false;          // a wrong answer's wait: the message shows, no sum
     std::uint64_t wait_until = 0;  // the frame the wait ends in (GateWait)
     GateQuestion question;
-    std::string typed;    // the digits typed so far, at most two
-    int held = -1;        // the key held since a press on it, -1 for none
-    int held_frames = 0;  // frames it has been held, from the press on
+    std::string typed;                             // the digits typed so far, at most two
+    int held = -1;                                 // the key held since a press on it, -1 for none
+    int held_frames = 0;                           // frames it has been held, from the press on
     std::array<int, 5> image{-1, -1, -1, -1, -1};  // indices of gate_images, -1 where missing
 
     std::vector<std::pair<std::string, std::string>> inspect() const override;

@@ -182,7 +182,8 @@ std::string check_read_along_media(const media::ImageSet& images, const audio::E
         const std::string page = page_art_kind(s.n);
         const auto words = images.words().of(images.find(page));
         for (const char* part : {"arabic", "latin"})
-            if (std::none_of(words.begin(), words.end(), [&](const media::Word& w) { return w.part == part; }))
+            if (std::none_of(words.begin(), words.end(),
+                             [&](const media::Word& w) { return w.part == part; }))
                 return "words.txt: " + page + " has no " + part + " words to light";
         const double length = audio.length(audio.sound(narration(s.n)));
         for (const media::Word& w : words)

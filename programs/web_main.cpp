@@ -2,4 +2,6 @@
 #include "app/app.hpp"
 #include "backends/sdl/web/web_app.hpp"
 
-int main() { return brisamo::web::run_web(brisamo::app::definition()); }
+int main() {
+    return brisamo::web::run_web(brisamo::app::definition());
+}

@@ -18,11 +18,14 @@ LayoutClass layout_class(const DisplayMetrics& display) {
     return dp_height <= 720 ? LayoutClass::short_screen : LayoutClass::tall_screen;
 }
 
-LayoutClass layout_class(const Scene& scene) { return layout_class(scene.services().display()); }
+LayoutClass layout_class(const Scene& scene) {
+    return layout_class(scene.services().display());
+}
 
 double layout_y(LayoutValue value, LayoutClass layout) {
     for (const LayoutRow& row : layout_table)
-        if (row.value == value) return layout == LayoutClass::short_screen ? row.short_y : row.tall_y;
+        if (row.value == value)
+            return layout == LayoutClass::short_screen ? row.short_y : row.tall_y;
     return 0;
 }
 
@@ -55,16 +58,24 @@ void clear(Scene& scene, ClearGroup group) {
     scene.destroy_marked(mark(group));
 }
 
-void hapus_objek(Scene& scene) { clear(scene, ClearGroup::hapus_objek); }
-void hapus(Scene& scene) { clear(scene, ClearGroup::hapus); }
-void daun(Scene& scene) { clear(scene, ClearGroup::daun); }
+void hapus_objek(Scene& scene) {
+    clear(scene, ClearGroup::hapus_objek);
+}
+void hapus(Scene& scene) {
+    clear(scene, ClearGroup::hapus);
+}
+void daun(Scene& scene) {
+    clear(scene, ClearGroup::daun);
+}
 
 void play_once(Scene& scene, std::string_view sound) {
     audio::Engine& engine = scene.audio();
     engine.play_once(engine.sound(sound));
 }
 
-void stop_all_audio(Scene& scene) { scene.audio().stop_all(); }
+void stop_all_audio(Scene& scene) {
+    scene.audio().stop_all();
+}
 
 void keep_awake(Scene& scene) {
     OsKind os = scene.services().os_kind();
@@ -77,6 +88,8 @@ bool back_key_pressed(const Scene& scene) {
     return scene.back_key_pressed() && !scene.modal_shown();
 }
 
-OsKind os_kind(const Scene& scene) { return scene.services().os_kind(); }
+OsKind os_kind(const Scene& scene) {
+    return scene.services().os_kind();
+}
 
 }  // namespace brisamo::shell

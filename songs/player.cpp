@@ -30,7 +30,9 @@ Origin origin_of(const Scene& scene, int image) {
     return {info.origin_x, info.origin_y};
 }
 
-bool inside(double v, double lo, double hi) { return v >= lo && v <= hi; }
+bool inside(double v, double lo, double hi) {
+    return v >= lo && v <= hi;
+}
 
 // A new looped voice of the song at priority 0, into `snd`. Should the engine have no slot for
 // it, nothing sounds and `snd` stays the song itself.
@@ -283,7 +285,9 @@ std::string time_label(double seconds) {
     return two_digits(minutes) + ":" + two_digits(rest);
 }
 
-std::string song_sound_name(int n) { return "lagu" + std::to_string(n); }
+std::string song_sound_name(int n) {
+    return "lagu" + std::to_string(n);
+}
 
 void sounds_config(const Scene& scene, PlayerFields& f) {
     for (std::size_t i = 0; i < f.sound.size(); ++i)
@@ -299,7 +303,9 @@ void mouse_mov(const Scene& scene, PlayerFields& f) {
 
 std::string check_player_media(const media::ImageSet& images, const audio::Engine& audio) {
     std::string missing;
-    auto note = [&missing](const std::string& what) { missing += (missing.empty() ? "" : ", ") + what; };
+    auto note = [&missing](const std::string& what) {
+        missing += (missing.empty() ? "" : ", ") + what;
+    };
     for (const char* image : {"spr_button", "spr_play", "spr_loop"})
         if (images.find(image) < 0) note(std::string("image ") + image);
     for (int n = 1; n <= shell::song_count; ++n)

@@ -23,22 +23,22 @@ namespace brisamo::songs {
 
 // Everything a player keeps. Coordinates are room units, times seconds, flags 0 or 1.
 struct PlayerFields : Fields {
-    int current = 0;                                    // index of this player's song in `sound`
+    int current = 0;                                       // index of this player's song in `sound`
     std::array<audio::Handle, shell::song_count> sound{};  // index i: song i + 1 (sounds_config)
-    audio::Handle snd;                                  // the voice, or the song itself
-    double length = 0;                                  // the song's length, read every frame
-    double position = 0;                                // position of `snd`, read every frame
-    double x_bar = 0;                                   // left end of the seek bar
-    double y_bar = 0;                                   // centre line of the seek bar
-    double size_bar_x = 180;                            // length of the bar
-    double size_bar_y = 0.25;                           // half-height of the bar
-    double btn = 0;                                     // x of the knob
-    int play = 1;                                       // 1: the song is to sound
+    audio::Handle snd;                                     // the voice, or the song itself
+    double length = 0;                                     // the song's length, read every frame
+    double position = 0;                                   // position of `snd`, read every frame
+    double x_bar = 0;                                      // left end of the seek bar
+    double y_bar = 0;                                      // centre line of the seek bar
+    double size_bar_x = 180;                               // length of the bar
+    double size_bar_y = 0.25;                              // half-height of the bar
+    double btn = 0;                                        // x of the knob
+    int play = 1;                                          // 1: the song is to sound
     int loop = 0;
-    int a0 = 1;                                         // drag mode: the knob follows the pointer
-    double mouse_xprevious = 0;                         // pointer x as of the previous frame
-    double mouse_hspeed = 0;                            // |pointer x - mouse_xprevious|
-    double p = 0;                                       // knob fraction (btn - x_bar) / size_bar_x
+    int a0 = 1;                  // drag mode: the knob follows the pointer
+    double mouse_xprevious = 0;  // pointer x as of the previous frame
+    double mouse_hspeed = 0;     // |pointer x - mouse_xprevious|
+    double p = 0;                // knob fraction (btn - x_bar) / size_bar_x
     double x_btn_play = 435, y_btn_play = 0;
     double x_btn_loop = 45, y_btn_loop = 0;
     int spr_button = -1, spr_play = -1, spr_loop = -1;  // image indices; -1 where missing

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "engine/audio/engine.hpp"
 #include "backends/headless/headless.hpp"
+#include "engine/audio/engine.hpp"
 
 namespace brisamo::testing {
 
-inline constexpr DisplayMetrics short_phone{720, 1280, 320};   // 640 dp high
-inline constexpr DisplayMetrics tall_phone{1080, 2400, 420};   // 914 dp high
+inline constexpr DisplayMetrics short_phone{720, 1280, 320};  // 640 dp high
+inline constexpr DisplayMetrics tall_phone{1080, 2400, 420};  // 914 dp high
 
 // The real app on `media`, started in its first room (nothing, after a failure of the test):
 // `keep_audio` keeps every mixed sample; `display` replaces the headless backend's own; `trace`
@@ -77,7 +77,8 @@ struct AppRun {
         std::vector<Drawn> out;
         for (const DrawCmd& cmd : scene().draw_list())
             if (const auto* image = std::get_if<DrawImage>(&cmd))
-                out.push_back({runner->images().at(image->image).name, image->frame, image->x, image->y});
+                out.push_back(
+                    {runner->images().at(image->image).name, image->frame, image->x, image->y});
         return out;
     }
     // The first drawn image named `image`, or nothing.

@@ -26,7 +26,8 @@ inline std::filesystem::path desktop_program() {
 inline std::string desktop_missing() {
     if (!BRISAMO_BUILDS_DESKTOP) return "this build makes no desktop program (BRISAMO_SDL is OFF)";
     if (desktop_program().empty()) {
-        ADD_FAILURE() << BRISAMO_BINARY_DIR << "/bin/brisamo is missing, though this build makes it";
+        ADD_FAILURE() << BRISAMO_BINARY_DIR
+                      << "/bin/brisamo is missing, though this build makes it";
         return "the desktop program is missing";
     }
     return {};
@@ -49,16 +50,19 @@ inline Exit run_desktop(const std::vector<std::string>& args, const std::string&
                         bool unprivileged = false, const std::string& wrapper = "") {
     namespace fs = std::filesystem;
     static int runs = 0;
-    const fs::path err = fs::temp_directory_path() / ("brisamo-desktop-" + std::to_string(::getpid()) +
-                                                      "-" + std::to_string(++runs) + ".stderr");
+    const fs::path err =
+        fs::temp_directory_path() / ("brisamo-desktop-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(++runs) + ".stderr");
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string as_nobody = unprivileged && ::geteuid() == 0
-                                      ? "setpriv --reuid=" + std::to_string(nobody) + " --regid=" +
-                                            std::to_string(nobody) + " --clear-groups "
+                                      ? "setpriv --reuid=" + std::to_string(nobody) +
+                                            " --regid=" + std::to_string(nobody) +
+                                            " --clear-groups "
                                       : "";
     std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " +
-                          "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver + " timeout 60 " +
-                          as_nobody + (wrapper.empty() ? "" : wrapper + " ") + desktop_program().string();
+                          "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=" + audio_driver +
+                          " timeout 60 " + as_nobody + (wrapper.empty() ? "" : wrapper + " ") +
+                          desktop_program().string();
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >/dev/null 2>" + err.string();
     const int status = std::system(command.c_str());

@@ -29,12 +29,24 @@ inline void note(const char* what, std::map<std::string, int>& counter, const El
     log().order.push_back(std::string(what) + ":" + e.kind->name);
 }
 
-inline void count_press(Scene&, Element& e) { note("press", log().presses, e); }
-inline void count_step(Scene&, Element& e) { note("step", log().steps, e); }
-inline void count_create(Scene&, Element& e) { note("create", log().creates, e); }
-inline void count_destroy(Scene&, Element& e) { note("destroy", log().destroys, e); }
-inline void count_room_end(Scene&, Element& e) { note("room_end", log().room_ends, e); }
-inline void count_reply(Scene&, Element& e, const ReplyRecord&) { note("reply", log().replies, e); }
+inline void count_press(Scene&, Element& e) {
+    note("press", log().presses, e);
+}
+inline void count_step(Scene&, Element& e) {
+    note("step", log().steps, e);
+}
+inline void count_create(Scene&, Element& e) {
+    note("create", log().creates, e);
+}
+inline void count_destroy(Scene&, Element& e) {
+    note("destroy", log().destroys, e);
+}
+inline void count_room_end(Scene&, Element& e) {
+    note("room_end", log().room_ends, e);
+}
+inline void count_reply(Scene&, Element& e, const ReplyRecord&) {
+    note("reply", log().replies, e);
+}
 
 // A kind that counts everything, drawn as the 100 x 100 test image "box" (origin 0, 0).
 inline Kind counting_kind(std::string name, int depth = 0) {
@@ -67,7 +79,8 @@ inline std::unique_ptr<headless::Runner> make_runner(std::vector<Kind> kinds,
     options.load_sounds = false;
     options.images = std::move(images);
     std::string error;
-    auto runner = headless::Runner::create(std::move(kinds), std::move(rooms), std::move(options), error);
+    auto runner =
+        headless::Runner::create(std::move(kinds), std::move(rooms), std::move(options), error);
     EXPECT_TRUE(runner) << error;
     return runner;
 }

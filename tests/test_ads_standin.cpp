@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
-#include "standins/adservice/adservice.hpp"
 #include "engine/clock.hpp"
 #include "engine/fit.hpp"
+#include "standins/adservice/adservice.hpp"
 
 namespace brisamo::testing {
 namespace {
@@ -258,7 +258,6 @@ TEST(AdService, OddTimesAndAnEmptyDisplaySourceAreHarmless) {
     }
 }
 
-
 // The room on displays of every shape with the banner the stand-in adds there: never under the
 // banner; where the margin below the centred room holds it (portrait phones), exactly as
 // centred; elsewhere as large as the display less the banner allows, centred above it.
@@ -270,12 +269,11 @@ TEST(RoomFit, NeverUnderTheBanner) {
     const Case cases[] = {
         {720, 1280, 320, false},   // short phone: 213 px below the room, a 100 px banner
         {1080, 2400, 420, false},  // tall phone
-        {1400, 2600, 480, false},
-        {600, 960, 160, false},
-        {2402, 1082, 420, true},   // a tall phone in landscape (915 x 412 dp): no margin below
-        {2048, 1536, 320, true},   // a 4:3 tablet in landscape
-        {1536, 2048, 320, true},   // and in portrait: 114 px below the room, a 180 px banner
-        {1080, 1280, 160, true},   // the room's own shape: no margin at all
+        {1400, 2600, 480, false}, {600, 960, 160, false},
+        {2402, 1082, 420, true},  // a tall phone in landscape (915 x 412 dp): no margin below
+        {2048, 1536, 320, true},  // a 4:3 tablet in landscape
+        {1536, 2048, 320, true},  // and in portrait: 114 px below the room, a 180 px banner
+        {1080, 1280, 160, true},  // the room's own shape: no margin at all
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));

@@ -1,8 +1,8 @@
 // The audio engine's operations, positions, looping, voice limit and mixing, on recordings made
 // in the test (a sweep, whose every stretch is distinct, so the test can tell which frame of
 // the recording is heard) and driven on the virtual clock: pump() then render(800) per frame.
-#include "tests/test_audio_fixtures.hpp"
 #include "engine/clock.hpp"
+#include "tests/test_audio_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@ namespace {
 
 constexpr double song_seconds = 2.0;
 
-bool heard(const std::vector<float>& out) { return rms(out) > 0.1; }
+bool heard(const std::vector<float>& out) {
+    return rms(out) > 0.1;
+}
 bool silent(const std::vector<float>& out) {
     return std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; });
 }
@@ -26,13 +28,22 @@ double sweep_error(const std::vector<float>& out, double seconds, std::int64_t f
     const auto frames = std::llround(seconds * rate);
     double worst = 0;
     for (std::size_t n = 0; n < out.size() / 2; ++n)
-        worst = std::max(worst, std::abs(out[2 * n] - sweep_at(seconds, (from + static_cast<std::int64_t>(n)) % frames)));
+        worst = std::max(
+            worst, std::abs(out[2 * n] -
+                            sweep_at(seconds, (from + static_cast<std::int64_t>(n)) % frames)));
     return worst;
 }
 
 // --- The operation table: each operation on each kind of target. -----------------------------
 
-enum class Target { playing_voice, paused_voice, stopped_voice, sound_with_voice, sound_with_paused_voice, idle_sound };
+enum class Target {
+    playing_voice,
+    paused_voice,
+    stopped_voice,
+    sound_with_voice,
+    sound_with_paused_voice,
+    idle_sound
+};
 
 struct Scene {
     Rig rig;
@@ -47,9 +58,11 @@ void prepare(Scene& s, Target t) {
         s.voice = s.rig.engine.start(s.sound, 0, true);
         s.rig.steps(6);
     }
-    if (t == Target::paused_voice || t == Target::sound_with_paused_voice) s.rig.engine.pause(s.voice);
+    if (t == Target::paused_voice || t == Target::sound_with_paused_voice)
+        s.rig.engine.pause(s.voice);
     if (t == Target::stopped_voice) s.rig.engine.stop(s.voice);
-    const bool on_voice = t == Target::playing_voice || t == Target::paused_voice || t == Target::stopped_voice;
+    const bool on_voice =
+        t == Target::playing_voice || t == Target::paused_voice || t == Target::stopped_voice;
     s.target = on_voice ? s.voice : s.sound;
 }
 
@@ -59,7 +72,9 @@ struct QueryCase {
     double position, length;
 };
 
-void PrintTo(const QueryCase& c, std::ostream* os) { *os << "target " << static_cast<int>(c.target); }
+void PrintTo(const QueryCase& c, std::ostream* os) {
+    *os << "target " << static_cast<int>(c.target);
+}
 
 class AudioQueries : public ::testing::TestWithParam<QueryCase> {};
 
@@ -95,7 +110,9 @@ struct OpCase {
     double voice_position;   // position of the voice (0 when there is none)
 };
 
-void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioOperations : public ::testing::TestWithParam<OpCase> {};
 
@@ -105,10 +122,18 @@ TEST_P(AudioOperations, ActAsTheTableSays) {
     prepare(s, c.target);
     Engine& e = s.rig.engine;
     switch (c.op) {
-    case Op::pause: e.pause(s.target); break;
-    case Op::resume: e.resume(s.target); break;
-    case Op::stop: e.stop(s.target); break;
-    case Op::seek: e.set_position(s.target, 1.0); break;
+        case Op::pause:
+            e.pause(s.target);
+            break;
+        case Op::resume:
+            e.resume(s.target);
+            break;
+        case Op::stop:
+            e.stop(s.target);
+            break;
+        case Op::seek:
+            e.set_position(s.target, 1.0);
+            break;
     }
     const std::vector<float>& out = s.rig.step();
     EXPECT_EQ(e.is_playing(s.target), c.playing);
@@ -127,11 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AudioOperations,
     ::testing::Values(
         OpCase{"PausePlaying", Target::playing_voice, Op::pause, true, true, false, 0.1, 0.1},
-        OpCase{"ResumePlaying", Target::playing_voice, Op::resume, true, false, true, 0.1 + f, 0.1 + f},
+        OpCase{"ResumePlaying", Target::playing_voice, Op::resume, true, false, true, 0.1 + f,
+               0.1 + f},
         OpCase{"StopPlaying", Target::playing_voice, Op::stop, false, false, false, 0, 0},
         OpCase{"SeekPlaying", Target::playing_voice, Op::seek, true, false, true, 1 + f, 1 + f},
         OpCase{"PausePaused", Target::paused_voice, Op::pause, true, true, false, 0.1, 0.1},
-        OpCase{"ResumePaused", Target::paused_voice, Op::resume, true, false, true, 0.1 + f, 0.1 + f},
+        OpCase{"ResumePaused", Target::paused_voice, Op::resume, true, false, true, 0.1 + f,
+               0.1 + f},
         OpCase{"StopPaused", Target::paused_voice, Op::stop, false, false, false, 0, 0},
         OpCase{"SeekPaused", Target::paused_voice, Op::seek, true, true, false, 1, 1},
         OpCase{"PauseStopped", Target::stopped_voice, Op::pause, false, false, false, 0, 0},
@@ -139,9 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"StopStopped", Target::stopped_voice, Op::stop, false, false, false, 0, 0},
         OpCase{"SeekStopped", Target::stopped_voice, Op::seek, false, false, false, 0, 0},
         OpCase{"PauseSound", Target::sound_with_voice, Op::pause, true, true, false, 0, 0.1},
-        OpCase{"ResumeSound", Target::sound_with_paused_voice, Op::resume, true, false, true, 0, 0.1 + f},
+        OpCase{"ResumeSound", Target::sound_with_paused_voice, Op::resume, true, false, true, 0,
+               0.1 + f},
         OpCase{"StopSound", Target::sound_with_voice, Op::stop, false, false, false, 0, 0},
-        OpCase{"SeekSoundLeavesItsVoice", Target::sound_with_voice, Op::seek, true, false, true, 1, 0.1 + f},
+        OpCase{"SeekSoundLeavesItsVoice", Target::sound_with_voice, Op::seek, true, false, true, 1,
+               0.1 + f},
         OpCase{"PauseIdleSound", Target::idle_sound, Op::pause, false, false, false, 0, 0},
         OpCase{"StopIdleSound", Target::idle_sound, Op::stop, false, false, false, 0, 0},
         OpCase{"SeekIdleSound", Target::idle_sound, Op::seek, false, false, false, 1, 0}),
@@ -159,7 +188,8 @@ TEST(AudioPositions, CountFramesConsumedAndWrapInFrameSpace) {
         const std::int64_t from = (static_cast<std::int64_t>(n - 1) * frame_frames) % frames;
         const std::vector<float>& out = rig.step();
         ASSERT_LT(sweep_error(out, seconds, from), 0.05) << "frame " << n;
-        const double expected = static_cast<double>((static_cast<std::int64_t>(n) * frame_frames) % frames) / rate;
+        const double expected =
+            static_cast<double>((static_cast<std::int64_t>(n) * frame_frames) % frames) / rate;
         ASSERT_DOUBLE_EQ(rig.engine.position(v), expected) << "frame " << n;
         ASSERT_LT(rig.engine.position(v), seconds);
     }
@@ -231,7 +261,7 @@ TEST(AudioPositions, SeekWhilePausedMovesAndStaysPaused) {
 // sample frame, so a looped voice wraps after one frame and any other voice ends there.
 struct ClampCase {
     double target;
-    double read_back;       // position right after set_position
+    double read_back;  // position right after set_position
     bool looped;
     bool playing_after;     // after one more app frame
     double position_after;  // voice's position after that frame
@@ -325,7 +355,9 @@ struct LimitCase {
     int replaced;                 // slot taken, -1 for none
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioVoiceLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -375,8 +407,8 @@ TEST(AudioVoices, StaleHandleActsOnNothingAfterItsSlotIsReused) {
     EXPECT_DOUBLE_EQ(rig.engine.position(now), frame_seconds);
 
     // Handles that never named anything.
-    for (Handle h : {Handle{}, Handle{Handle::Kind::sound, 7, 0}, Handle{Handle::Kind::voice, 99, 1},
-                     Handle{Handle::Kind::voice, 0, 0}}) {
+    for (Handle h : {Handle{}, Handle{Handle::Kind::sound, 7, 0},
+                     Handle{Handle::Kind::voice, 99, 1}, Handle{Handle::Kind::voice, 0, 0}}) {
         EXPECT_FALSE(rig.engine.is_playing(h));
         EXPECT_EQ(rig.engine.start(h, 0, true).kind, Handle::Kind::none);
         rig.engine.stop(h);
@@ -411,7 +443,8 @@ TEST(AudioMixing, MonoGoesToBothChannelsStereoStaysApart) {
     for (std::size_t n = 0; n < stereo.size() / 2; ++n) stereo[2 * n + 1] = 0;  // right silent
     rig.engine.start(rig.add("mono", ogg(tone(0.5, 440, 0.4))), 0, true);
     const std::vector<float> mono_out = rig.step();
-    for (std::size_t n = 0; n < mono_out.size() / 2; ++n) ASSERT_EQ(mono_out[2 * n], mono_out[2 * n + 1]);
+    for (std::size_t n = 0; n < mono_out.size() / 2; ++n)
+        ASSERT_EQ(mono_out[2 * n], mono_out[2 * n + 1]);
     rig.engine.stop_all();
     rig.engine.start(rig.add("stereo", ogg(stereo, 2)), 0, true);
     const std::vector<float>& out = rig.step();
@@ -474,9 +507,10 @@ TEST(AudioTrace, ReportsEveryOperationAndEveryVoiceStartAndEnd) {
     std::vector<std::string> seen;
     for (const Event& e : rig.events)
         seen.push_back(e.what + " " + e.sound + " " + std::to_string(e.voice) + " " + e.detail);
-    EXPECT_EQ(seen, (std::vector<std::string>{"start song 0 ", "voice_start song 0 ", "pause song 0 ",
-                                              "set_position song 0 ", "resume song 0 ",
-                                              "voice_end song 0 end", "stop song -1 ", "stop_all  -1 "}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"start song 0 ", "voice_start song 0 ", "pause song 0 ",
+                                        "set_position song 0 ", "resume song 0 ",
+                                        "voice_end song 0 end", "stop song -1 ", "stop_all  -1 "}));
     EXPECT_DOUBLE_EQ(rig.events[3].value, 0.1);
 }
 

@@ -53,8 +53,8 @@ inline double rms(const std::vector<float>& stereo) {
 
 // Which frame of a sweep of `seconds` the left channel of `stereo` begins with: the shift
 // within ±`window` frames of `guess` at which the sweep matches best.
-inline std::int64_t heard_frame(const std::vector<float>& stereo, double seconds, std::int64_t guess,
-                                int window = 400) {
+inline std::int64_t heard_frame(const std::vector<float>& stereo, double seconds,
+                                std::int64_t guess, int window = 400) {
     const std::size_t frames = stereo.size() / 2;
     std::int64_t best = guess;
     double best_error = 1e300;

@@ -24,7 +24,8 @@ struct MediaDir {
     }
     void write(const std::string& file, const std::vector<unsigned char>& bytes) const {
         std::ofstream out(dir / file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
     void manifest(const std::string& text) const { std::ofstream(dir / "sounds.txt") << text; }
 };
@@ -53,7 +54,8 @@ std::vector<unsigned char> damaged_checksum() {
 std::vector<unsigned char> page_missing() {
     std::vector<unsigned char> b = ogg(sweep(3));
     const Page p = pages_of(b)[3];
-    b.erase(b.begin() + static_cast<long>(p.start), b.begin() + static_cast<long>(p.start + p.header_len + p.body_len));
+    b.erase(b.begin() + static_cast<long>(p.start),
+            b.begin() + static_cast<long>(p.start + p.header_len + p.body_len));
     return b;
 }
 
@@ -80,11 +82,13 @@ struct BadCase {
     const char* name;
     std::string manifest;
     std::function<std::vector<unsigned char>()> file;  // written as snd/x.ogg; none if empty
-    std::string names;                                   // what the message must name
-    std::string says;                                    // and what it must say
+    std::string names;                                 // what the message must name
+    std::string says;                                  // and what it must say
 };
 
-void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioBadMedia : public ::testing::TestWithParam<BadCase> {};
 
@@ -107,16 +111,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"NoManifest", "", nullptr, "sounds.txt", "cannot open"},
         BadCase{"MissingFile", one, nullptr, "snd/x.ogg", "cannot open"},
-        BadCase{"EmptyFile", one, [] { return std::vector<unsigned char>(); }, "snd/x.ogg", "empty"},
+        BadCase{"EmptyFile", one, [] { return std::vector<unsigned char>(); }, "snd/x.ogg",
+                "empty"},
         BadCase{"RandomBytes", one, random_bytes, "snd/x.ogg", "not an Ogg Vorbis"},
         BadCase{"OggMagicThenNoise", one, with_ogg_magic_then_noise, "snd/x.ogg", "damaged"},
-        BadCase{"NotVorbis", one, [] {
+        BadCase{"NotVorbis", one,
+                [] {
                     std::vector<unsigned char> b = ogg(sweep(1));
                     const Page p = pages_of(b)[0];
                     b[p.start + p.header_len + 1] = 'x';  // the codec id "vorbis"
                     fix_checksum(b, p);
                     return b;
-                }, "snd/x.ogg", "not an Ogg Vorbis"},
+                },
+                "snd/x.ogg", "not an Ogg Vorbis"},
         BadCase{"TruncatedInHeaders", one, [] { return truncated(2); }, "snd/x.ogg", "damaged"},
         BadCase{"TruncatedInAudio", one, [] { return truncated(60); }, "snd/x.ogg", "truncated"},
         BadCase{"BadChecksum", one, damaged_checksum, "snd/x.ogg", "damaged: bad data"},
@@ -124,15 +131,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OtherSampleRate", one, [] { return encode_vorbis(tone(0.5, 440, 0.3), 1, 44100); },
                 "snd/x.ogg", "44100 Hz"},
         BadCase{"TwoFields", "x snd/x.ogg\n", nullptr, "sounds.txt:1", "expected"},
-        BadCase{"LengthNotANumber", "# c\nx snd/x.ogg long\n", nullptr, "sounds.txt:2", "not a number"},
-        BadCase{"LengthNaN", "x snd/x.ogg nan\n", [] { return ogg(sweep(3)); }, "sounds.txt:1", "not a number"},
-        BadCase{"LengthNegative", "x snd/x.ogg -3\n", [] { return ogg(sweep(3)); }, "sounds.txt:1", "above 0"},
-        BadCase{"LengthDisagreesWithTheStream", "x snd/x.ogg 3.0001\n", [] { return ogg(sweep(3)); },
-                "snd/x.ogg", "its stream is 3.000000 s long, but the sound list gives 3.000100 s"},
-        BadCase{"PathOutsideTheMediaFolder", "x ../x.ogg 3.0\n", nullptr, "sounds.txt:1", "outside the media folder"},
-        BadCase{"PathToADevice", "x /dev/zero 3.0\n", nullptr, "sounds.txt:1", "outside the media folder"},
-        BadCase{"PathToADirectory", "x snd 3.0\n", nullptr, "snd: not a regular file (listed for x)", ""},
-        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(3)); }, "snd/x.ogg", "exists already"}),
+        BadCase{"LengthNotANumber", "# c\nx snd/x.ogg long\n", nullptr, "sounds.txt:2",
+                "not a number"},
+        BadCase{"LengthNaN", "x snd/x.ogg nan\n", [] { return ogg(sweep(3)); }, "sounds.txt:1",
+                "not a number"},
+        BadCase{"LengthNegative", "x snd/x.ogg -3\n", [] { return ogg(sweep(3)); }, "sounds.txt:1",
+                "above 0"},
+        BadCase{"LengthDisagreesWithTheStream", "x snd/x.ogg 3.0001\n",
+                [] { return ogg(sweep(3)); }, "snd/x.ogg",
+                "its stream is 3.000000 s long, but the sound list gives 3.000100 s"},
+        BadCase{"PathOutsideTheMediaFolder", "x ../x.ogg 3.0\n", nullptr, "sounds.txt:1",
+                "outside the media folder"},
+        BadCase{"PathToADevice", "x /dev/zero 3.0\n", nullptr, "sounds.txt:1",
+                "outside the media folder"},
+        BadCase{"PathToADirectory", "x snd 3.0\n", nullptr,
+                "snd: not a regular file (listed for x)", ""},
+        BadCase{"SameNameTwice", one + one, [] { return ogg(sweep(3)); }, "snd/x.ogg",
+                "exists already"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AudioLoading, StreamDamagedInsideEndsItsVoiceCleanlyWhilePlaying) {
@@ -217,7 +232,8 @@ TEST(AudioLoading, RecordingThatArrivesWrongGivesOneLine) {
     const Case cases[] = {
         {"missing", "x snd/x.ogg 1.25\n", {}, "snd/x.ogg: cannot open"},
         {"damaged", "x snd/x.ogg 3\n", damaged_checksum(), "snd/x.ogg: damaged"},
-        {"other length", "x snd/x.ogg 2\n", ogg(sweep(1.25)), "60000 sample frames long, but the sound list gives 96000"},
+        {"other length", "x snd/x.ogg 2\n", ogg(sweep(1.25)),
+         "60000 sample frames long, but the sound list gives 96000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -63,22 +63,32 @@ TEST(AudioThreads, MainThreadOperationsWhileTheDeviceRenders) {
             // Every draw in a statement of its own: the order in which a call's arguments are
             // evaluated is unspecified (GCC: right to left on x86-64, left to right on arm64).
             switch (pick) {
-            case 0: {
-                const bool looped = random() % 2 == 0;
-                const int priority = static_cast<int>(random() % 11);
-                mine.push_back(engine.start(s, priority, looped));
-                break;
-            }
-            case 1: engine.pause(any()); break;
-            case 2: engine.resume(any()); break;
-            case 3: {
-                const double at = static_cast<double>(random() % 2000) / 1000.0;
-                engine.set_position(any(), at);
-                break;
-            }
-            case 4: engine.stop(any()); break;
-            case 5: engine.set_position(s, static_cast<double>(random() % 1000) / 1000.0); break;
-            default: engine.stop_all(); break;
+                case 0: {
+                    const bool looped = random() % 2 == 0;
+                    const int priority = static_cast<int>(random() % 11);
+                    mine.push_back(engine.start(s, priority, looped));
+                    break;
+                }
+                case 1:
+                    engine.pause(any());
+                    break;
+                case 2:
+                    engine.resume(any());
+                    break;
+                case 3: {
+                    const double at = static_cast<double>(random() % 2000) / 1000.0;
+                    engine.set_position(any(), at);
+                    break;
+                }
+                case 4:
+                    engine.stop(any());
+                    break;
+                case 5:
+                    engine.set_position(s, static_cast<double>(random() % 1000) / 1000.0);
+                    break;
+                default:
+                    engine.stop_all();
+                    break;
             }
         }
         for (const VoiceInfo& v : engine.voices())

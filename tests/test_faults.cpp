@@ -10,8 +10,8 @@
 // app::check_media and media::check_install as the simulator does, and through the desktop
 // program where this build has it. (The desktop program without an audio device is in
 // test_sdl_picture.cpp, which reads its screenshots.)
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +32,8 @@
 
 #include "app/app.hpp"
 #include "app_fixture.hpp"
-#include "desktop_fixture.hpp"
 #include "backends/headless/headless.hpp"
+#include "desktop_fixture.hpp"
 #include "engine/media/checksum.hpp"
 #include "engine/media/integrity.hpp"
 #include "shell/toolkit.hpp"
@@ -54,35 +54,43 @@ std::vector<unsigned char> read_bytes(const fs::path& file) {
 void write_bytes(const fs::path& file, const std::vector<unsigned char>& bytes) {
     fs::remove(file);  // the link to the real file, never the file itself
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A media folder of links to the real one; a case damages its copy before the app starts.
 class MediaCopy {
-public:
+  public:
     explicit MediaCopy(const std::string& name)
-        : dir_(fs::temp_directory_path() / ("brisamo-faults-" + std::to_string(::getpid()) + "-" + name)) {
+        : dir_(fs::temp_directory_path() /
+               ("brisamo-faults-" + std::to_string(::getpid()) + "-" + name)) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const fs::path real = BRISAMO_MEDIA_DIR;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(real)) {
             const fs::path to = dir_ / fs::relative(entry.path(), real);
-            if (entry.is_directory()) fs::create_directories(to);
-            else fs::create_symlink(entry.path(), to);
+            if (entry.is_directory())
+                fs::create_directories(to);
+            else
+                fs::create_symlink(entry.path(), to);
         }
     }
     ~MediaCopy() { fs::remove_all(dir_); }
     const fs::path& dir() const { return dir_; }
 
-private:
+  private:
     fs::path dir_;
 };
 
 // The damages, each on one file of the copy.
 using Damage = std::function<void(const fs::path& file)>;
 
-void remove_file(const fs::path& file) { fs::remove(file); }
-void make_empty(const fs::path& file) { write_bytes(file, {}); }
+void remove_file(const fs::path& file) {
+    fs::remove(file);
+}
+void make_empty(const fs::path& file) {
+    write_bytes(file, {});
+}
 void cut_in_half(const fs::path& file) {
     std::vector<unsigned char> bytes = read_bytes(file);
     bytes.resize(bytes.size() / 2);
@@ -186,7 +194,8 @@ Damage and_on(Damage first, std::string other, Damage then) {
     return [=](const fs::path& file) {
         first(file);
         fs::path media = file.parent_path();
-        while (!fs::exists(media / "checksums.txt") && media.has_parent_path() && media != media.parent_path())
+        while (!fs::exists(media / "checksums.txt") && media.has_parent_path() &&
+               media != media.parent_path())
             media = media.parent_path();
         then(media / other);
     };
@@ -203,13 +212,16 @@ Damage png_chunk(std::string type, std::function<void(std::vector<unsigned char>
         };
         for (std::size_t at = 8; at + 12 <= b.size();) {
             const std::uint32_t length = be32(at);
-            if (std::string(b.begin() + static_cast<long>(at) + 4, b.begin() + static_cast<long>(at) + 8) == type) {
+            if (std::string(b.begin() + static_cast<long>(at) + 4,
+                            b.begin() + static_cast<long>(at) + 8) == type) {
                 std::vector<unsigned char> data(b.begin() + static_cast<long>(at) + 8,
                                                 b.begin() + static_cast<long>(at + 8 + length));
                 change(data);
                 std::copy(data.begin(), data.end(), b.begin() + static_cast<long>(at) + 8);
                 const std::uint32_t crc = media::crc32(std::span(b).subspan(at + 4, 4 + length));
-                for (int k = 0; k < 4; ++k) b[at + 8 + length + static_cast<std::size_t>(k)] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+                for (int k = 0; k < 4; ++k)
+                    b[at + 8 + length + static_cast<std::size_t>(k)] =
+                        static_cast<unsigned char>(crc >> (24 - 8 * k));
             }
             at += 12 + length;
         }
@@ -240,7 +252,9 @@ std::vector<unsigned char> with_random_audio_pages(std::vector<unsigned char> b)
     }
     return b;
 }
-void ogg_pages_randomised(const fs::path& file) { write_bytes(file, with_random_audio_pages(read_bytes(file))); }
+void ogg_pages_randomised(const fs::path& file) {
+    write_bytes(file, with_random_audio_pages(read_bytes(file)));
+}
 Damage ogg_last_granule(std::int64_t granule) {
     return [=](const fs::path& file) {
         std::vector<unsigned char> b = read_bytes(file);
@@ -251,10 +265,10 @@ Damage ogg_last_granule(std::int64_t granule) {
 
 struct DamagedInstall {
     const char* name;
-    const char* file;    // relative to the media folder
+    const char* file;  // relative to the media folder
     Damage damage;
-    const char* named;   // the error line must name this
-    bool headless;       // the headless start-up sees it (it loads no pictures, but checks them)
+    const char* named;      // the error line must name this
+    bool headless;          // the headless start-up sees it (it loads no pictures, but checks them)
     const char* says = "";  // and, where given, say this
     bool unprivileged = false;  // run as a user whom file permissions stop (not root)
 };
@@ -269,64 +283,95 @@ const DamagedInstall damaged_installs[] = {
     {"song_one_byte_changed", "snd/lagu2.ogg", flip_a_middle_byte, "lagu2.ogg", true},
     {"song_not_listed", "sounds.txt", drop_line("lagu11"), "lagu11", true},
     {"narration_not_listed", "sounds.txt", drop_line("soundd12"), "soundd12", true},
-    {"sound_list_bad_line", "sounds.txt", append_line("lagu20 snd/lagu20.ogg\n"), "sounds.txt", true},
+    {"sound_list_bad_line", "sounds.txt", append_line("lagu20 snd/lagu20.ogg\n"), "sounds.txt",
+     true},
     {"kind_image_not_listed", "images.txt", drop_line("odoa"), "odoa", true},
     {"player_image_not_listed", "images.txt", drop_line("spr_play"), "spr_play", true},
     {"image_list_bad_line", "images.txt", append_line("bintang2 44 x 0 0 1\n"), "images.txt", true},
     {"word_list_missing", "words.txt", remove_file, "words.txt", true},
-    {"word_list_bad_line", "words.txt", append_line("od1 arabic 9 1 2\n"), "words.txt", true, "expected `image"},
+    {"word_list_bad_line", "words.txt", append_line("od1 arabic 9 1 2\n"), "words.txt", true,
+     "expected `image"},
     {"page_without_words", "words.txt", drop_line("od5"), "od5", true, "no arabic words"},
     {"word_after_its_narration", "words.txt", set_word("od12 latin 13", 4, "99"), "soundd12", true},
     {"picture_missing", "img/2x/odoa.png", remove_file, "odoa.png", true},
     {"picture_random_bytes", "img/3x/osolawat.png", random_bytes, "osolawat.png", true},
     // Not files: refused before they are opened, so neither an abort nor a hang.
-    {"song_a_directory", "snd/lagu3.ogg", replace_with_directory, "lagu3.ogg", true, "not a regular file"},
-    {"narration_a_directory", "snd/soundd1.ogg", replace_with_directory, "soundd1.ogg", true, "not a regular file"},
-    {"picture_a_directory", "img/2x/obcover.png", replace_with_directory, "obcover.png", true, "not a regular file"},
+    {"song_a_directory", "snd/lagu3.ogg", replace_with_directory, "lagu3.ogg", true,
+     "not a regular file"},
+    {"narration_a_directory", "snd/soundd1.ogg", replace_with_directory, "soundd1.ogg", true,
+     "not a regular file"},
+    {"picture_a_directory", "img/2x/obcover.png", replace_with_directory, "obcover.png", true,
+     "not a regular file"},
     {"song_a_fifo", "snd/lagu3.ogg", replace_with_fifo, "lagu3.ogg", true, "not a regular file"},
-    {"picture_unreadable", "img/2x/odoa.png", unreadable, "odoa.png", true, "permission denied", true},
+    {"picture_unreadable", "img/2x/odoa.png", unreadable, "odoa.png", true, "permission denied",
+     true},
     // Damage under intact inner checksums: only the install's own checksums see it.
-    {"song_pages_random_with_checksums", "snd/lagu3.ogg", ogg_pages_randomised, "lagu3.ogg", true, "CRC-32"},
-    {"picture_pixels_damaged_with_checksums", "img/2x/obcover.png", png_pixels_scrambled, "obcover.png", true, "CRC-32"},
+    {"song_pages_random_with_checksums", "snd/lagu3.ogg", ogg_pages_randomised, "lagu3.ogg", true,
+     "CRC-32"},
+    {"picture_pixels_damaged_with_checksums", "img/2x/obcover.png", png_pixels_scrambled,
+     "obcover.png", true, "CRC-32"},
     {"checksum_list_missing", "checksums.txt", remove_file, "checksums.txt", true},
-    {"checksum_list_wrong_crc", "checksums.txt", set_word("snd/lagu1.ogg", 2, "00000000"), "lagu1.ogg", true, "CRC-32"},
+    {"checksum_list_wrong_crc", "checksums.txt", set_word("snd/lagu1.ogg", 2, "00000000"),
+     "lagu1.ogg", true, "CRC-32"},
     // Lengths: the stream against the sound list, and the list's own numbers.
-    {"song_last_page_claims_2_62_samples", "snd/lagu3.ogg", ogg_last_granule(std::int64_t{1} << 62), "lagu3.ogg", true, "s long"},
-    {"song_last_page_claims_1_s", "snd/lagu3.ogg", ogg_last_granule(48000), "lagu3.ogg", true, "s long"},
+    {"song_last_page_claims_2_62_samples", "snd/lagu3.ogg", ogg_last_granule(std::int64_t{1} << 62),
+     "lagu3.ogg", true, "s long"},
+    {"song_last_page_claims_1_s", "snd/lagu3.ogg", ogg_last_granule(48000), "lagu3.ogg", true,
+     "s long"},
     {"sound_list_length_nan", "sounds.txt", set_word("lagu3", 2, "nan"), "sounds.txt", true},
-    {"sound_list_length_wrong", "sounds.txt", set_word("lagu3", 2, "70.000000"), "lagu3.ogg", true, "s long"},
-    {"sound_list_path_outside", "sounds.txt", set_word("lagu3", 1, "../snd/lagu3.ogg"), "sounds.txt", true, "outside the media folder"},
-    {"sound_list_dev_zero", "sounds.txt", set_word("lagu3", 1, "/dev/zero"), "sounds.txt", true, "outside the media folder"},
-    {"image_list_origin_nan", "images.txt", set_word("odoa", 3, "nan"), "images.txt", true, "origin_x"},
-    {"image_list_origin_huge", "images.txt", set_word("odoa", 4, "1e300"), "images.txt", true, "origin_y"},
+    {"sound_list_length_wrong", "sounds.txt", set_word("lagu3", 2, "70.000000"), "lagu3.ogg", true,
+     "s long"},
+    {"sound_list_path_outside", "sounds.txt", set_word("lagu3", 1, "../snd/lagu3.ogg"),
+     "sounds.txt", true, "outside the media folder"},
+    {"sound_list_dev_zero", "sounds.txt", set_word("lagu3", 1, "/dev/zero"), "sounds.txt", true,
+     "outside the media folder"},
+    {"image_list_origin_nan", "images.txt", set_word("odoa", 3, "nan"), "images.txt", true,
+     "origin_x"},
+    {"image_list_origin_huge", "images.txt", set_word("odoa", 4, "1e300"), "images.txt", true,
+     "origin_y"},
     {"image_list_byte_order_mark", "images.txt", add_byte_order_mark, "images.txt", true},
     // The font: numbers that overflowed or were taken as they stood, and an atlas too large.
-    {"font_glyph_x_at_int_max", "font/font0@2x.txt", set_word("glyph 48", 2, "2147483647"), "font0@2x.txt", true},
-    {"font_atlas_size_huge", "font/font0@2x.txt", set_word("font 2", 6, "100000"), "font0@2x.txt", true},
-    {"font_line_height_inf", "font/font0@3x.txt", set_word("font 3", 5, "inf"), "font0@3x.txt", true},
+    {"font_glyph_x_at_int_max", "font/font0@2x.txt", set_word("glyph 48", 2, "2147483647"),
+     "font0@2x.txt", true},
+    {"font_atlas_size_huge", "font/font0@2x.txt", set_word("font 2", 6, "100000"), "font0@2x.txt",
+     true},
+    {"font_line_height_inf", "font/font0@3x.txt", set_word("font 3", 5, "inf"), "font0@3x.txt",
+     true},
     {"font_em_nan", "font/font0@2x.txt", set_word("font 2", 2, "nan"), "font0@2x.txt", true},
     {"font_advance_inf", "font/font0@2x.txt", set_word("glyph 48", 8, "inf"), "font0@2x.txt", true},
-    {"font_atlas_png_claims_20000_square", "font/font0@2x.png", png_claims_size(20000, 20000), "font0@2x.png", true},
+    {"font_atlas_png_claims_20000_square", "font/font0@2x.png", png_claims_size(20000, 20000),
+     "font0@2x.png", true},
     // A file the checksums leave out would never be checked: the list must name every file.
-    {"checksum_list_lacks_a_song", "checksums.txt", drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", true, "does not list"},
+    {"checksum_list_lacks_a_song", "checksums.txt", drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg",
+     true, "does not list"},
     {"checksum_list_lacks_a_noisy_song", "checksums.txt",
-     and_on(drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", ogg_pages_randomised), "snd/lagu3.ogg", true, "does not list"},
-    {"checksum_list_lacks_a_narration", "checksums.txt", drop_line("snd/soundd2.ogg"), "snd/soundd2.ogg", true, "does not list"},
+     and_on(drop_line("snd/lagu3.ogg"), "snd/lagu3.ogg", ogg_pages_randomised), "snd/lagu3.ogg",
+     true, "does not list"},
+    {"checksum_list_lacks_a_narration", "checksums.txt", drop_line("snd/soundd2.ogg"),
+     "snd/soundd2.ogg", true, "does not list"},
     {"checksum_list_lacks_a_damaged_picture", "checksums.txt",
-     and_on(drop_line("img/2x/od1.png"), "img/2x/od1.png", png_pixels_scrambled), "img/2x/od1.png", true, "does not list"},
-    {"checksum_list_lacks_a_continuation", "checksums.txt", drop_line("img/3x/margin/obdoa-below.png"),
-     "obdoa-below.png", true, "does not list"},
-    {"checksum_list_lacks_a_font_atlas", "checksums.txt", drop_line("font/font0@6x.png"), "font0@6x.png", true, "does not list"},
-    {"checksum_list_lacks_the_word_list", "checksums.txt", drop_line("words.txt"), "words.txt", true, "does not list"},
-    {"checksum_list_cut_after_200_lines", "checksums.txt", keep_lines(200), "checksums.txt", true, "does not list"},
+     and_on(drop_line("img/2x/od1.png"), "img/2x/od1.png", png_pixels_scrambled), "img/2x/od1.png",
+     true, "does not list"},
+    {"checksum_list_lacks_a_continuation", "checksums.txt",
+     drop_line("img/3x/margin/obdoa-below.png"), "obdoa-below.png", true, "does not list"},
+    {"checksum_list_lacks_a_font_atlas", "checksums.txt", drop_line("font/font0@6x.png"),
+     "font0@6x.png", true, "does not list"},
+    {"checksum_list_lacks_the_word_list", "checksums.txt", drop_line("words.txt"), "words.txt",
+     true, "does not list"},
+    {"checksum_list_cut_after_200_lines", "checksums.txt", keep_lines(200), "checksums.txt", true,
+     "does not list"},
     // Bytes that are no text, each named with its file and line, escaped: one printable line.
     {"font_metrics_random_bytes", "font/font0@2x.txt", random_bytes, "font0@2x.txt", true},
-    {"image_list_nul_in_a_name", "images.txt", replace_text("od1 540", std::string("od1\0x 540", 9)), "images.txt:", true, "NUL"},
-    {"sound_list_nul_in_a_path", "sounds.txt", replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0../lagu3.ogg", 26)),
+    {"image_list_nul_in_a_name", "images.txt",
+     replace_text("od1 540", std::string("od1\0x 540", 9)), "images.txt:", true, "NUL"},
+    {"sound_list_nul_in_a_path", "sounds.txt",
+     replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0../lagu3.ogg", 26)),
      "sounds.txt:", true, "NUL"},
-    {"checksum_list_nul_in_a_path", "checksums.txt", replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0", 14)),
-     "checksums.txt:", true, "NUL"},
-    {"image_list_cr_line_ends", "images.txt", replace_text("\n", "\r", true), "images.txt", true, "CRC-32"},
+    {"checksum_list_nul_in_a_path", "checksums.txt",
+     replace_text("snd/lagu4.ogg", std::string("snd/lagu4.ogg\0", 14)), "checksums.txt:", true,
+     "NUL"},
+    {"image_list_cr_line_ends", "images.txt", replace_text("\n", "\r", true), "images.txt", true,
+     "CRC-32"},
 };
 
 // Pictures whose header is whole but whose image data is cut off: refused at start-up, before
@@ -336,7 +381,9 @@ const DamagedInstall damaged_picture_data[] = {
     {"page_art_truncated", "img/2x/o_3sol.png", cut_in_half, "o_3sol.png", false},
 };
 
-void PrintTo(const DamagedInstall& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DamagedInstall& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DamagedMedia : public ::testing::TestWithParam<DamagedInstall> {};
 
@@ -362,7 +409,8 @@ std::string as_unprivileged(const std::function<std::string()>& what) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(pipe_ends[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(3);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(3);
         const std::string answer = what();
         const ssize_t written = ::write(pipe_ends[1], answer.data(), answer.size());
         ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 4);
@@ -370,7 +418,8 @@ std::string as_unprivileged(const std::function<std::string()>& what) {
     ::close(pipe_ends[1]);
     std::string answer;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe_ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -383,8 +432,9 @@ TEST_P(DamagedMedia, HeadlessStartUpNamesTheFileInOneLine) {
     MediaCopy copy(c.name);
     ASSERT_EQ(headless_start_error(copy.dir()), "") << "the undamaged copy must start";
     c.damage(copy.dir() / c.file);
-    const std::string error = c.unprivileged ? as_unprivileged([&] { return headless_start_error(copy.dir()); })
-                                             : headless_start_error(copy.dir());
+    const std::string error =
+        c.unprivileged ? as_unprivileged([&] { return headless_start_error(copy.dir()); })
+                       : headless_start_error(copy.dir());
     ASSERT_FALSE(error.empty()) << "the app started on a damaged install";
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_NE(error.find(c.named), std::string::npos) << error;
@@ -396,7 +446,8 @@ TEST_P(DamagedMedia, DesktopProgramExitsWithOneLineNamingTheFile) {
     const DamagedInstall& c = GetParam();
     MediaCopy copy(std::string(c.name) + "-sdl");
     c.damage(copy.dir() / c.file);
-    const Exit exit = run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy", c.unprivileged);
+    const Exit exit =
+        run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy", c.unprivileged);
     EXPECT_EQ(exit.code, 1);
     const std::vector<std::string> lines = error_lines(exit);
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
@@ -440,13 +491,16 @@ const SoundVariant sound_variants[] = {
     {"checksum_list_byte_order_mark", "checksums.txt", add_byte_order_mark},
 };
 
-void PrintTo(const SoundVariant& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SoundVariant& c, std::ostream* out) {
+    *out << c.name;
+}
 
 // Writes the copy's checksums.txt anew for the files it lists, as the pipeline would.
 void refresh_checksums(const fs::path& media) {
     std::vector<unsigned char> list = read_bytes(media / "checksums.txt");
     std::string error;
-    auto sums = media::parse_checksums({reinterpret_cast<const char*>(list.data()), list.size()}, "checksums.txt", error);
+    auto sums = media::parse_checksums({reinterpret_cast<const char*>(list.data()), list.size()},
+                                       "checksums.txt", error);
     ASSERT_TRUE(sums) << error;
     std::string text;
     for (const media::FileSum& sum : *sums) {
@@ -466,7 +520,8 @@ TEST_P(SoundInstalls, StartOnBothBackends) {
     c.change(copy.dir() / c.file);
     if (std::string(c.file) != "checksums.txt") refresh_checksums(copy.dir());
     EXPECT_EQ(headless_start_error(copy.dir()), "");
-    if (std::string why = desktop_missing(); !why.empty()) GTEST_SKIP() << "the desktop half: " << why;
+    if (std::string why = desktop_missing(); !why.empty())
+        GTEST_SKIP() << "the desktop half: " << why;
     const Exit exit = run_desktop({"--media", copy.dir().string(), "--frames", "30"}, "dummy");
     EXPECT_EQ(exit.code, 0);
     EXPECT_TRUE(error_lines(exit).empty()) << ::testing::PrintToString(exit.stderr_lines);
@@ -480,11 +535,14 @@ INSTANTIATE_TEST_SUITE_P(Installs, SoundInstalls, ::testing::ValuesIn(sound_vari
 // A folder on a file system of its own, 64 KiB, filled to a few KiB short of full (a tmpfs;
 // mounting one needs root, without it there is none).
 class FullDisk {
-public:
+  public:
     FullDisk() : dir_(fs::temp_directory_path() / ("brisamo-full-" + std::to_string(::getpid()))) {
         fs::create_directories(dir_);
-        mounted_ = ::geteuid() == 0 &&
-                   std::system(("mount -t tmpfs -o size=64k tmpfs " + dir_.string() + " 2>/dev/null").c_str()) == 0;
+        mounted_ =
+            ::geteuid() == 0 &&
+            std::system(
+                ("mount -t tmpfs -o size=64k tmpfs " + dir_.string() + " 2>/dev/null").c_str()) ==
+                0;
         if (mounted_) write_bytes(dir_ / "fill", std::vector<unsigned char>(56 * 1024, 1));
     }
     ~FullDisk() {
@@ -501,7 +559,7 @@ public:
         return out;
     }
 
-private:
+  private:
     fs::path dir_;
     bool mounted_ = false;
 };
@@ -516,8 +574,11 @@ TEST(OutputFaults, AFullDiskIsOneLineAndLeavesNothingPartial) {
         sim::Options options;
         options.media_dir = BRISAMO_MEDIA_DIR;
         options.audio_out = (disk.dir() / "song.wav").string();
-        EXPECT_EQ(sim::run_script("tap osolawat\nframes 3\ntap j1sol\nseconds 4\n", "full.sim", options, out, err), 2);
-        EXPECT_EQ(err.str(), "full.sim: " + options.audio_out.string() + ": cannot be written (write: No space left on device)\n");
+        EXPECT_EQ(sim::run_script("tap osolawat\nframes 3\ntap j1sol\nseconds 4\n", "full.sim",
+                                  options, out, err),
+                  2);
+        EXPECT_EQ(err.str(), "full.sim: " + options.audio_out.string() +
+                                 ": cannot be written (write: No space left on device)\n");
         EXPECT_EQ(disk.left(), std::vector<std::string>{});
     }
     if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
@@ -530,8 +591,14 @@ TEST(OutputFaults, AFullDiskIsOneLineAndLeavesNothingPartial) {
     const std::string shot = (disk.dir() / "shot.png").string();
     const Case cases[] = {
         {"screenshot_on_a_full_disk", {"--screenshot", shot}, shot + ": cannot be written", true},
-        {"screen_list_on_dev_full", {"--screens", "/dev/full"}, "/dev/full: cannot be written", false},
-        {"screenshot_on_dev_full", {"--screenshot", "/dev/full"}, "/dev/full: cannot be written", false},
+        {"screen_list_on_dev_full",
+         {"--screens", "/dev/full"},
+         "/dev/full: cannot be written",
+         false},
+        {"screenshot_on_dev_full",
+         {"--screenshot", "/dev/full"},
+         "/dev/full: cannot be written",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,7 +637,8 @@ TEST(OutOfMemory, IsOneLineOfTheAppsOwnAndExit1) {
         std::vector<std::string> own;
         for (const std::string& line : error_lines(exit))
             if (!line.empty() && line.rfind("lib", 0) != 0) own.push_back(line);
-        ASSERT_TRUE(exit.code == 0 || exit.code == 1) << exit.code << ::testing::PrintToString(exit.stderr_lines);
+        ASSERT_TRUE(exit.code == 0 || exit.code == 1)
+            << exit.code << ::testing::PrintToString(exit.stderr_lines);
         if (exit.code == 0) {
             EXPECT_EQ(own, std::vector<std::string>{});
             continue;
@@ -651,7 +719,8 @@ TEST(RecordingReplaced, WhilePlayingItEndsCleanlyInsteadOfPlayingNoise) {
             fs::rename(fresh, song);
         } else {
             std::ofstream out(song, std::ios::binary | std::ios::in | std::ios::out);
-            out.write(reinterpret_cast<const char*>(noise.data()), static_cast<std::streamsize>(noise.size()));
+            out.write(reinterpret_cast<const char*>(noise.data()),
+                      static_cast<std::streamsize>(noise.size()));
         }
         const std::size_t replaced_at = hurt->mixed().size();
         intact->frames(30);
@@ -660,12 +729,14 @@ TEST(RecordingReplaced, WhilePlayingItEndsCleanlyInsteadOfPlayingNoise) {
             EXPECT_EQ(hurt->audio_faults().size(), 0u) << "the open file is still the original";
             const Element* p = player(hurt->scene());
             ASSERT_TRUE(p);
-            for (headless::Runner* r : {intact.get(), hurt.get()}) tap_at(*r, field(*p, "x_bar"), field(*p, "y_bar"));
+            for (headless::Runner* r : {intact.get(), hurt.get()})
+                tap_at(*r, field(*p, "x_bar"), field(*p, "y_bar"));
         }
         intact->frames(90);
         hurt->frames(90);
 
-        ASSERT_EQ(hurt->audio_faults().size(), 1u) << ::testing::PrintToString(hurt->audio_faults());
+        ASSERT_EQ(hurt->audio_faults().size(), 1u)
+            << ::testing::PrintToString(hurt->audio_faults());
         const std::string& line = hurt->audio_faults()[0];
         EXPECT_NE(line.find("lagu3.ogg: damaged: changed on storage"), std::string::npos) << line;
         EXPECT_EQ(voices_of(*hurt, "lagu3"), 0);
@@ -676,8 +747,9 @@ TEST(RecordingReplaced, WhilePlayingItEndsCleanlyInsteadOfPlayingNoise) {
         std::size_t same = 0;
         while (same < a.size() && a[same] == b[same]) ++same;
         EXPECT_GT(same, replaced_at) << "what was decoded before the replacement plays on";
-        EXPECT_TRUE(std::all_of(b.begin() + static_cast<long>(same), b.end(), [](float x) { return x == 0.0f; }))
-            << "after its end the voice is silent, not noise";
+        EXPECT_TRUE(std::all_of(b.begin() + static_cast<long>(same), b.end(), [](float x) {
+            return x == 0.0f;
+        })) << "after its end the voice is silent, not noise";
         EXPECT_LT(same, a.size()) << "the voice did end";
     }
 }
@@ -695,7 +767,8 @@ TEST(DisplayChanges, WhileDraggingTheKnob) {
     open_song_page(*runner, 5);
     const Element* p = player(runner->scene());
     ASSERT_TRUE(p);
-    const double x_bar = field(*p, "x_bar"), y_bar = field(*p, "y_bar"), size = field(*p, "size_bar_x");
+    const double x_bar = field(*p, "x_bar"), y_bar = field(*p, "y_bar"),
+                 size = field(*p, "size_bar_x");
     const double length = field(*p, "length");
     ASSERT_GT(length, 0);
 
@@ -742,8 +815,9 @@ TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
     // The song list after 1 s, the page after 4 s: long after the install's check.
     Exit exit;
     std::thread program([&] {
-        exit = run_desktop({"--media", copy.dir().string(), "--frames", "300", "--screens", screens.string(),
-                            "--tap", at(songs.first, songs.second, 60), "--tap", at(title.first, title.second, 240)},
+        exit = run_desktop({"--media", copy.dir().string(), "--frames", "300", "--screens",
+                            screens.string(), "--tap", at(songs.first, songs.second, 60), "--tap",
+                            at(title.first, title.second, 240)},
                            "dummy");
     });
     for (int i = 0; i < 200 && (!fs::exists(screens) || fs::file_size(screens) == 0); ++i)
@@ -759,7 +833,9 @@ TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
     EXPECT_EQ(exit.code, 1);
     const std::vector<std::string> lines = error_lines(exit);
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
-    EXPECT_NE(lines[0].find("o_3sol.png: damaged: changed on storage since start-up"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("o_3sol.png: damaged: changed on storage since start-up"),
+              std::string::npos)
+        << lines[0];
 }
 
 // A device that is open but hardly plays (SDL's disk driver asked to wait a second between
@@ -777,12 +853,15 @@ TEST(AudioDeviceStalled, TheSongKeepsItsPlace) {
     };
     // The program's --timing tells where each voice stands at the end (stdout, which the
     // desktop fixture drops).
-    const fs::path out = fs::temp_directory_path() / ("brisamo-stalled-" + std::to_string(::getpid()) + ".txt");
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
-                                "SDL_DISKAUDIOFILE=/dev/null "
-                                "SDL_DISKAUDIODELAY=1000 timeout 60 " + desktop_program().string() +
-                                " --frames 600 --timing --tap " + at(songs.first, songs.second, 10) + " --tap " +
-                                at(title.first, title.second, 30) + " >" + out.string() + " 2>/dev/null";
+    const fs::path out =
+        fs::temp_directory_path() / ("brisamo-stalled-" + std::to_string(::getpid()) + ".txt");
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=disk "
+        "SDL_DISKAUDIOFILE=/dev/null "
+        "SDL_DISKAUDIODELAY=1000 timeout 60 " +
+        desktop_program().string() + " --frames 600 --timing --tap " +
+        at(songs.first, songs.second, 10) + " --tap " + at(title.first, title.second, 30) + " >" +
+        out.string() + " 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream timing(out);
     double seconds = -1;

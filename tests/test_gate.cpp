@@ -40,7 +40,9 @@ std::string unstamped(const std::string& line) {
     return comma == std::string::npos ? line : "{" + line.substr(comma + 1);
 }
 
-bool has(const std::string& line, std::string_view what) { return line.find(what) != std::string::npos; }
+bool has(const std::string& line, std::string_view what) {
+    return line.find(what) != std::string::npos;
+}
 
 // What reached outside the app: every open_url and share line.
 std::vector<std::string> ways_out(const std::vector<std::string>& lines) {
@@ -57,8 +59,9 @@ std::vector<std::string> app_changes(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (const std::string& line : lines) {
         bool gate = has(line, R"("kind":"ujian")");
-        if (!gate && (has(line, "room_") || has(line, "app_end") || has(line, R"("event":"create")") ||
-                      has(line, R"("event":"destroy")") || has(line, R"("event":"audio")")))
+        if (!gate &&
+            (has(line, "room_") || has(line, "app_end") || has(line, R"("event":"create")") ||
+             has(line, R"("event":"destroy")") || has(line, R"("event":"audio")")))
             out.push_back(unstamped(line));
     }
     return out;
@@ -85,9 +88,9 @@ struct Button {
     const char* enter;  // the script that brings it on screen
 };
 const Button buttons[] = {
-    {"oedukasi", "tap exitpromo\n"}, {"object763", "tap exitpromo\n"},
+    {"oedukasi", "tap exitpromo\n"},  {"object763", "tap exitpromo\n"},
     {"object254", "tap exitpromo\n"}, {"object355", "tap exitpromo\n"},
-    {"o_share", "tap exitpromo\n"},  {"o_share", ""},  // the exit room's and the home room's
+    {"o_share", "tap exitpromo\n"},   {"o_share", ""},  // the exit room's and the home room's
 };
 const char* const os_kinds[] = {"android", "ios", "other"};
 
@@ -98,7 +101,8 @@ std::string prefix(const char* os, const char* gate, const Button& b) {
 TEST(ParentalGate, NothingLeavesUntilPassedAndAPassDoesWhatThePressDoesWithoutIt) {
     for (const char* os : os_kinds)
         for (const Button& b : buttons) {
-            SCOPED_TRACE(std::string(os) + " " + b.kind + (*b.enter ? " in the exit room" : " at home"));
+            SCOPED_TRACE(std::string(os) + " " + b.kind +
+                         (*b.enter ? " in the exit room" : " at home"));
             const std::string tap = std::string("tap ") + b.kind + "\n";
             std::vector<std::string> without = after(prefix(os, "off", b), tap);
             ASSERT_EQ(ways_out(without).size(), 1u) << "with the gate off the press acts at once";
@@ -110,7 +114,8 @@ TEST(ParentalGate, NothingLeavesUntilPassedAndAPassDoesWhatThePressDoesWithoutIt
             EXPECT_EQ(count_with(shown, R"("event":"create","kind":"ujian")"), 1);
 
             // Passed, it does exactly what the press did without it, once, and goes.
-            std::vector<std::string> passed = after(prefix(os, "on", b), tap + "seconds 3\ngate pass\nseconds 1\n");
+            std::vector<std::string> passed =
+                after(prefix(os, "on", b), tap + "seconds 3\ngate pass\nseconds 1\n");
             EXPECT_EQ(ways_out(passed), ways_out(without));
             EXPECT_TRUE(app_changes(passed).empty());
             EXPECT_EQ(count_with(passed, R"("event":"destroy","kind":"ujian")"), 1);
@@ -120,7 +125,8 @@ TEST(ParentalGate, NothingLeavesUntilPassedAndAPassDoesWhatThePressDoesWithoutIt
 // Script lines that press the gate's key `key` (0 ... 9, Hapus, OK) for `frames` frames.
 std::string press_key(const outreach::GateView& view, int key, int frames = 1) {
     const media::Box& box = view.keys[static_cast<std::size_t>(key)];
-    const std::string at = std::to_string((box.left + box.right) / 2) + " " + std::to_string((box.top + box.bottom) / 2);
+    const std::string at = std::to_string((box.left + box.right) / 2) + " " +
+                           std::to_string((box.top + box.bottom) / 2);
     return "down " + at + "\nframes " + std::to_string(frames) + "\nup " + at + "\nframes 1\n";
 }
 std::string type(const outreach::GateView& view, const std::string& digits) {
@@ -152,21 +158,28 @@ TEST(ParentalGate, WrongDismissedOrPressedAroundItDoesNothingElse) {
         After after;
     };
     const Case cases[] = {
-        {"a wrong answer, OK held to the end", type(view, wrong) + press_key(view, ok, outreach::gate_hold_frames), After::gate_waits},
+        {"a wrong answer, OK held to the end",
+         type(view, wrong) + press_key(view, ok, outreach::gate_hold_frames), After::gate_waits},
         {"the simulator's gate fail", "gate fail\n", After::gate_waits},
         {"the right answer and a third digit", type(view, answer + "1"), After::gate_waits},
-        {"nothing typed, OK held to the end", press_key(view, ok, outreach::gate_hold_frames), After::gate_waits},
-        {"one digit of the answer, OK held", type(view, answer.substr(0, 1)) + press_key(view, ok, outreach::gate_hold_frames),
+        {"nothing typed, OK held to the end", press_key(view, ok, outreach::gate_hold_frames),
+         After::gate_waits},
+        {"one digit of the answer, OK held",
+         type(view, answer.substr(0, 1)) + press_key(view, ok, outreach::gate_hold_frames),
          After::gate_waits},
         {"the right answer emptied by Hapus, OK held",
-         type(view, answer) + press_key(view, outreach::gate_clear_key) + press_key(view, ok, outreach::gate_hold_frames),
+         type(view, answer) + press_key(view, outreach::gate_clear_key) +
+             press_key(view, ok, outreach::gate_hold_frames),
          After::gate_waits},
-        {"the right answer, OK let go too soon", type(view, answer) + press_key(view, ok, outreach::gate_hold_frames - 1), After::gate_asks},
+        {"the right answer, OK let go too soon",
+         type(view, answer) + press_key(view, ok, outreach::gate_hold_frames - 1),
+         After::gate_asks},
         {"the right answer, the finger sliding off OK",
-         type(view, answer) + "down 454 526\nframes 60\nmove 270 200\nframes 100\nup 270 200\nframes 60\n",
+         type(view, answer) +
+             "down 454 526\nframes 60\nmove 270 200\nframes 100\nup 270 200\nframes 60\n",
          After::gate_asks},
-        {"quick taps on every key but the digits", press_key(view, outreach::gate_clear_key) + press_key(view, ok),
-         After::gate_asks},
+        {"quick taps on every key but the digits",
+         press_key(view, outreach::gate_clear_key) + press_key(view, ok), After::gate_asks},
         {"a tap on every button beneath, and on the margins",
          "tap oedukasi\ntap object763\ntap object254\ntap object355\ntap o_share\ntap exitgame\n"
          "tap o_biru\ndown -20 300\nup -20 300\nframes 1\ndown 270 700\nup 270 700\nframes 1\n",
@@ -180,21 +193,26 @@ TEST(ParentalGate, WrongDismissedOrPressedAroundItDoesNothingElse) {
         std::vector<std::string> lines = after(open, c.script + "seconds 5\n");
         EXPECT_TRUE(ways_out(lines).empty());
         EXPECT_TRUE(app_changes(lines).empty());
-        EXPECT_EQ(count_with(lines, R"("event":"destroy","kind":"ujian")"), c.after == After::gate_gone ? 1 : 0);
+        EXPECT_EQ(count_with(lines, R"("event":"destroy","kind":"ujian")"),
+                  c.after == After::gate_gone ? 1 : 0);
         // What shows after it: the sum, the wait's message, or the exit room as it was.
         AppRun app;
         app.runner->services().os = OsKind::ios;
         sim::Options options;
         options.media_dir = BRISAMO_MEDIA_DIR;
         std::ostringstream out, err;
-        ASSERT_EQ(sim::run_script(open + c.script + "inspect ujian\n", "gate.sim", options, out, err), 0) << err.str();
+        ASSERT_EQ(
+            sim::run_script(open + c.script + "inspect ujian\n", "gate.sim", options, out, err), 0)
+            << err.str();
         const std::string inspected = out.str().substr(out.str().rfind("\"event\":\"inspect\""));
         if (c.after == After::gate_gone) {
             EXPECT_TRUE(has(inspected, R"("live":false)")) << inspected;
             std::vector<std::string> later = after(open + c.script, "back\nframes 1\n");
-            EXPECT_EQ(count_with(later, "app_end"), 1) << "the exit room's back key ends the app again";
+            EXPECT_EQ(count_with(later, "app_end"), 1)
+                << "the exit room's back key ends the app again";
         } else {
-            EXPECT_TRUE(has(inspected, c.after == After::gate_waits ? R"("waiting":"1")" : R"("waiting":"0")"))
+            EXPECT_TRUE(has(inspected,
+                            c.after == After::gate_waits ? R"("waiting":"1")" : R"("waiting":"0")"))
                 << inspected;
         }
     }
@@ -227,7 +245,8 @@ TEST(ParentalGate, AWrongAnswersWaitGrowsAndANewStartForgetsIt) {
         ASSERT_TRUE(gate());
         ASSERT_FALSE(gate()->waiting);
         hold_ok();  // nothing typed: a wrong answer
-        const std::uint64_t over = app.scene().frame_number() + static_cast<std::uint64_t>(wait) * frames_per_second;
+        const std::uint64_t over =
+            app.scene().frame_number() + static_cast<std::uint64_t>(wait) * frames_per_second;
         ASSERT_TRUE(gate());
         EXPECT_TRUE(gate()->waiting);
         EXPECT_EQ(gate()->seconds_left, wait);
@@ -290,7 +309,8 @@ TEST(ParentalGate, AGrownUpWhoReadsTheSumPassesInUnderTenSeconds) {
 // when the gate goes: passed, closed, or taken away by a room change. With the gate off the
 // facility is never asked.
 TEST(ParentalGate, TheBannerIsHiddenWhileTheGateShows) {
-    for (const char* ending : {"gate pass\n", "gate close\n", "gate fail\nback\nframes 1\n", "tap o_share\n"}) {
+    for (const char* ending :
+         {"gate pass\n", "gate close\n", "gate fail\nback\nframes 1\n", "tap o_share\n"}) {
         SCOPED_TRACE(ending);
         AppRun app(tall_phone);
         app.runner->services().os = OsKind::ios;
@@ -312,7 +332,9 @@ TEST(ParentalGate, TheBannerIsHiddenWhileTheGateShows) {
             // The same endings as the simulator's commands, on this run.
             auto view = outreach::gate_view(app.scene());
             ASSERT_TRUE(view);
-            auto centre = [&](const media::Box& b) { return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}; };
+            auto centre = [&](const media::Box& b) {
+                return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+            };
             auto press = [&](const media::Box& b, int frames) {
                 Point p = centre(b);
                 app.runner->frame({{{PointerEvent::Type::down, p.x, p.y}}});
@@ -322,7 +344,8 @@ TEST(ParentalGate, TheBannerIsHiddenWhileTheGateShows) {
             if (std::string_view(ending) == "gate close\n") {
                 press(view->close, 1);
             } else {
-                const std::string digits = std::string_view(ending) == "gate pass\n" ? view->answer : "99";
+                const std::string digits =
+                    std::string_view(ending) == "gate pass\n" ? view->answer : "99";
                 for (char d : digits) press(view->keys[static_cast<std::size_t>(d - '0')], 1);
                 press(view->keys[outreach::gate_ok_key], outreach::gate_hold_frames);
                 if (std::string_view(ending) != "gate pass\n") {
@@ -337,7 +360,8 @@ TEST(ParentalGate, TheBannerIsHiddenWhileTheGateShows) {
         EXPECT_EQ(std::count(ads.calls.begin(), ads.calls.end(), "show_banner"), 1);
     }
 
-    std::vector<std::string> off = after("os ios\ngate off\nframes 2\n", "tap o_share\nframes 10\n");
+    std::vector<std::string> off =
+        after("os ios\ngate off\nframes 2\n", "tap o_share\nframes 10\n");
     EXPECT_EQ(count_with(off, "_banner"), 0);
     std::vector<std::string> on = after("os ios\nframes 2\n", "tap o_share\ngate close\n");
     EXPECT_EQ(count_with(on, R"("call":"hide_banner")"), 1);
@@ -351,8 +375,10 @@ TEST(ParentalGate, OnByDefaultOnIosOnlyAndSwitchedByTheSimulator) {
         bool shown;
     };
     const Case cases[] = {
-        {"android", "setting", settings::parental_gate},  {"ios", "setting", settings::parental_gate_ios},
-        {"other", "setting", settings::parental_gate_other}, {"android", "on", true},
+        {"android", "setting", settings::parental_gate},
+        {"ios", "setting", settings::parental_gate_ios},
+        {"other", "setting", settings::parental_gate_other},
+        {"android", "on", true},
         {"ios", "off", false},
     };
     EXPECT_FALSE(settings::parental_gate);
@@ -383,10 +409,11 @@ TEST(ParentalGate, EveryAddressAndTheSharedTextFollowTheOsKind) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(os_kind_name(os)) + " " + c.kind);
             std::string address(c.address[os]);
-            EXPECT_EQ(address.rfind(os == OsKind::ios ? "https://apps.apple.com/app/id"
-                                                      : "https://play.google.com/store/apps/details?id=",
-                                    0),
-                      0u);
+            EXPECT_EQ(
+                address.rfind(os == OsKind::ios ? "https://apps.apple.com/app/id"
+                                                : "https://play.google.com/store/apps/details?id=",
+                              0),
+                0u);
             std::vector<std::string> lines = after(
                 "os " + std::string(os_kind_name(os)) + "\ngate on\nframes 2\ntap exitpromo\n",
                 std::string("tap ") + c.kind + "\ngate pass\n");
@@ -395,7 +422,8 @@ TEST(ParentalGate, EveryAddressAndTheSharedTextFollowTheOsKind) {
                                        : R"({"event":"open_url","url":")" + address + "\"}";
             EXPECT_EQ(ways_out(lines), std::vector<std::string>{expected});
         }
-    EXPECT_EQ(outreach::share_text(OsKind::ios), "Brisamo at " + std::string(settings::share_url_ios));
+    EXPECT_EQ(outreach::share_text(OsKind::ios),
+              "Brisamo at " + std::string(settings::share_url_ios));
 }
 
 TEST(ParentalGate, EveryAnswerHasTwoDigitsAndComesAsOften) {

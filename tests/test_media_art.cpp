@@ -213,16 +213,21 @@ TEST(DecorationCheck, FindsWhatStandsOnTheArtOrOnAnotherStandingThing) {
         {"apart", {{"page", {{0, 0, 100, 50}}, true}, {"leaf", {{0, 60, 10, 70}}}}, {}},
         {"sharing an edge", {{"page", {{0, 0, 100, 50}}, true}, {"leaf", {{0, 50, 10, 70}}}}, {}},
         {"on the art, where the second box meets",
-         {{"page", {{0, 0, 10, 10}, {50, 50, 60, 60}}, true}, {"star", {{20, 20, 30, 30}, {55, 58, 70, 70}}}},
+         {{"page", {{0, 0, 10, 10}, {50, 50, 60, 60}}, true},
+          {"star", {{20, 20, 30, 30}, {55, 58, 70, 70}}}},
          {"star draws on page at 55..60 x 58..60"}},
         {"the art's own pieces overlap freely",
-         {{"sky", {{0, 0, 100, 100}}, true}, {"page", {{0, 0, 100, 100}}, true}}, {}},
+         {{"sky", {{0, 0, 100, 100}}, true}, {"page", {{0, 0, 100, 100}}, true}},
+         {}},
         {"two standing things, either order against the art",
-         {{"cat", {{0, 0, 20, 20}}}, {"page", {{100, 100, 110, 110}}, true}, {"loop", {{19, 19, 40, 40}}}},
+         {{"cat", {{0, 0, 20, 20}}},
+          {"page", {{100, 100, 110, 110}}, true},
+          {"loop", {{19, 19, 40, 40}}}},
          {"cat draws on loop at 19..20 x 19..20"}},
         {"nothing drawn meets nothing", {{"page", {}, true}, {"empty", {}}}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(media::check_decorations(c.drawings), c.findings) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(media::check_decorations(c.drawings), c.findings) << c.what;
 }
 
 // media/src/art/drawn.txt: where each image's features draw, in its own units from its top-left.
@@ -275,12 +280,13 @@ TEST(ScreenDecorations, PagesLeaveRoomForWhatStandsOnThemOnBothLayouts) {
     for (Layout layout : {Layout::short_screen, Layout::tall_screen}) {
         const char* name = layout == Layout::short_screen ? "short" : "tall";
         const LayoutValues v = values(layout);
-        const Decorations d = layout == Layout::short_screen ? Decorations{438, 496} : Decorations{401, 460};
+        const Decorations d =
+            layout == Layout::short_screen ? Decorations{438, 496} : Decorations{401, 460};
         std::vector<std::pair<std::string, std::vector<media::Drawing>>> screens;
-        screens.push_back({"home screen",
-                           {drawing("obcover", 0, 0, true), drawing("odoa", 15, 18),
-                            drawing("osolawat", 15, 256), drawing("exitpromo", 217, v.bottom_row),
-                            drawing("o_share", 420, 400)}});
+        screens.push_back(
+            {"home screen",
+             {drawing("obcover", 0, 0, true), drawing("odoa", 15, 18), drawing("osolawat", 15, 256),
+              drawing("exitpromo", 217, v.bottom_row), drawing("o_share", 420, 400)}});
         for (int n = 1; n <= 12; ++n) {
             std::string page = "od" + std::to_string(n);
             screens.push_back({"prayer page " + std::to_string(n),
@@ -290,12 +296,13 @@ TEST(ScreenDecorations, PagesLeaveRoomForWhatStandsOnThemOnBothLayouts) {
         }
         for (int n = 1; n <= 19; ++n) {
             std::string page = n == 10 ? "o_10sol1" : "o_" + std::to_string(n) + "sol";
-            screens.push_back({"song page " + std::to_string(n),
-                               {drawing(page, 0, 0, true), drawing("odaun", 40, 300),
-                                drawing("ucing", -60, d.cat), drawing("bintang", 407, d.star),
-                                drawing("backsol", 120, v.bottom_row), drawing("object7sol", 217, v.bottom_row),
-                                drawing("nextsol", 310, v.bottom_row), drawing("spr_play", 435, v.play),
-                                drawing("spr_loop", 45, v.loop)}});
+            screens.push_back(
+                {"song page " + std::to_string(n),
+                 {drawing(page, 0, 0, true), drawing("odaun", 40, 300),
+                  drawing("ucing", -60, d.cat), drawing("bintang", 407, d.star),
+                  drawing("backsol", 120, v.bottom_row), drawing("object7sol", 217, v.bottom_row),
+                  drawing("nextsol", 310, v.bottom_row), drawing("spr_play", 435, v.play),
+                  drawing("spr_loop", 45, v.loop)}});
         }
         for (const auto& [screen, drawings] : screens)
             for (const std::string& finding : media::check_decorations(drawings))
@@ -472,7 +479,8 @@ TEST(Margins, EveryBackdropGoesOnAboveAndBelowAtBothScales) {
         EXPECT_GE(c.below, 280) << name;
         for (int scale : {2, 3})
             for (auto [side, height] : {std::pair{"above", c.above}, std::pair{"below", c.below}}) {
-                PngHeader png = read_png_header(media::margin_path(BRISAMO_MEDIA_DIR, scale, name, side));
+                PngHeader png =
+                    read_png_header(media::margin_path(BRISAMO_MEDIA_DIR, scale, name, side));
                 EXPECT_TRUE(png.ok) << name << " " << side << " " << scale;
                 EXPECT_EQ(png.width, 540u * scale);
                 EXPECT_EQ(png.height, static_cast<std::uint32_t>(height * scale));
@@ -606,7 +614,8 @@ TEST(Font0, DamagedMetricsGiveOneLineNamingTheProblem) {
          "f.txt:98: glyph 205: advance 'inf' is not a number from 0 to 1024"},
         {tiny_font("glyph 206 0 0 4 4 nan 0 1\n"), 2,
          "f.txt:98: glyph 206: offset_x 'nan' is not a number from -1024 to 1024"},
-        {"font 2 28 26 7 inf 64 32\n", 2, "f.txt:1: line_height 'inf' is not a number from 0 to 1024"},
+        {"font 2 28 26 7 inf 64 32\n", 2,
+         "f.txt:1: line_height 'inf' is not a number from 0 to 1024"},
         {"font 2 nan 26 7 33 64 32\n", 2, "f.txt:1: em 'nan' is not a number from 0 to 1024"},
         {"font 2 28 26 7 33 100000 32\n", 2,
          "f.txt:1: atlas_width '100000' is not a number from 1 to 4096"},
@@ -621,7 +630,8 @@ TEST(Font0, DamagedMetricsGiveOneLineNamingTheProblem) {
     std::string error;
     EXPECT_FALSE(Font::load("/nonexistent-media", 2, error));
     EXPECT_EQ(error, "/nonexistent-media/font/font0@2x.txt: cannot be read");
-    EXPECT_TRUE(Font::parse("\xEF\xBB\xBF" + tiny_font(), 2, "f.txt", error)) << "a UTF-8 mark: " << error;
+    EXPECT_TRUE(Font::parse("\xEF\xBB\xBF" + tiny_font(), 2, "f.txt", error))
+        << "a UTF-8 mark: " << error;
 }
 
 TEST(ArtImages, DamagedManifestLinesGiveOneLineNamingTheProblem) {
@@ -643,7 +653,8 @@ TEST(ArtImages, DamagedManifestLinesGiveOneLineNamingTheProblem) {
         {"b 44 44 0 0 1.5", "m.txt:3: frames '1.5' is not a whole number"},
         {"b 100 44 0 0 30", ""},
         {"b 100 44 0 0 50", "m.txt:3: the strip of 50 frames is wider than 4096 room units"},
-        {"../../x 44 44 0 0 1", "m.txt:3: image name `../../x` is not letters, digits, '_' and '-' only"},
+        {"../../x 44 44 0 0 1",
+         "m.txt:3: image name `../../x` is not letters, digits, '_' and '-' only"},
         {"odoa 44 44 0 0 1", "m.txt:3: image `odoa` is listed twice"},
     };
     for (const Case& c : cases) {

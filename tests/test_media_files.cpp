@@ -28,12 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<unsigned char> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<unsigned char> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 // A folder of the test's own under the build folder, emptied for each test.
 struct Folder {
     fs::path dir;
-    explicit Folder(const std::string& name) : dir(fs::path(BRISAMO_BINARY_DIR) / "test_media_files" / name) {
+    explicit Folder(const std::string& name)
+        : dir(fs::path(BRISAMO_BINARY_DIR) / "test_media_files" / name) {
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -109,7 +112,8 @@ TEST(MediaFiles, ReadsRefuseWhatIsNotARegularFileAndNameTheReason) {
 }
 
 TEST(MediaFiles, AFileThatCannotBeReadSaysPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file (test_faults runs this row as nobody)";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file (test_faults runs this row as nobody)";
     Folder folder("permission");
     const fs::path locked = folder.write("locked.txt", "x");
     fs::permissions(locked, fs::perms::none);
@@ -124,7 +128,8 @@ TEST(MediaFiles, ReaderReadsAtAnyOffsetAndStopsAtTheEnd) {
     ReadError why;
     auto reader = open_file(file, why);
     ASSERT_TRUE(reader) << why.reason;
-    auto memory = memory_reader(std::make_shared<const std::vector<unsigned char>>(bytes_of("0123456789")));
+    auto memory =
+        memory_reader(std::make_shared<const std::vector<unsigned char>>(bytes_of("0123456789")));
     for (Reader* r : {reader.get(), memory.get()}) {
         EXPECT_EQ(r->size(), 10u);
         unsigned char buffer[4];
@@ -146,9 +151,12 @@ TEST(MediaIntegrity, ChecksumLinesAreParsedOrNamed) {
         {"\xEF\xBB\xBFsnd/a.ogg 10 0a1b2c3d\n", ""},
         {"", "c.txt: lists no file"},
         {"snd/a.ogg 10\n", "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
-        {"snd/a.ogg ten 0a1b2c3d\n", "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
-        {"snd/a.ogg 10 a1b2c3d\n", "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
-        {"snd/a.ogg 10 0a1b2c3g\n", "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
+        {"snd/a.ogg ten 0a1b2c3d\n",
+         "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
+        {"snd/a.ogg 10 a1b2c3d\n",
+         "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
+        {"snd/a.ogg 10 0a1b2c3g\n",
+         "c.txt:1: expected 'path size crc32' (the CRC-32 as 8 hex digits)"},
         {"../a.ogg 10 0a1b2c3d\n", "c.txt:1: '../a.ogg' lies outside the media folder"},
         {"/etc/passwd 10 0a1b2c3d\n", "c.txt:1: '/etc/passwd' lies outside the media folder"},
         {"a 1 00000000\nsnd/../a 1 00000000\n", "c.txt:2: 'snd/../a' is listed twice"},
@@ -184,13 +192,19 @@ TEST(MediaIntegrity, CheckInstallNamesTheFirstFileThatIsNotAsListed) {
         {a + "\n" + b + "\n", [&] { folder.write("img/b.png", "bet"); },
          dir + "/img/b.png: damaged: 3 bytes, but checksums.txt lists 4"},
         {a + "\n" + b + "\n", [&] { folder.write("img/b.png", "BETA"); },
-         dir + "/img/b.png: damaged: its CRC-32 is " + [] {
-             char hex[9];
-             std::snprintf(hex, sizeof hex, "%08x", crc32(bytes_of("BETA")));
-             return std::string(hex);
-         }() + ", but checksums.txt lists " + beta},
+         dir + "/img/b.png: damaged: its CRC-32 is " +
+             [] {
+                 char hex[9];
+                 std::snprintf(hex, sizeof hex, "%08x", crc32(bytes_of("BETA")));
+                 return std::string(hex);
+             }() +
+             ", but checksums.txt lists " + beta},
         {a + "\nsnd/c.ogg 1 00000000\n", [] {}, dir + "/snd/c.ogg: missing"},
-        {a + "\n" + b + "\n", [&] { fs::remove(folder.dir / "img/b.png"); fs::create_directory(folder.dir / "img/b.png"); },
+        {a + "\n" + b + "\n",
+         [&] {
+             fs::remove(folder.dir / "img/b.png");
+             fs::create_directory(folder.dir / "img/b.png");
+         },
          dir + "/img/b.png: not a regular file"},
     };
     EXPECT_EQ(check_install(folder.dir), dir + "/checksums.txt: cannot be read");
@@ -216,7 +230,9 @@ TEST(MediaText, EveryManifestTakesAUtf8ByteOrderMarkAndNamesAUtf16One) {
         {"images.txt", "odoa 96 80 0 -1 1\n",
          [](std::string_view t, std::string& e) { return ImageSet::parse(t, "f", e).has_value(); }},
         {"sounds.txt", "lagu1 snd/lagu1.ogg 66.455562\n",
-         [](std::string_view t, std::string& e) { return parse_sound_list(t, "f", e).has_value(); }},
+         [](std::string_view t, std::string& e) {
+             return parse_sound_list(t, "f", e).has_value();
+         }},
         {"font metrics", font,
          [](std::string_view t, std::string& e) { return Font::parse(t, 2, "f", e).has_value(); }},
         {"checksums.txt", "snd/lagu1.ogg 10 0a1b2c3d\n",
@@ -227,7 +243,9 @@ TEST(MediaText, EveryManifestTakesAUtf8ByteOrderMarkAndNamesAUtf16One) {
         EXPECT_TRUE(p.parse(p.text, error)) << p.name << ": " << error;
         EXPECT_TRUE(p.parse("\xEF\xBB\xBF" + p.text, error)) << p.name << ": " << error;
         EXPECT_FALSE(p.parse("\xFF\xFE" + p.text, error)) << p.name;
-        EXPECT_EQ(error, "f: begins with a UTF-16 or UTF-32 byte-order mark; the media's text is UTF-8") << p.name;
+        EXPECT_EQ(error,
+                  "f: begins with a UTF-16 or UTF-32 byte-order mark; the media's text is UTF-8")
+            << p.name;
     }
 }
 

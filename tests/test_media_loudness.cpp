@@ -29,8 +29,9 @@ constexpr double target_lufs = -16, tolerance_lu = 0.5, ceiling_dbtp = -1;
 std::vector<float> tone(double seconds, double hz, double amplitude, double phase = 0) {
     std::vector<float> out(static_cast<std::size_t>(seconds * rate));
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<float>(amplitude *
-                                    std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate + phase));
+        out[i] = static_cast<float>(
+            amplitude *
+            std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / rate + phase));
     return out;
 }
 
@@ -67,17 +68,19 @@ TEST(LoudnessMeter, KnownAnswers) {
         {"a 10 kHz sine is weighted up", tone(5, 10000, 0.1), -19.66},
         {"a 20 Hz sine is weighted down", tone(10, 20, 0.1), -36.98},
     };
-    for (const Case& c : cases) EXPECT_NEAR(loudness::integrated(c.signal, rate), c.lufs, 0.05) << c.what;
+    for (const Case& c : cases)
+        EXPECT_NEAR(loudness::integrated(c.signal, rate), c.lufs, 0.05) << c.what;
 
     // At 48 kHz the filters are the ones the standard tabulates.
     std::vector<loudness::Biquad> k = loudness::k_weighting(48000);
     ASSERT_EQ(k.size(), 2u);
-    const double listed[2][5] = {
-        {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585},
-        {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621}};
+    const double listed[2][5] = {{1.53512485958697, -2.69169618940638, 1.19839281085285,
+                                  -1.69065929318241, 0.73248077421585},
+                                 {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621}};
     for (int s = 0; s < 2; ++s) {
         const double got[5] = {k[s].b0, k[s].b1, k[s].b2, k[s].a1, k[s].a2};
-        for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], listed[s][i], 1e-8) << "stage " << s << " " << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(got[i], listed[s][i], 1e-8) << "stage " << s << " " << i;
     }
     EXPECT_EQ(loudness::integrated(std::vector<float>(48000 * 3, 0.0f), rate), loudness::silence);
     EXPECT_EQ(loudness::integrated(tone(0.3, 997, 0.5), rate), loudness::silence)

@@ -49,7 +49,9 @@ struct GateRun {
 };
 void PrintTo(const GateRun& run, std::ostream* out) {
     *out << "seed " << run.seed
-         << (run.touch == GateRun::taps_only ? ", taps only" : run.touch == GateRun::holds ? ", a child's holds" : ", every touch");
+         << (run.touch == GateRun::taps_only ? ", taps only"
+             : run.touch == GateRun::holds   ? ", a child's holds"
+                                             : ", every touch");
 }
 class MonkeyGate : public ::testing::TestWithParam<GateRun> {};
 
@@ -72,8 +74,10 @@ TEST_P(MonkeyGate, NothingLeavesTheAppButThroughAPassedGate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyGate,
-                         ::testing::Values(GateRun{11, GateRun::taps_only}, GateRun{12, GateRun::taps_only},
-                                           GateRun{13, GateRun::every_touch}, GateRun{15, GateRun::holds}),
+                         ::testing::Values(GateRun{11, GateRun::taps_only},
+                                           GateRun{12, GateRun::taps_only},
+                                           GateRun{13, GateRun::every_touch},
+                                           GateRun{15, GateRun::holds}),
                          [](const ::testing::TestParamInfo<GateRun>& run) {
                              const GateRun::Touch touch = run.param.touch;
                              return "seed" + std::to_string(run.param.seed) +
@@ -146,9 +150,12 @@ void open_past_the_gate(Scene& scene, Element&) {
     scene.services().open_url(settings::songs_app_url);
 }
 
-const std::string education = "https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca";
-const std::string songs = "https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim";
-const std::string songs_alt = "https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim";
+const std::string education =
+    "https://play.google.com/store/apps/details?id=com.brisamo.belajarmembaca";
+const std::string songs =
+    "https://play.google.com/store/apps/details?id=com.brisamo.lagu_anak_muslim";
+const std::string songs_alt =
+    "https://play.google.com/store/apps/details?id=com.brisamo.laguanakmuslim";
 
 const BrokenApp broken_apps[] = {
     {"page_without_narration",
@@ -178,11 +185,13 @@ const BrokenApp broken_apps[] = {
     {"store_button_round_the_gate",
      [](auto& kinds) { kind(kinds, "object254").on_press = open_past_the_gate; },
      {"exitpromo", "object254"},
-     "a press on a store or share button with the gate on showed no gate", true},
+     "a press on a store or share button with the gate on showed no gate",
+     true},
     {"gate_holding_another_address",
      [](auto& kinds) { kind(kinds, "object254").on_press = press_of("object355"); },
      {"exitpromo", "object254"},
-     "the gate holds " + songs_alt + "; the button pressed would take out " + songs, true},
+     "the gate holds " + songs_alt + "; the button pressed would take out " + songs,
+     true},
 };
 
 void PrintTo(const BrokenApp& b, std::ostream* out) {

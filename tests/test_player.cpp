@@ -46,15 +46,17 @@ TEST(PlayerOpening, TitlePressStartsTheSongFromItsBeginningAsALoopedVoiceInThatF
 // The press that opens the page, at any point: the stand-in builder lies under all of them.
 struct OpeningCase {
     const char* name;
-    double x, y;       // where the opening press lands; y 0 means the bar's centre line
-    bool release;      // the pointer also goes up in the opening frame
-    int voices;        // after the opening frame
+    double x, y;   // where the opening press lands; y 0 means the bar's centre line
+    bool release;  // the pointer also goes up in the opening frame
+    int voices;    // after the opening frame
     int a0, play, img_play;
     double offset;     // the song's start offset after it, as a fraction of the length; -1: 0
     bool paused_next;  // the voice is paused after one more frame
     int voices_next;
 };
-void PrintTo(const OpeningCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OpeningCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlayerOpeningPress : public ::testing::TestWithParam<OpeningCase> {};
 
@@ -64,8 +66,10 @@ TEST_P(PlayerOpeningPress, ActsInThePlayersFirstFrame) {
     ASSERT_TRUE(page.ok());
     page.place_opener();
     const double y = c.y == 0 ? 533 : c.y;  // the bar of a short display
-    if (c.release) page.quick_tap(c.x, y);
-    else page.down(c.x, y);
+    if (c.release)
+        page.quick_tap(c.x, y);
+    else
+        page.down(c.x, y);
     const PlayerFields& f = page.f();
     EXPECT_EQ(static_cast<int>(page.voices().size()), c.voices);
     EXPECT_EQ(f.a0, c.a0);
@@ -109,12 +113,14 @@ TEST(PlayerOpening, PointerAtXZeroStartsInTheFirstFrameItsXChanges) {
 // After down and up in the opening frame the player waits; each of these starts it.
 struct WaitingCase {
     const char* name;
-    int presses_on;  // 0: play, 1: loop, 2: the bar's left end
-    int presses;     // how many presses (each down and up in one frame)
+    int presses_on;    // 0: play, 1: loop, 2: the bar's left end
+    int presses;       // how many presses (each down and up in one frame)
     int frames_after;  // empty frames after the last press before the song sounds
     int play_after_first;
 };
-void PrintTo(const WaitingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const WaitingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlayerWaiting : public ::testing::TestWithParam<WaitingCase> {};
 
@@ -126,7 +132,7 @@ TEST_P(PlayerWaiting, StartsTheSong) {
     ASSERT_TRUE(page.voices().empty());
     EXPECT_EQ(page.f().img_play, 1);
     EXPECT_EQ(page.elapsed_label(), "00:00");
-    auto [px, py] = c.presses_on == 0 ? page.play_point()
+    auto [px, py] = c.presses_on == 0   ? page.play_point()
                     : c.presses_on == 1 ? page.loop_point()
                                         : std::pair{page.bar_x(0), page.bar_y()};
     for (int i = 0; i < c.presses; ++i) {
@@ -203,7 +209,9 @@ struct MadeLengthCase {
     bool repeats;
     const char* last_label;  // the highest elapsed label shown
 };
-void PrintTo(const MadeLengthCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MadeLengthCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlayerMadeLength : public ::testing::TestWithParam<MadeLengthCase> {};
 
@@ -284,10 +292,12 @@ TEST(PlayerEnd, InDragModeTheEndTestStopsTheSongEvenWithLoopOn) {
 struct EndSecondCase {
     const char* name;
     double seconds;
-    bool drag;          // held in drag mode with loop on, else released with loop off
+    bool drag;           // held in drag mode with loop on, else released with loop off
     double last_second;  // the whole second the song stops in
 };
-void PrintTo(const EndSecondCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndSecondCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlayerEndSecond : public ::testing::TestWithParam<EndSecondCase> {};
 
@@ -321,13 +331,12 @@ TEST_P(PlayerEndSecond, StopsOnceThePositionReachesTheLastWholeSecond) {
     EXPECT_EQ(page.audio().position(page.song()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlayerEndSecond,
-    ::testing::Values(EndSecondCase{"WholeSecondsLoopOff", 3.0, false, 2.0},
-                      EndSecondCase{"WholeSecondsDragLoopOn", 3.0, true, 2.0},
-                      EndSecondCase{"FractionLoopOff", 3.5, false, 3.0},
-                      EndSecondCase{"FractionDragLoopOn", 3.5, true, 3.0}),
-    case_name<EndSecondCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerEndSecond,
+                         ::testing::Values(EndSecondCase{"WholeSecondsLoopOff", 3.0, false, 2.0},
+                                           EndSecondCase{"WholeSecondsDragLoopOn", 3.0, true, 2.0},
+                                           EndSecondCase{"FractionLoopOff", 3.5, false, 3.0},
+                                           EndSecondCase{"FractionDragLoopOn", 3.5, true, 3.0}),
+                         case_name<EndSecondCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Play and pause
@@ -424,7 +433,8 @@ TEST(PlayerSeek, AOneFrameTapIntoTheLastSecondOfALoopedSongGoesOnLooping) {
     auto [lx, ly] = page.loop_point();
     page.tap(lx, ly);
     ASSERT_EQ(page.f().loop, 1);
-    const double target = std::floor(page.length()) + 0.1 * (page.length() - std::floor(page.length()));
+    const double target =
+        std::floor(page.length()) + 0.1 * (page.length() - std::floor(page.length()));
     page.quick_tap(page.bar_x(target / page.length()), page.bar_y());
     EXPECT_EQ(page.f().a0, 0);
     const audio::Handle voice = page.f().snd;
@@ -438,7 +448,9 @@ struct LeftEndCase {
     const char* name;
     bool paused;
 };
-void PrintTo(const LeftEndCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LeftEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlayerLeftEnd : public ::testing::TestWithParam<LeftEndCase> {};
 
@@ -483,13 +495,12 @@ TEST(PlayerSeek, DraggingSeeksToThePreviousKnobFractionWheneverXChanges) {
         double seek_fraction;  // -1: no seek, the voice plays on
     };
     const Step steps[] = {
-        {0.4, 0, 0.2},   // the audio trails the knob by one frame
-        {0.4, 0, -1},    // no horizontal movement, no seek
-        {0.4, 5, -1},    // vertical movement does not count
-        {0.7, 5, 0.4},
-        {1.3, 5, 0.7},   // the knob is clamped to the bar's right end
-        {0.6, 30, 1.0},  // off the band, still dragging
-        {-0.3, 30, 0.6}, // clamped to the left end
+        {0.4, 0, 0.2},                   // the audio trails the knob by one frame
+        {0.4, 0, -1},                    // no horizontal movement, no seek
+        {0.4, 5, -1},                    // vertical movement does not count
+        {0.7, 5, 0.4},   {1.3, 5, 0.7},  // the knob is clamped to the bar's right end
+        {0.6, 30, 1.0},                  // off the band, still dragging
+        {-0.3, 30, 0.6},                 // clamped to the left end
     };
     double expected = page.voice_position();
     for (const Step& s : steps) {
@@ -592,8 +603,8 @@ TEST(PlayerTouchBoxes, IncludeTheirEdges) {
             {"above the band", f.x_bar + 90, f.y_bar - band - e, 0, 0, 0},
             {"below the band", f.x_bar + 90, f.y_bar + band + e, 0, 0, 0},
             {"play left top", 435 - play.origin_x, f.y_btn_play - play.origin_y, 0, 1, 0},
-            {"play 150 further right", 435 + 150 + play.origin_x, f.y_btn_play + play.origin_y,
-             0, 1, 0},
+            {"play 150 further right", 435 + 150 + play.origin_x, f.y_btn_play + play.origin_y, 0,
+             1, 0},
             {"left of play", 435 - play.origin_x - e, f.y_btn_play, 0, 0, 0},
             {"right of play", 435 + 150 + play.origin_x + e, f.y_btn_play, 0, 0, 0},
             {"below play", 500, f.y_btn_play + play.origin_y + e, 0, 0, 0},
@@ -621,7 +632,8 @@ TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
         DisplayMetrics display;
         double y, play_y, loop_y;
     };
-    for (Layout layout : {Layout{short_display, 533, 568, 569}, Layout{tall_display, 496, 530, 531}}) {
+    for (Layout layout :
+         {Layout{short_display, 533, 568, 569}, Layout{tall_display, 496, 530, 531}}) {
         PlayerPage page({}, layout.display);
         ASSERT_TRUE(page.open_playing());
         seek_by_tap(page, 45.5);
@@ -655,10 +667,9 @@ TEST(PlayerDraw, BarTimesKnobAndButtonsInOrderThenTheDrawingStateIsReset) {
 
 TEST(PlayerTimeLabel, MinutesAndSecondsEachAtLeastTwoDigits) {
     const std::pair<double, const char*> cases[] = {
-        {0, "00:00"},      {0.99, "00:00"},   {9.5, "00:09"},      {59.999, "00:59"},
-        {60, "01:00"},     {65.9, "01:05"},   {185.6, "03:05"},    {599, "09:59"},
-        {600, "10:00"},    {5999.9, "99:59"}, {6000, "100:00"},    {-3, "00:00"},
-        {NAN, "00:00"},
+        {0, "00:00"},     {0.99, "00:00"},  {9.5, "00:09"}, {59.999, "00:59"}, {60, "01:00"},
+        {65.9, "01:05"},  {185.6, "03:05"}, {599, "09:59"}, {600, "10:00"},    {5999.9, "99:59"},
+        {6000, "100:00"}, {-3, "00:00"},    {NAN, "00:00"},
     };
     for (auto [t, label] : cases) EXPECT_EQ(songs::time_label(t), label) << t;
 }
@@ -679,8 +690,8 @@ std::vector<std::map<std::string, std::string>> inspections(const std::string& s
         std::map<std::string, std::string> fields;
         // Inside "fields":{...}, the player's own values are all texts: "name":"value".
         std::size_t at = line.find("\"fields\":{");
-        for (std::size_t colon; at != std::string::npos &&
-                                (colon = line.find("\":\"", at)) != std::string::npos;) {
+        for (std::size_t colon;
+             at != std::string::npos && (colon = line.find("\":\"", at)) != std::string::npos;) {
             std::size_t key = line.rfind('"', colon - 1);
             std::size_t end = line.find('"', colon + 3);
             fields[line.substr(key + 1, colon - key - 1)] = line.substr(colon + 3, end - colon - 3);
@@ -704,17 +715,18 @@ TEST(PlayerInspect, EveryFieldFollowsWhatTheUserDoes) {
     const auto shots = inspections(
         "display 720 1280 320\nstart rm_main\ntap j7sol\nseconds 2\n"
         "move 300 300\nframe\nmove 310 300\nframe\ninspect oPlayer_Minimalist7sol\n"  // 0
-        "down 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 1 play
-        "up 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                          // 2
-        "seconds 1\ninspect oPlayer_Minimalist7sol\n"                                   // 3
-        "down 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                         // 4 loop
-        "up 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                           // 5
-        "down 239 533\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 6 bar
-        "move 259 533\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 7 drag
-        "up 259 533\nframe\ninspect oPlayer_Minimalist7sol\n");                        // 8
+        "down 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                       // 1 play
+        "up 435 568\nframe\ninspect oPlayer_Minimalist7sol\n"                         // 2
+        "seconds 1\ninspect oPlayer_Minimalist7sol\n"                                 // 3
+        "down 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                        // 4 loop
+        "up 45 569\nframe\ninspect oPlayer_Minimalist7sol\n"                          // 5
+        "down 239 533\nframe\ninspect oPlayer_Minimalist7sol\n"                       // 6 bar
+        "move 259 533\nframe\ninspect oPlayer_Minimalist7sol\n"                       // 7 drag
+        "up 259 533\nframe\ninspect oPlayer_Minimalist7sol\n");                       // 8
     ASSERT_EQ(shots.size(), 9u);
     using Shot = std::map<std::string, std::string>;
-    auto expect = [](const Shot& shot, std::initializer_list<std::pair<const char*, const char*>> want) {
+    auto expect = [](const Shot& shot,
+                     std::initializer_list<std::pair<const char*, const char*>> want) {
         for (auto [field, text] : want) {
             auto it = shot.find(field);
             ASSERT_NE(it, shot.end()) << "no field " << field;
@@ -726,17 +738,32 @@ TEST(PlayerInspect, EveryFieldFollowsWhatTheUserDoes) {
     const Shot& playing = shots[0];
     std::string songs;
     for (int n = 1; n <= 19; ++n) songs += (n > 1 ? " lagu" : "lagu") + std::to_string(n);
-    expect(playing, {{"current", "6"}, {"sound", songs.c_str()}, {"play", "1"}, {"loop", "0"},
-                     {"a0", "0"}, {"img_play", "1"}, {"img_loop", "0"}, {"x_bar", "149"},
-                     {"y_bar", "533"}, {"size_bar_x", "180"}, {"size_bar_y", "0.25"},
-                     {"x_btn_play", "435"}, {"y_btn_play", "568"}, {"x_btn_loop", "45"},
-                     {"y_btn_loop", "569"}, {"mouse_xprevious", "310"}, {"mouse_hspeed", "10"},
-                     {"colli_area0", "0"}, {"colli_btn_play", "0"}, {"colli_btn_loop", "0"}});
+    expect(playing, {{"current", "6"},
+                     {"sound", songs.c_str()},
+                     {"play", "1"},
+                     {"loop", "0"},
+                     {"a0", "0"},
+                     {"img_play", "1"},
+                     {"img_loop", "0"},
+                     {"x_bar", "149"},
+                     {"y_bar", "533"},
+                     {"size_bar_x", "180"},
+                     {"size_bar_y", "0.25"},
+                     {"x_btn_play", "435"},
+                     {"y_btn_play", "568"},
+                     {"x_btn_loop", "45"},
+                     {"y_btn_loop", "569"},
+                     {"mouse_xprevious", "310"},
+                     {"mouse_hspeed", "10"},
+                     {"colli_area0", "0"},
+                     {"colli_btn_play", "0"},
+                     {"colli_btn_loop", "0"}});
     EXPECT_EQ(playing.at("snd").rfind("voice ", 0), 0u) << playing.at("snd");
     const double length = num(playing, "length"), at_two = num(playing, "position");
     EXPECT_GT(length, 60);
     EXPECT_NEAR(at_two, 2.05, 0.02);
-    EXPECT_NEAR(num(playing, "btn"), 149 + 180 * at_two / length, 1e-9) << "the knob where the song is";
+    EXPECT_NEAR(num(playing, "btn"), 149 + 180 * at_two / length, 1e-9)
+        << "the knob where the song is";
     EXPECT_NEAR(num(playing, "p"), at_two / length, 1e-3) << "as of the frame before";
     const std::set<double> images = {num(playing, "spr_button"), num(playing, "spr_play"),
                                      num(playing, "spr_loop")};
@@ -745,14 +772,16 @@ TEST(PlayerInspect, EveryFieldFollowsWhatTheUserDoes) {
 
     // A press on the play button: the flag turns at once, its image one frame later; the song
     // then stands still, the paused voice kept.
-    expect(shots[1], {{"play", "0"}, {"img_play", "1"}, {"colli_btn_play", "1"}, {"mouse_hspeed", "125"}});
+    expect(shots[1],
+           {{"play", "0"}, {"img_play", "1"}, {"colli_btn_play", "1"}, {"mouse_hspeed", "125"}});
     expect(shots[2], {{"play", "0"}, {"img_play", "0"}, {"mouse_hspeed", "0"}});
     EXPECT_EQ(shots[3].at("position"), shots[2].at("position")) << "a second paused";
     EXPECT_EQ(shots[3].at("btn"), shots[2].at("btn"));
     EXPECT_EQ(shots[3].at("snd"), playing.at("snd"));
 
     // The loop button, the same way.
-    expect(shots[4], {{"loop", "1"}, {"img_loop", "0"}, {"colli_btn_loop", "1"}, {"colli_btn_play", "0"}});
+    expect(shots[4],
+           {{"loop", "1"}, {"img_loop", "0"}, {"colli_btn_loop", "1"}, {"colli_btn_play", "0"}});
     expect(shots[5], {{"loop", "1"}, {"img_loop", "1"}});
 
     // A press halfway along the bar jumps the knob there and starts drag mode; dragging 20 units
@@ -769,7 +798,8 @@ TEST(PlayerInspect, EveryFieldFollowsWhatTheUserDoes) {
     const auto tall = inspections(
         "display 1080 2400 420\nstart rm_main\ntap j7sol\ninspect oPlayer_Minimalist7sol\n");
     ASSERT_EQ(tall.size(), 1u);
-    expect(tall[0], {{"y_bar", "496"}, {"y_btn_play", "530"}, {"y_btn_loop", "531"}, {"x_bar", "149"}});
+    expect(tall[0],
+           {{"y_bar", "496"}, {"y_btn_play", "530"}, {"y_btn_loop", "531"}, {"x_bar", "149"}});
 }
 
 // The documented example: song 4 played 10 s, paused 2 s, moved to 60 s, resumed 5 s. Its WAV

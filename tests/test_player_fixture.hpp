@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "engine/audio/vorbis_encode.hpp"
 #include "backends/headless/headless.hpp"
+#include "engine/audio/vorbis_encode.hpp"
+#include "engine/clock.hpp"
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 #include "songs/songs.hpp"
-#include "engine/clock.hpp"
 
 namespace brisamo::testing {
 
@@ -31,8 +31,8 @@ inline constexpr double one_sample = 1.0 / audio::Engine::sample_rate;
 inline void opener_press(Scene& scene, Element&) {
     scene.destroy_all("test_opener");
     shell::stop_all_audio(scene);
-    scene.create("oPlayer_Minimalist7sol", 369, shell::layout_y(scene, shell::LayoutValue::player_y),
-                 shell::depth::player);
+    scene.create("oPlayer_Minimalist7sol", 369,
+                 shell::layout_y(scene, shell::LayoutValue::player_y), shell::depth::player);
 }
 
 // The player's invariant: at most one voice of its song; while one exists `snd` is that voice,
@@ -71,7 +71,7 @@ struct MadeSong {
 };
 
 class PlayerPage {
-public:
+  public:
     // With no made songs, the real recordings; otherwise exactly the songs given, each a quiet
     // tone of its length, and no other sounds.
     explicit PlayerPage(std::vector<MadeSong> made = {}, DisplayMetrics display = short_display) {
@@ -83,7 +83,9 @@ public:
         }
         images->add({"test_opener", 540, 640, 0, 0, 1});
         std::vector<Kind> kinds = app::kinds();
-        kinds.push_back({.name = "test_opener", .image = "test_opener", .depth = 500,
+        kinds.push_back({.name = "test_opener",
+                         .image = "test_opener",
+                         .depth = 500,
                          .on_press = opener_press});
         headless::RunnerOptions options;
         options.media_dir = BRISAMO_MEDIA_DIR;
@@ -150,8 +152,10 @@ public:
     void open(int n, bool release = false) {
         auto [x, y] = centre(shell::family_name("j#sol", n));
         ASSERT_GT(x, -1000) << "no title button of song " << n;
-        if (release) quick_tap(x, y);
-        else down(x, y);
+        if (release)
+            quick_tap(x, y);
+        else
+            down(x, y);
     }
     // Opens song n's page as most tests start: its title pressed, the finger lifted away from
     // every control of the page in the next frame, the song playing. False (and the test
@@ -214,7 +218,7 @@ public:
     std::pair<double, double> play_point() { return {f().x_btn_play, f().y_btn_play}; }
     std::pair<double, double> loop_point() { return {f().x_btn_loop, f().y_btn_loop}; }
 
-private:
+  private:
     std::unique_ptr<headless::Runner> runner_;
     long frames_run_ = 0;
     bool failed_ = false;

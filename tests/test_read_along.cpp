@@ -43,37 +43,52 @@ TEST(Words, ManifestReadsEachPartsWordsInOrderAndNamesTheLineOfAFault) {
     EXPECT_EQ(second.part, "arabic");
     EXPECT_EQ(second.index, 1);
     EXPECT_EQ(second.box.left, 200);
-    EXPECT_TRUE(second.said_at(2) && second.said_at(3.2499) && !second.said_at(3.25) && !second.said_at(1.99));
+    EXPECT_TRUE(second.said_at(2) && second.said_at(3.2499) && !second.said_at(3.25) &&
+                !second.said_at(1.99));
 
     const std::string first = "page arabic 0 1 2 10 10 20 20\n";
     struct Case {
         std::string text, error;
     };
     const Case cases[] = {
-        {"page arabic 0 1 2 10 10 20\n", "w.txt:1: expected `image part word start end left top right bottom`"},
-        {"page arabic 0 1 x 10 10 20 20\n", "w.txt:1: expected `image part word start end left top right bottom`"},
+        {"page arabic 0 1 2 10 10 20\n",
+         "w.txt:1: expected `image part word start end left top right bottom`"},
+        {"page arabic 0 1 x 10 10 20 20\n",
+         "w.txt:1: expected `image part word start end left top right bottom`"},
         {"sky arabic 0 1 2 10 10 20 20\n", "w.txt:1: image `sky` is not in images.txt"},
-        {"page ar/x 0 1 2 10 10 20 20\n", "w.txt:1: part `ar/x` is not letters, digits and '_' only"},
+        {"page ar/x 0 1 2 10 10 20 20\n",
+         "w.txt:1: part `ar/x` is not letters, digits and '_' only"},
         {"page arabic 1 1 2 10 10 20 20\n", "w.txt:1: word 1 of `page arabic` should be word 0"},
-        {first + "page arabic 0 2 3 10 10 20 20\n", "w.txt:2: word 0 of `page arabic` should be word 1"},
-        {first + "page arabic 2 2 3 10 10 20 20\n", "w.txt:2: word 2 of `page arabic` should be word 1"},
-        {"page arabic 0 2 2 10 10 20 20\n", "w.txt:1: times 2 to 2 are not a start before an end within a day"},
-        {"page arabic 0 -1 2 10 10 20 20\n", "w.txt:1: times -1 to 2 are not a start before an end within a day"},
-        {"page arabic 0 nan 2 10 10 20 20\n", "w.txt:1: times nan to 2 are not a start before an end within a day"},
-        {"page arabic 0 1 1e300 10 10 20 20\n", "w.txt:1: times 1 to 1e300 are not a start before an end within a day"},
+        {first + "page arabic 0 2 3 10 10 20 20\n",
+         "w.txt:2: word 0 of `page arabic` should be word 1"},
+        {first + "page arabic 2 2 3 10 10 20 20\n",
+         "w.txt:2: word 2 of `page arabic` should be word 1"},
+        {"page arabic 0 2 2 10 10 20 20\n",
+         "w.txt:1: times 2 to 2 are not a start before an end within a day"},
+        {"page arabic 0 -1 2 10 10 20 20\n",
+         "w.txt:1: times -1 to 2 are not a start before an end within a day"},
+        {"page arabic 0 nan 2 10 10 20 20\n",
+         "w.txt:1: times nan to 2 are not a start before an end within a day"},
+        {"page arabic 0 1 1e300 10 10 20 20\n",
+         "w.txt:1: times 1 to 1e300 are not a start before an end within a day"},
         {first + "page arabic 1 1.5 3 10 10 20 20\n", "w.txt:2: word 1 starts before word 0 ends"},
-        {"page arabic 0 1 2 10 10 541 20\n", "w.txt:1: the box is not inside image `page` (540 x 640)"},
-        {"page arabic 0 1 2 20 10 10 20\n", "w.txt:1: the box is not inside image `page` (540 x 640)"},
-        {"button arabic 0 1 2 -1 10 20 20\n", "w.txt:1: the box is not inside image `button` (90 x 90)"},
-        {"page arabic 0 1 2 10 10 20 inf\n", "w.txt:1: the box is not inside image `page` (540 x 640)"},
+        {"page arabic 0 1 2 10 10 541 20\n",
+         "w.txt:1: the box is not inside image `page` (540 x 640)"},
+        {"page arabic 0 1 2 20 10 10 20\n",
+         "w.txt:1: the box is not inside image `page` (540 x 640)"},
+        {"button arabic 0 1 2 -1 10 20 20\n",
+         "w.txt:1: the box is not inside image `button` (90 x 90)"},
+        {"page arabic 0 1 2 10 10 20 inf\n",
+         "w.txt:1: the box is not inside image `page` (540 x 640)"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(media::parse_words(c.text, "w.txt", images, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
     // Another part, or another image, counts its own words from 0.
-    EXPECT_TRUE(media::parse_words(first + "page latin 0 1 2 10 10 20 20\nbutton latin 0 0 1 1 1 2 2\n",
-                                   "w.txt", images, error))
+    EXPECT_TRUE(
+        media::parse_words(first + "page latin 0 1 2 10 10 20 20\nbutton latin 0 0 1 1 1 2 2\n",
+                           "w.txt", images, error))
         << error;
     EXPECT_FALSE(media::load_words("/nonexistent-media", images, error));
     EXPECT_EQ(error, "/nonexistent-media/words.txt: cannot be read");
@@ -109,13 +124,15 @@ Lights lights_in(const DrawList& list) {
                 if (touch(out.boxes[i], out.boxes[j])) {
                     Box& a = out.boxes[i];
                     const Box& b = out.boxes[j];
-                    a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                         std::max(a.bottom, b.bottom)};
+                    a = {std::min(a.left, b.left), std::min(a.top, b.top),
+                         std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
                     out.boxes.erase(out.boxes.begin() + static_cast<long>(j));
                     joined = true;
                 }
     }
-    auto order = [](const Box& a, const Box& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); };
+    auto order = [](const Box& a, const Box& b) {
+        return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+    };
     std::sort(out.boxes.begin(), out.boxes.end(), order);
     return out;
 }
@@ -151,7 +168,8 @@ TEST(ReadAlong, EachFrameLightsTheWordsWhoseIntervalHoldsTheVoice) {
             if (replay) {
                 const auto centre = app.scene().press_centre(prayers::replay_kind(n));
                 ASSERT_TRUE(centre);
-                app.runner->frame(FrameInput{{{PointerEvent::Type::down, centre->x, centre->y}}, false});
+                app.runner->frame(
+                    FrameInput{{{PointerEvent::Type::down, centre->x, centre->y}}, false});
                 replayed = true;
             } else {
                 app.runner->frame();
@@ -174,11 +192,13 @@ TEST(ReadAlong, EachFrameLightsTheWordsWhoseIntervalHoldsTheVoice) {
                     }
             }
             const Lights lights = lights_in(app.scene().draw_list());
-            std::sort(expected.begin(), expected.end(),
-                      [](const Box& a, const Box& b) { return std::tie(a.top, a.left) < std::tie(b.top, b.left); });
+            std::sort(expected.begin(), expected.end(), [](const Box& a, const Box& b) {
+                return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+            });
             ASSERT_EQ(lights.boxes.size(), expected.size()) << "frame " << frame;
             for (std::size_t i = 0; i < expected.size(); ++i)
-                EXPECT_TRUE(same(lights.boxes[i], expected[i])) << "frame " << frame << " light " << i;
+                EXPECT_TRUE(same(lights.boxes[i], expected[i]))
+                    << "frame " << frame << " light " << i;
             if (!expected.empty()) {
                 EXPECT_EQ(expected.size(), 2u) << "one word of each part at once";
                 const DrawList& list = app.scene().draw_list();
@@ -186,26 +206,32 @@ TEST(ReadAlong, EachFrameLightsTheWordsWhoseIntervalHoldsTheVoice) {
                     const auto* image = std::get_if<DrawImage>(&cmd);
                     return image && image->image == art;
                 });
-                EXPECT_LT(lights.last_index, page - list.begin()) << "the light lies under the page art's letters";
-                const auto backdrop = std::find_if(list.begin(), list.end(), [&](const DrawCmd& cmd) {
-                    const auto* image = std::get_if<DrawImage>(&cmd);
-                    return image && image->image == images.find("oputih");
-                });
-                EXPECT_GT(lights.first_index, backdrop - list.begin()) << "the light lies over the page";
+                EXPECT_LT(lights.last_index, page - list.begin())
+                    << "the light lies under the page art's letters";
+                const auto backdrop =
+                    std::find_if(list.begin(), list.end(), [&](const DrawCmd& cmd) {
+                        const auto* image = std::get_if<DrawImage>(&cmd);
+                        return image && image->image == images.find("oputih");
+                    });
+                EXPECT_GT(lights.first_index, backdrop - list.begin())
+                    << "the light lies over the page";
             }
             if (n == 7 && !expected.empty() && voices[0].position > words[words.size() / 2].start) {
                 app.tap("object394");
-                EXPECT_TRUE(lights_in(app.scene().draw_list()).boxes.empty()) << "the list lights nothing";
+                EXPECT_TRUE(lights_in(app.scene().draw_list()).boxes.empty())
+                    << "the list lights nothing";
                 break;
             }
             if (voices.empty() && frame > 0) break;
         }
         if (n != 7) {
             for (std::size_t i = 0; i < words.size(); ++i)
-                EXPECT_TRUE(lit[i]) << words[i].part << " word " << words[i].index << " is never lit";
+                EXPECT_TRUE(lit[i])
+                    << words[i].part << " word " << words[i].index << " is never lit";
         }
         app.runner->frames(3);
-        EXPECT_TRUE(lights_in(app.scene().draw_list()).boxes.empty()) << "nothing is lit once it is said";
+        EXPECT_TRUE(lights_in(app.scene().draw_list()).boxes.empty())
+            << "nothing is lit once it is said";
     }
 }
 

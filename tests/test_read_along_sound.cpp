@@ -93,10 +93,11 @@ TEST(ReadAlong, EveryArabicWordStartsWhereTheNarrationSaysIt) {
                 spoken.push_back(s);
         ASSERT_FALSE(spoken.empty());
         for (const Stretch& s : spoken) {
-            const bool matched = std::any_of(arabic.begin(), arabic.end(), [&](const media::Word& w) {
-                return std::abs(w.start - s.start) <= tolerance;
-            });
-            EXPECT_TRUE(matched) << "the narration says a word at " << s.start << " s that no word starts at";
+            const bool matched = std::any_of(
+                arabic.begin(), arabic.end(),
+                [&](const media::Word& w) { return std::abs(w.start - s.start) <= tolerance; });
+            EXPECT_TRUE(matched) << "the narration says a word at " << s.start
+                                 << " s that no word starts at";
         }
         int joined = 0;
         for (const media::Word& w : arabic) {

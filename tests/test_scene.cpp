@@ -8,9 +8,15 @@ namespace brisamo::testing {
 namespace {
 
 std::vector<Placement> layout_one, layout_two;
-std::vector<Placement> room_one(Scene&) { return layout_one; }
-std::vector<Placement> room_two(Scene&) { return layout_two; }
-std::vector<Room> two_rooms() { return {{"one", Rgb{}, room_one}, {"two", Rgb{}, room_two}}; }
+std::vector<Placement> room_one(Scene&) {
+    return layout_one;
+}
+std::vector<Placement> room_two(Scene&) {
+    return layout_two;
+}
+std::vector<Room> two_rooms() {
+    return {{"one", Rgb{}, room_one}, {"two", Rgb{}, room_two}};
+}
 
 // A button whose press destroys its own kind and builds the next screen on the same spot.
 void builder_press(Scene& scene, Element& self) {
@@ -65,8 +71,11 @@ std::vector<Kind> world() {
 }
 
 TEST(ScenePhases, PressesReachEveryOverlappingElementWhateverItsDepth) {
-    layout_one = {{"deep", 0, 0}, {"shallow", 50, 50}, {"plain", 300, 300},
-                  {"picture", 0, 0}, {"invisible", 0, 0}};
+    layout_one = {{"deep", 0, 0},
+                  {"shallow", 50, 50},
+                  {"plain", 300, 300},
+                  {"picture", 0, 0},
+                  {"invisible", 0, 0}};
     auto runner = make_runner(world(), two_rooms());
     runner->start("one");
     runner->frame(tap_at(75, 75));  // inside deep (0..100) and shallow (50..150)
@@ -261,7 +270,8 @@ TEST(SceneReplies, DeliveredAtTheStartOfAFrameToEveryReceiver) {
 TEST(SceneValidation, NamesTheFault) {
     media::ImageSet images = test_images();
     std::vector<Kind> twice = {counting_kind("a"), counting_kind("a")};
-    EXPECT_NE(Scene::validate(twice, {}, images).find("`a` is registered twice"), std::string::npos);
+    EXPECT_NE(Scene::validate(twice, {}, images).find("`a` is registered twice"),
+              std::string::npos);
     Kind missing = counting_kind("b");
     missing.image = "nope";
     EXPECT_NE(Scene::validate({missing}, {}, images).find("image `nope`"), std::string::npos);
@@ -280,9 +290,10 @@ TEST(SceneValidation, AStartingLayoutsUnknownKindIsReportedWhenTheRoomStarts) {
     runner->set_trace([&](const std::string& line) { trace.push_back(line); });
     runner->start("one");
     EXPECT_EQ(runner->scene().live().size(), 2u);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(),
-                         "{\"frame\":0,\"event\":\"error\",\"message\":\"no element kind `nobody`\"}"),
-              1);
+    EXPECT_EQ(
+        std::count(trace.begin(), trace.end(),
+                   "{\"frame\":0,\"event\":\"error\",\"message\":\"no element kind `nobody`\"}"),
+        1);
 }
 
 // Clearing by marks: every element of every marked kind, kind by kind in the order the kinds
@@ -304,16 +315,16 @@ TEST(SceneGroups, MarkedKindsGoInTheOrderOfRegistration) {
         kinds.back().groups = groups;
     }
     kinds[5].on_destroy = spawner_destroy;
-    layout_one = {{"spawner", 0, 0}, {"both", 0, 0}, {"a", 1, 0}, {"b", 0, 0},
-                  {"none", 0, 0},    {"a", 2, 0}};
+    layout_one = {{"spawner", 0, 0}, {"both", 0, 0}, {"a", 1, 0},
+                  {"b", 0, 0},       {"none", 0, 0}, {"a", 2, 0}};
     auto runner = make_runner(kinds, two_rooms());
     runner->start("one");
     Scene& scene = runner->scene();
     log().order.clear();
     scene.destroy_marked(one);
-    EXPECT_EQ(log().order, (std::vector<std::string>{"destroy:a", "destroy:a", "destroy:both",
-                                                     "destroy:spawner", "create:early",
-                                                     "create:late", "destroy:late"}));
+    EXPECT_EQ(log().order,
+              (std::vector<std::string>{"destroy:a", "destroy:a", "destroy:both", "destroy:spawner",
+                                        "create:early", "create:late", "destroy:late"}));
     EXPECT_EQ(scene.count("early"), 1) << "its turn had passed";
     EXPECT_EQ(scene.count("b"), 1);
     EXPECT_EQ(scene.count("none"), 1);

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "brisamo_settings.hpp"
-#include "engine/media/checksum.hpp"
 #include "backends/sdl/device_services.hpp"
 #include "backends/sdl/input.hpp"
 #include "backends/sdl/links.hpp"
@@ -23,6 +21,8 @@
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/timing.hpp"
 #include "backends/sdl/view.hpp"
+#include "brisamo_settings.hpp"
+#include "engine/media/checksum.hpp"
 #include "scene_fixture.hpp"
 #include "standins/adservice/adservice.hpp"
 #include "test_audio_fixtures.hpp"
@@ -68,7 +68,11 @@ TEST(SdlView, FitsTheRoomWholeAndCentredOnEveryOutput) {
         // Pointer pixels map back to the room points they show, including the room's centre.
         PointerFilter filter;
         for (auto [rx, ry] : {std::pair{0.0, 0.0}, {270.0, 320.0}, {539.5, 639.5}}) {
-            RawPointer down{Source::touch, Type::down, 1, false, view.room.to_display_x(rx),
+            RawPointer down{Source::touch,
+                            Type::down,
+                            1,
+                            false,
+                            view.room.to_display_x(rx),
                             view.room.to_display_y(ry)};
             auto event = filter.feed(down, view.room);
             ASSERT_TRUE(event);
@@ -85,10 +89,10 @@ TEST(SdlView, TouchesInAMarginAreOutsideTheRoom) {
         double x_px, y_px;
     };
     const Case cases[] = {
-        {405, 720, 200, 60},    // top margin
-        {405, 720, 200, 700},   // bottom margin
-        {1920, 1080, 100, 500}, // left margin
-        {1920, 1080, 1800, 500},// right margin
+        {405, 720, 200, 60},      // top margin
+        {405, 720, 200, 700},     // bottom margin
+        {1920, 1080, 100, 500},   // left margin
+        {1920, 1080, 1800, 500},  // right margin
     };
     for (const Case& c : cases) {
         Fit room = make_view(c.w, c.h, 160, std::nullopt).room;
@@ -140,11 +144,11 @@ TEST(SdlView, TheAppIsToldTheSafeAreaAndTheRoomIsFittedInsideIt) {
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {{}, 0, 0, 720, 1520},                           // none: the whole output
-        {{88, 0, 88, 42}, 88, 0, 544, 1478},             // landscape: notch and bar at the sides
-        {{0, 93.1, 0, 67.5}, 0, 94, 720, 1358},          // fractions round into the unsafe part
-        {{-5, nan, 0, 0}, 0, 0, 720, 1520},              // nonsense: no inset
-        {{0, 800, 0, 800}, 0, 0, 720, 1520},             // no area left: ignored
+        {{}, 0, 0, 720, 1520},                   // none: the whole output
+        {{88, 0, 88, 42}, 88, 0, 544, 1478},     // landscape: notch and bar at the sides
+        {{0, 93.1, 0, 67.5}, 0, 94, 720, 1358},  // fractions round into the unsafe part
+        {{-5, nan, 0, 0}, 0, 0, 720, 1520},      // nonsense: no inset
+        {{0, 800, 0, 800}, 0, 0, 720, 1520},     // no area left: ignored
         {{400, 0, 400, 0}, 0, 0, 720, 1520},
     };
     for (const Case& c : cases) {
@@ -209,8 +213,8 @@ TEST(SdlView, AContinuationKeepsTheRowsItsMarginShowsAndTwoMore) {
         {0, 0, 10, 0, 5, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.top << " " << c.height << " " << c.rows << " " << c.from
-                                        << " " << c.to);
+        SCOPED_TRACE(::testing::Message()
+                     << c.top << " " << c.height << " " << c.rows << " " << c.from << " " << c.to);
         EXPECT_EQ(rows_within(c.top, c.height, c.rows, c.from, c.to), c.want);
     }
 }
@@ -229,8 +233,8 @@ TEST(SdlView, ThinRectanglesAreDrawnAtLeastTheirThicknessAcrossOnly) {
     const Case cases[] = {
         {{20, 100, 360, 1}, 8, {20, 97, 360, 8}},  // the song bar: thicker about its line
         {{20, 100, 360, 1}, 7.9, {20, 97, 360, 8}},
-        {{20, 100, 1, 1}, 8, {20, 97, 1, 8}},      // the elapsed part at 0 s: no longer
-        {{50, 10, 2, 300}, 6, {48, 10, 6, 300}},   // an upright one grows sideways
+        {{20, 100, 1, 1}, 8, {20, 97, 1, 8}},         // the elapsed part at 0 s: no longer
+        {{50, 10, 2, 300}, 6, {48, 10, 6, 300}},      // an upright one grows sideways
         {{0, 0, 1080, 1280}, 8, {0, 0, 1080, 1280}},  // the background stays as it is
         {{5, 5, 40, 10}, 8, {5, 5, 40, 10}},
     };
@@ -250,16 +254,19 @@ TEST(SdlView, DisplayTextUsesTheFirstAtlasThatIsNotScaledUp) {
         double px_per_unit;
         int room_atlas, atlas;
     };
+    // One case a line: clang-format's packing of this table does not settle.
+    // clang-format off
     const Case cases[] = {
         {&room_text, 7.0, 1, 1},  // room text keeps the art's atlas, whatever its size
         {&room_text, 1.3, 0, 0},
         {&display_text, 1.3, 1, 0},
         {&display_text, 2.0, 1, 0},
         {&display_text, 2.5, 0, 1},
-        {&display_text, 3.9, 0, 2},   // "Iklan" of a 90 dp banner at 420 dpi
+        {&display_text, 3.9, 0, 2},  // "Iklan" of a 90 dp banner at 420 dpi
         {&display_text, 5.2, 0, 3},
-        {&display_text, 9.0, 0, 3},   // past the finest: the finest
+        {&display_text, 9.0, 0, 3},  // past the finest: the finest
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(atlas_for(*c.text, c.px_per_unit, c.room_atlas), c.atlas) << c.px_per_unit;
 }
@@ -386,7 +393,8 @@ TEST(SdlPointer, AFingerLostWithTheFocusDoesNotSwallowTheNextTap) {
     runner->frame(queue.take());
     EXPECT_EQ(testing::log().presses["button"], 1);
     queue.focus_lost();
-    for (Type type : {Type::down, Type::up}) queue.pointer({Source::touch, type, 6, false, 20, 140}, room);
+    for (Type type : {Type::down, Type::up})
+        queue.pointer({Source::touch, type, 6, false, 20, 140}, room);
     runner->frame(queue.take());
     EXPECT_EQ(testing::log().presses["button"], 2) << "the tap after the lost focus was swallowed";
     EXPECT_FALSE(runner->scene().pointer().held);
@@ -401,12 +409,16 @@ TEST(SdlKeys, AHeldBackKeyCountsOnce) {
     };
     const Case cases[] = {
         {"backspace held with auto-repeat",
-         {{{8, true, false}, true}, {{8, true, true}, false}, {{8, true, true}, false},
-          {{8, false, false}, false}, {{8, true, false}, true}}},
+         {{{8, true, false}, true},
+          {{8, true, true}, false},
+          {{8, true, true}, false},
+          {{8, false, false}, false},
+          {{8, true, false}, true}}},
         {"a second down without an up (focus regained)",
          {{{8, true, false}, true}, {{8, true, false}, false}}},
         {"the phone's back key",
-         {{{back_keycode_phone, true, false}, true}, {{back_keycode_phone, true, true}, false},
+         {{{back_keycode_phone, true, false}, true},
+          {{back_keycode_phone, true, true}, false},
           {{back_keycode_phone, false, false}, false}}},
         {"other keys are not the back key",
          {{{27, true, false}, false}, {{'a', true, false}, false}, {{13, true, false}, false}}},
@@ -626,7 +638,8 @@ TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndP
     for (const char* sub : {"img/2x/margin", "img/3x", "snd"}) fs::create_directories(dir / sub);
     auto write = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
         std::ofstream(dir / file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     };
     const auto [images, margins] = button_and_page();
     std::ofstream(dir / "sounds.txt") << "tune snd/tune.ogg 0.5\n";
@@ -646,16 +659,19 @@ TEST(SdlMediaLater, EachFileIsCheckedAsItArrivesAndAFrameWaitsForWhatItDrawsAndP
     EXPECT_EQ(later.arrived("img/2x/button.png", engine), "");
     EXPECT_EQ(later.missing(button, 2, engine), Files{});
     EXPECT_EQ(later.missing(button, 3, engine), Files{"img/3x/button.png"});
-    EXPECT_EQ(later.missing(page, 2, engine),
-              (Files{"img/2x/margin/page-above.png", "img/2x/margin/page-below.png", "img/2x/page.png"}));
+    EXPECT_EQ(
+        later.missing(page, 2, engine),
+        (Files{"img/2x/margin/page-above.png", "img/2x/margin/page-below.png", "img/2x/page.png"}));
 
     // A damaged or missized file is the one-line fault start-up gives, and is still awaited; a
     // file that is none of the art or recordings (a manifest, the font) is none of its concern.
     write("img/2x/page.png", png_file(1080, 1000));
-    EXPECT_NE(later.arrived("img/2x/page.png", engine).find("page.png: 1080x1000 pixels"), std::string::npos);
-    write("img/2x/margin/page-above.png", png_head(1080, 200));
-    EXPECT_NE(later.arrived("img/2x/margin/page-above.png", engine).find("page-above.png: truncated"),
+    EXPECT_NE(later.arrived("img/2x/page.png", engine).find("page.png: 1080x1000 pixels"),
               std::string::npos);
+    write("img/2x/margin/page-above.png", png_head(1080, 200));
+    EXPECT_NE(
+        later.arrived("img/2x/margin/page-above.png", engine).find("page-above.png: truncated"),
+        std::string::npos);
     EXPECT_EQ(later.missing(page, 2, engine).size(), 3u);
     EXPECT_EQ(later.arrived("images.txt", engine), "");
     // A file unlike its line in the install's checksums, as start-up's check says.
@@ -685,16 +701,24 @@ TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
     const fs::path dir = fs::path(BRISAMO_BINARY_DIR) / "test_sdl_all_arrived";
     auto write = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
         std::ofstream(dir / file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     };
     auto write_text = [&](const std::string& file, const std::string& text) {
         write(file, {text.begin(), text.end()});
     };
     const auto [images, margins] = button_and_page();
-    const std::vector<std::string> files{
-        "images.txt", "sounds.txt", "snd/tune.ogg",
-        "img/2x/button.png", "img/2x/page.png", "img/2x/margin/page-above.png", "img/2x/margin/page-below.png",
-        "img/3x/button.png", "img/3x/page.png", "img/3x/margin/page-above.png", "img/3x/margin/page-below.png"};
+    const std::vector<std::string> files{"images.txt",
+                                         "sounds.txt",
+                                         "snd/tune.ogg",
+                                         "img/2x/button.png",
+                                         "img/2x/page.png",
+                                         "img/2x/margin/page-above.png",
+                                         "img/2x/margin/page-below.png",
+                                         "img/3x/button.png",
+                                         "img/3x/page.png",
+                                         "img/3x/margin/page-above.png",
+                                         "img/3x/margin/page-below.png"};
     // Damages, each before or after the checksums were taken of the intact install.
     struct Case {
         const char* name;
@@ -706,15 +730,16 @@ TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
         {"intact", nullptr, nullptr, "", ""},
         {"art_missized", [&] { write("img/3x/button.png", png_file(200, 200)); }, nullptr, "",
          "button.png: 200x200 pixels"},
-        {"continuation_truncated", [&] { write("img/3x/margin/page-below.png", png_head(1620, 150)); },
-         nullptr, "", "page-below.png: truncated"},
-        {"art_unlike_its_checksum", nullptr, [&] { write("img/2x/page.png", png_file(1080, 1281)); }, "",
-         "img/2x/page.png: damaged"},
+        {"continuation_truncated",
+         [&] { write("img/3x/margin/page-below.png", png_head(1620, 150)); }, nullptr, "",
+         "page-below.png: truncated"},
+        {"art_unlike_its_checksum", nullptr,
+         [&] { write("img/2x/page.png", png_file(1080, 1281)); }, "", "img/2x/page.png: damaged"},
         {"recording_unlike_its_checksum", nullptr,
-         [&] { write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 660, 0.3))); }, "",
-         "snd/tune.ogg: damaged"},
-        {"recording_longer_than_listed", nullptr, [&] { write_text("sounds.txt", "tune snd/tune.ogg 0.7\n"); },
-         "", "sample frames long"},
+         [&] { write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 660, 0.3))); },
+         "", "snd/tune.ogg: damaged"},
+        {"recording_longer_than_listed", nullptr,
+         [&] { write_text("sounds.txt", "tune snd/tune.ogg 0.7\n"); }, "", "sample frames long"},
         {"manifest_unlike_its_checksum", nullptr, [&] { write_text("images.txt", "changed\n"); },
          "images.txt: damaged", ""},
     };
@@ -722,7 +747,8 @@ TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
             fs::remove_all(dir);
-            for (const char* sub : {"img/2x/margin", "img/3x/margin", "snd"}) fs::create_directories(dir / sub);
+            for (const char* sub : {"img/2x/margin", "img/3x/margin", "snd"})
+                fs::create_directories(dir / sub);
             write_text("images.txt", "button page\n");
             write_text("sounds.txt", "tune snd/tune.ogg 0.5\n");
             write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 440, 0.3)));
@@ -785,11 +811,13 @@ TEST(SdlArt, MissingOrMissizedContinuationsAreNamed) {
     write("page-below.png", png_file(1080, 100));
     EXPECT_EQ(check_margins(margins, images, dir, 2), "");
     write("page-below.png", png_file(1080, 200));
-    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-below.png: 1080x200 pixels, but "
-                                                            "margins.txt needs about 1080x100"),
+    EXPECT_NE(check_margins(margins, images, dir, 2)
+                  .find("page-below.png: 1080x200 pixels, but "
+                        "margins.txt needs about 1080x100"),
               std::string::npos);
     std::filesystem::remove(dir / "img" / "2x" / "margin" / "page-above.png");
-    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-above.png: missing"), std::string::npos);
+    EXPECT_NE(check_margins(margins, images, dir, 2).find("page-above.png: missing"),
+              std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
@@ -802,11 +830,15 @@ TEST(SdlTiming, UnderrunsAreToldOneLineABurst) {
         double now;
         std::string line;
     } turns[] = {
-        {0, 0.0, ""}, {0, 5.0, ""},                      // none yet
-        {2, 5.1, ""}, {5, 5.5, ""}, {5, 6.4, ""},        // a burst, still within its second
+        {0, 0.0, ""},
+        {0, 5.0, ""},  // none yet
+        {2, 5.1, ""},
+        {5, 5.5, ""},
+        {5, 6.4, ""},  // a burst, still within its second
         {5, 6.6, "audio: ran short 5 times over 0.40 s (the main thread came late)"},
-        {5, 9.0, ""},                                    // told once
-        {6, 9.1, ""}, {6, 10.2, "audio: ran short 1 times over 0.00 s (the main thread came late)"},
+        {5, 9.0, ""},  // told once
+        {6, 9.1, ""},
+        {6, 10.2, "audio: ran short 1 times over 0.00 s (the main thread came late)"},
     };
     for (const auto& t : turns) EXPECT_EQ(bursts.update(t.count, t.now), t.line) << t.now;
 }
@@ -825,8 +857,10 @@ TEST(SdlTiming, AStalledDeviceIsMadeUpForFrameByFrame) {
     EXPECT_EQ(watch.unheard_frames(true, callbacks), DeviceWatch::stall_frames - 1);
     for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(watch.unheard_frames(true, callbacks), 1);
     EXPECT_EQ(watch.unheard_frames(true, ++callbacks), 0) << "it plays again";
-    for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(watch.unheard_frames(false, callbacks), 0) << "closed or paused";
-    EXPECT_EQ(watch.unheard_frames(true, callbacks), 0) << "a device just opened or resumed is given its time";
+    for (int frame = 0; frame < 100; ++frame)
+        EXPECT_EQ(watch.unheard_frames(false, callbacks), 0) << "closed or paused";
+    EXPECT_EQ(watch.unheard_frames(true, callbacks), 0)
+        << "a device just opened or resumed is given its time";
 }
 
 TEST(SdlOptions, FlagsAndTheirFaults) {
@@ -834,10 +868,11 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
         return parse_options(args, error);
     };
     std::string error;
-    auto all = parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90",
-                      "--screenshot", "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120",
-                      "--gate", "on", "--timing", "--screens", "s.txt", "--real-size", "--whole-frames"},
-                     error);
+    auto all =
+        parse({"--device", "1080x2400@420", "--media", "/m", "--frames", "90", "--screenshot",
+               "a.png", "--tap", "270,320.5@3", "--tap", "10,20@5+120", "--gate", "on", "--timing",
+               "--screens", "s.txt", "--real-size", "--whole-frames"},
+              error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->device, (DeviceSpec{1080, 2400, 420}));
     EXPECT_EQ(all->media_dir, "/m");
@@ -856,16 +891,34 @@ TEST(SdlOptions, FlagsAndTheirFaults) {
     EXPECT_EQ(all->screens, "s.txt");
 
     const std::vector<std::string_view> faulty[] = {
-        {"--device", "1080x2400"},      {"--device", "1080x2400@"}, {"--device", "x2400@420"},
-        {"--device", "10x2400@420"},    {"--device", "1080x2400@0"}, {"--device", "1080X2400@420"},
-        {"--frames", "0"},              {"--frames", "ten"},        {"--frames"},
-        {"--tap", "1,2"},               {"--tap", "1@2,3"},         {"--tap", "1,2@0"},
-        {"--fullscreen"},               {"--media", ""},
-        {"--tap", "nan,nan@1"},         {"--tap", "inf,2@1"},       {"--tap", "1,1e308@1"},
-        {"--tap", "-100001,2@1"},       {"--device", "1080x2400@nan"}, {"--device", "1080x2400@inf"},
-        {"--device", "1080x2400@1e308"}, {"--device", "1e308x2400@420"},
-        {"--tap", "1,2@3+0"},           {"--tap", "1,2@3+"},        {"--tap", "1,2@+4"},
-        {"--gate", "yes"},              {"--gate"},                 {"--screens", ""},
+        {"--device", "1080x2400"},
+        {"--device", "1080x2400@"},
+        {"--device", "x2400@420"},
+        {"--device", "10x2400@420"},
+        {"--device", "1080x2400@0"},
+        {"--device", "1080X2400@420"},
+        {"--frames", "0"},
+        {"--frames", "ten"},
+        {"--frames"},
+        {"--tap", "1,2"},
+        {"--tap", "1@2,3"},
+        {"--tap", "1,2@0"},
+        {"--fullscreen"},
+        {"--media", ""},
+        {"--tap", "nan,nan@1"},
+        {"--tap", "inf,2@1"},
+        {"--tap", "1,1e308@1"},
+        {"--tap", "-100001,2@1"},
+        {"--device", "1080x2400@nan"},
+        {"--device", "1080x2400@inf"},
+        {"--device", "1080x2400@1e308"},
+        {"--device", "1e308x2400@420"},
+        {"--tap", "1,2@3+0"},
+        {"--tap", "1,2@3+"},
+        {"--tap", "1,2@+4"},
+        {"--gate", "yes"},
+        {"--gate"},
+        {"--screens", ""},
         {"--real-size"},  // without --device
     };
     for (const auto& args : faulty) {

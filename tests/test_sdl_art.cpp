@@ -38,7 +38,8 @@ int rows_unlike_sdls(const Decoded& decoded, SDL_Surface* surface) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sdl->w) * sdl->h);
     const int half = sdl->h / 2;
     expand_rows(decoded, 0, half, pixels.data());
-    expand_rows(decoded, half, sdl->h - half, pixels.data() + static_cast<std::size_t>(sdl->w) * half);
+    expand_rows(decoded, half, sdl->h - half,
+                pixels.data() + static_cast<std::size_t>(sdl->w) * half);
     int differing = 0;
     for (int y = 0; y < sdl->h; ++y)
         differing += std::memcmp(pixels.data() + static_cast<std::size_t>(y) * sdl->w,
@@ -126,7 +127,8 @@ std::vector<unsigned char> write_png(const Fixture& f) {
             const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
             const int predicted[] = {0, a, b, (a + b) / 2,
                                      pa <= pb && pa <= pc ? a : (pb <= pc ? b : c)};
-            filtered.push_back(static_cast<unsigned char>(p[i] - (filter < 5 ? predicted[filter] : 0)));
+            filtered.push_back(
+                static_cast<unsigned char>(p[i] - (filter < 5 ? predicted[filter] : 0)));
         }
     }
     libdeflate_compressor* z = libdeflate_alloc_compressor(6);
@@ -209,8 +211,9 @@ TEST(SdlArtDecode, OwnReaderLeavesOtherFormsAndRefusesDamagedOnes) {
         media::PngPalette palette;
         std::string error;
         if (!form) return std::string("not the reader's form");
-        return media::decode_png(file, *form, pixels.data(), 28, palette, error) ? std::string("decoded")
-                                                                                 : error;
+        return media::decode_png(file, *form, pixels.data(), 28, palette, error)
+                   ? std::string("decoded")
+                   : error;
     };
     EXPECT_EQ(decoded(write_png({})), "decoded");
     EXPECT_EQ(decoded(write_png({.indexed = false, .idat_parts = 2})), "decoded");
@@ -219,7 +222,8 @@ TEST(SdlArtDecode, OwnReaderLeavesOtherFormsAndRefusesDamagedOnes) {
     taller[23] = 6;
     const std::size_t ihdr_crc = 8 + 8 + 13;
     const std::uint32_t crc = media::crc32(std::span(taller).subspan(12, 17));
-    for (int k = 0; k < 4; ++k) taller[ihdr_crc + k] = static_cast<unsigned char>(crc >> (24 - 8 * k));
+    for (int k = 0; k < 4; ++k)
+        taller[ihdr_crc + k] = static_cast<unsigned char>(crc >> (24 - 8 * k));
     EXPECT_EQ(decoded(taller), "damaged image data");
     EXPECT_EQ(decoded(write_png({.filters = {5}})), "damaged image data (row filter 5)");
     std::vector<unsigned char> bad = write_png({});
@@ -242,7 +246,7 @@ TEST(SdlArtDecode, OwnReaderLeavesOtherFormsAndRefusesDamagedOnes) {
 TEST(SdlArtDecode, PaletteFormsExpandAsSdlConvertsThem) {
     struct Case {
         const char* what;
-        int key;          // -1: none
+        int key;  // -1: none
         Uint8 alpha[4];
         int colours;
     };
@@ -258,8 +262,10 @@ TEST(SdlArtDecode, PaletteFormsExpandAsSdlConvertsThem) {
         SCOPED_TRACE(c.what);
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 5, 3, 8, SDL_PIXELFORMAT_INDEX8);
         ASSERT_NE(s, nullptr);
-        SDL_Color colours[4] = {{200, 10, 20, c.alpha[0]}, {30, 40, 50, c.alpha[1]},
-                                {60, 70, 80, c.alpha[2]}, {90, 100, 110, c.alpha[3]}};
+        SDL_Color colours[4] = {{200, 10, 20, c.alpha[0]},
+                                {30, 40, 50, c.alpha[1]},
+                                {60, 70, 80, c.alpha[2]},
+                                {90, 100, 110, c.alpha[3]}};
         SDL_SetPaletteColors(s->format->palette, colours, 0, 4);
         s->format->palette->ncolors = c.colours;
         for (int y = 0; y < s->h; ++y)

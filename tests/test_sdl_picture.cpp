@@ -105,8 +105,8 @@ Placement fitted(double w, double h, double into_w, double into_h) {
 }
 
 Placement room_in_picture(const Picture& picture, const DisplayMetrics& display, bool emulated) {
-    Placement outer = emulated ? fitted(display.width_px, display.height_px, picture.w, picture.h)
-                               : Placement{};
+    Placement outer =
+        emulated ? fitted(display.width_px, display.height_px, picture.w, picture.h) : Placement{};
     Placement inner = fitted(room_width, room_height, display.width_px, display.height_px);
     return {inner.scale * outer.scale, outer.x(inner.ox), outer.y(inner.oy)};
 }
@@ -167,7 +167,8 @@ struct DesktopRun {
 };
 
 // The desktop program with no audio device, the same taps, and its last frame as a PNG.
-DesktopRun desktop_song_page(const SongPage& page, const std::string& device, const std::string& name) {
+DesktopRun desktop_song_page(const SongPage& page, const std::string& device,
+                             const std::string& name) {
     const fs::path shot = fs::temp_directory_path() /
                           ("brisamo-picture-" + std::to_string(::getpid()) + "-" + name + ".png");
     std::vector<std::string> args = {"--frames", std::to_string(frames_run), "--screenshot",
@@ -236,7 +237,8 @@ struct Match {
 // scaling and rounding cannot blur them) at the image's place and at every place up to 5
 // pixels away. The art must match at its place and not 3 pixels away, so a picture shifted by
 // 3 pixels cannot pass.
-Match match_image(const Picture& picture, const Art& art, const DrawImage& cmd, const Placement& at) {
+Match match_image(const Picture& picture, const Art& art, const DrawImage& cmd,
+                  const Placement& at) {
     const Box box = image_box(art.meta, cmd, at);
     const int frame_w = art.pixels.w / std::max(1, art.meta.frames);
     const double art_per_px = art.scale / at.scale;  // art pixels per picture pixel
@@ -249,30 +251,33 @@ Match match_image(const Picture& picture, const Art& art, const DrawImage& cmd, 
     std::vector<Solid> solid;
     // Art with fine detail (the knob's grip) has few such spots at a small window's scale: then
     // the neighbourhood shrinks, down to what a linear filter's four texels need.
-    for (int reach = static_cast<int>(std::ceil(art_per_px / 2)) + 1; reach >= 1 && solid.size() < 20;
-         --reach) {
-    solid.clear();
-    for (int y = static_cast<int>(std::ceil(box.top)); y < static_cast<int>(box.bottom); ++y)
-        for (int x = static_cast<int>(std::ceil(box.left)); x < static_cast<int>(box.right); ++x) {
-            const int u = cmd.frame * frame_w + static_cast<int>((x + 0.5 - box.left) * art_per_px);
-            const int v = static_cast<int>((y + 0.5 - box.top) * art_per_px);
-            bool uniform = art.pixels.at(u, v).a == 255;
-            for (int j = -reach; uniform && j <= reach; ++j)
-                for (int i = -reach; uniform && i <= reach; ++i) {
-                    const int uu = u + i, vv = v + j;
-                    const Pixel p = art.pixels.at(uu, vv);
-                    uniform = uu >= cmd.frame * frame_w && uu < (cmd.frame + 1) * frame_w &&
-                              p.a == 255 && distance(p, art.pixels.rgb(u, v)) <= 4;
-                }
-            if (uniform) solid.push_back({x, y, art.pixels.rgb(u, v)});
-        }
+    for (int reach = static_cast<int>(std::ceil(art_per_px / 2)) + 1;
+         reach >= 1 && solid.size() < 20; --reach) {
+        solid.clear();
+        for (int y = static_cast<int>(std::ceil(box.top)); y < static_cast<int>(box.bottom); ++y)
+            for (int x = static_cast<int>(std::ceil(box.left)); x < static_cast<int>(box.right);
+                 ++x) {
+                const int u =
+                    cmd.frame * frame_w + static_cast<int>((x + 0.5 - box.left) * art_per_px);
+                const int v = static_cast<int>((y + 0.5 - box.top) * art_per_px);
+                bool uniform = art.pixels.at(u, v).a == 255;
+                for (int j = -reach; uniform && j <= reach; ++j)
+                    for (int i = -reach; uniform && i <= reach; ++i) {
+                        const int uu = u + i, vv = v + j;
+                        const Pixel p = art.pixels.at(uu, vv);
+                        uniform = uu >= cmd.frame * frame_w && uu < (cmd.frame + 1) * frame_w &&
+                                  p.a == 255 && distance(p, art.pixels.rgb(u, v)) <= 4;
+                    }
+                if (uniform) solid.push_back({x, y, art.pixels.rgb(u, v)});
+            }
     }
     Match m;
     m.points = solid.size();
     if (solid.empty()) return {1e9, 0, 0, 0, 0};
     auto error = [&](int dx, int dy) {
         int differ = 0;
-        for (const Solid& s : solid) differ += distance(picture.at(s.x + dx, s.y + dy), s.color) > 24;
+        for (const Solid& s : solid)
+            differ += distance(picture.at(s.x + dx, s.y + dy), s.color) > 24;
         return differ / static_cast<double>(solid.size());
     };
     m.here = error(0, 0);
@@ -317,8 +322,10 @@ Ink find_ink(const Picture& picture, const DrawText& text, const media::Font& fo
     ink.expected = {at.x(glyphs.left), at.y(glyphs.top), at.x(glyphs.right), at.y(glyphs.bottom)};
     ink.found = {1e9, 1e9, -1e9, -1e9};
     constexpr int around = 6;
-    for (int y = static_cast<int>(ink.expected.top) - around; y <= ink.expected.bottom + around; ++y)
-        for (int x = static_cast<int>(ink.expected.left) - around; x <= ink.expected.right + around; ++x) {
+    for (int y = static_cast<int>(ink.expected.top) - around; y <= ink.expected.bottom + around;
+         ++y)
+        for (int x = static_cast<int>(ink.expected.left) - around; x <= ink.expected.right + around;
+             ++x) {
             if (distance(picture.at(x, y), text.color) > 40) continue;
             if (std::any_of(images.begin(), images.end(),
                             [&](const Box& b) { return b.contains(x + 0.5, y + 0.5); }))
@@ -332,7 +339,7 @@ Ink find_ink(const Picture& picture, const DrawText& text, const media::Font& fo
 
 struct Size {
     const char* name;
-    std::string device;     // --device, or empty for the default window
+    std::string device;      // --device, or empty for the default window
     DisplayMetrics display;  // what the app is told (the default window: its own pixels)
 };
 
@@ -342,7 +349,9 @@ const Size sizes[] = {
     {"tall_phone", "1080x2400@420", {1080, 2400, 420}},
 };
 
-void PrintTo(const Size& s, std::ostream* out) { *out << s.name; }
+void PrintTo(const Size& s, std::ostream* out) {
+    *out << s.name;
+}
 
 class DesktopPicture : public ::testing::TestWithParam<Size> {};
 
@@ -369,9 +378,12 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
     std::vector<DrawText> texts;
     std::vector<std::pair<std::string, DrawImage>> drawn_images;
     for (const DrawCmd& cmd : page.drawn) {
-        if (const auto* r = std::get_if<DrawRect>(&cmd); r && r->space == Space::room) rects.push_back(*r);
-        if (const auto* t = std::get_if<DrawText>(&cmd); t && t->space == Space::room) texts.push_back(*t);
-        if (const auto* i = std::get_if<DrawImage>(&cmd)) drawn_images.push_back({images.at(i->image).name, *i});
+        if (const auto* r = std::get_if<DrawRect>(&cmd); r && r->space == Space::room)
+            rects.push_back(*r);
+        if (const auto* t = std::get_if<DrawText>(&cmd); t && t->space == Space::room)
+            texts.push_back(*t);
+        if (const auto* i = std::get_if<DrawImage>(&cmd))
+            drawn_images.push_back({images.at(i->image).name, *i});
     }
     ASSERT_EQ(rects.size(), 2u);
     ASSERT_EQ(texts.size(), 2u);
@@ -396,9 +408,10 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
         EXPECT_GE(m.points, 20u) << name << ": too few solid pixels to tell";
         // One spot in twenty may be a blend of the filter on art of fine detail (the knob's grip
         // at a small window's scale); a picture 3 px off mismatches far more of them.
-        EXPECT_LE(m.here, 0.05) << name << " is not at its place; it matches best " << m.dx
-                                << ", " << m.dy << " px from it";
-        EXPECT_GE(m.off_by_3, 0.05) << name << " matches as well 3 px away: a shifted picture, or "
+        EXPECT_LE(m.here, 0.05) << name << " is not at its place; it matches best " << m.dx << ", "
+                                << m.dy << " px from it";
+        EXPECT_GE(m.off_by_3, 0.05) << name
+                                    << " matches as well 3 px away: a shifted picture, or "
                                        "art too plain to tell";
     }
 
@@ -409,7 +422,8 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
     const int end = static_cast<int>(std::lround(at.x(bar.x2)));
     for (int x = static_cast<int>(knob_box.right) + 3; x < end - 2; x += 7) {
         EXPECT_LE(distance(picture.at(x, row), bar.color), 12) << "bar at x " << x;
-        for (int dy : {-3, 3}) EXPECT_GT(distance(picture.at(x, row + dy), bar.color), 25) << "bar at y " << row + dy;
+        for (int dy : {-3, 3})
+            EXPECT_GT(distance(picture.at(x, row + dy), bar.color), 25) << "bar at y " << row + dy;
     }
     EXPECT_LE(distance(picture.at(end - 2, row), bar.color), 12) << "the bar's end";
     EXPECT_GT(distance(picture.at(end + 2, row), bar.color), 25) << "past the bar's end";
@@ -424,11 +438,14 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
         const Ink ink = find_ink(picture, label, *font, at, image_boxes);
         SCOPED_TRACE(label.text);
         ASSERT_GT(ink.pixels, 10) << "no ink of the label";
-        const double cx = (ink.found.left + ink.found.right) / 2 - (ink.expected.left + ink.expected.right) / 2;
-        const double cy = (ink.found.top + ink.found.bottom) / 2 - (ink.expected.top + ink.expected.bottom) / 2;
+        const double cx =
+            (ink.found.left + ink.found.right) / 2 - (ink.expected.left + ink.expected.right) / 2;
+        const double cy =
+            (ink.found.top + ink.found.bottom) / 2 - (ink.expected.top + ink.expected.bottom) / 2;
         EXPECT_LE(std::abs(cx), 1.5) << "off horizontally by " << cx << " px";
         EXPECT_LE(std::abs(cy), 1.5) << "off vertically by " << cy << " px";
-        EXPECT_GE(ink.found.right - ink.found.left, ink.expected.right - ink.expected.left - 3) << "too narrow";
+        EXPECT_GE(ink.found.right - ink.found.left, ink.expected.right - ink.expected.left - 3)
+            << "too narrow";
     }
 
     // The margins continue the page art's top and bottom edges.
@@ -445,7 +462,8 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
     // (The banner stands in the middle of the bottom margin.)
     for (int y : {room_bottom + 1, (room_bottom + picture.h) / 2, picture.h - 2})
         for (int x : {2, picture.w - 3})
-            EXPECT_LE(distance(picture.at(x, y), bottom), 2) << "bottom margin at " << x << ", " << y;
+            EXPECT_LE(distance(picture.at(x, y), bottom), 2)
+                << "bottom margin at " << x << ", " << y;
 }
 
 // The renderer draws a playing song's frames over its layer (the page as already drawn) and
@@ -465,9 +483,9 @@ TEST_P(DesktopPicture, FramesOverTheLayerAreTheWholeFramesPicture) {
         std::string shots[2];
         long over_layer[2] = {-1, -1};
         for (int whole = 0; whole < 2; ++whole) {
-            const fs::path shot = fs::temp_directory_path() /
-                                  ("brisamo-layer-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(whole) + ".png");
+            const fs::path shot =
+                fs::temp_directory_path() / ("brisamo-layer-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(whole) + ".png");
             // As run_desktop runs it: the sanitizers' leak check is not for SDL's driver.
             const char* asan = std::getenv("ASAN_OPTIONS");
             std::string command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
@@ -504,10 +522,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),
 TEST(DesktopPicture, TheGateDimsTheMarginsAndHidesTheBanner) {
     if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
     auto shoot = [](bool gate) {
-        const fs::path shot = fs::temp_directory_path() /
-                              ("brisamo-gate-" + std::to_string(::getpid()) + (gate ? "-on" : "-off") + ".png");
-        std::vector<std::string> args = {"--frames", "60", "--screenshot", shot.string(),
-                                         "--device", "1080x2400@420", "--gate", "on"};
+        const fs::path shot =
+            fs::temp_directory_path() /
+            ("brisamo-gate-" + std::to_string(::getpid()) + (gate ? "-on" : "-off") + ".png");
+        std::vector<std::string> args = {"--frames",    "60",       "--screenshot",
+                                         shot.string(), "--device", "1080x2400@420",
+                                         "--gate",      "on"};
         if (gate) args.insert(args.end(), {"--tap", "465,445@20"});
         const Exit exit = run_desktop(args, "no-such-driver");
         EXPECT_EQ(exit.code, 0) << ::testing::PrintToString(exit.stderr_lines);
@@ -525,11 +545,14 @@ TEST(DesktopPicture, TheGateDimsTheMarginsAndHidesTheBanner) {
     // The gate's veil: the dark ink at 72 %, as its art draws it over the room.
     const Rgb ink{43, 45, 66};
     auto veiled = [&](Rgb c) {
-        auto mix = [](int under, int over) { return static_cast<std::uint8_t>(std::lround(under * 0.28 + over * 0.72)); };
+        auto mix = [](int under, int over) {
+            return static_cast<std::uint8_t>(std::lround(under * 0.28 + over * 0.72));
+        };
         return Rgb{mix(c.r, ink.r), mix(c.g, ink.g), mix(c.b, ink.b)};
     };
     int banner_pixels = 0;
-    for (int y : {1, room_top / 2, room_top - 2, room_bottom + 1, (room_bottom + plain->h) / 2, plain->h - 2})
+    for (int y : {1, room_top / 2, room_top - 2, room_bottom + 1, (room_bottom + plain->h) / 2,
+                  plain->h - 2})
         for (int x : {2, plain->w / 2, plain->w - 3}) {
             SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
             const Rgb before = plain->rgb(x, y), after = gated->rgb(x, y);
@@ -539,7 +562,8 @@ TEST(DesktopPicture, TheGateDimsTheMarginsAndHidesTheBanner) {
                 EXPECT_LE(std::max({after.r, after.g, after.b}), 125) << "bright beside the gate";
                 continue;
             }
-            EXPECT_LE(distance(gated->at(x, y), veiled(before)), 6) << "the margin is not dimmed like the room";
+            EXPECT_LE(distance(gated->at(x, y), veiled(before)), 6)
+                << "the margin is not dimmed like the room";
         }
     EXPECT_EQ(banner_pixels, 3);
     const Rgb banner = plain->rgb(plain->w / 2, plain->h - 2);
@@ -567,7 +591,9 @@ TEST(DesktopFaults, NoAudioDeviceTheAppRunsSilentlyThroughASong) {
     std::optional<DrawImage> knob;
     std::optional<DrawText> elapsed;
     for (const DrawCmd& cmd : page.drawn) {
-        if (const auto* i = std::get_if<DrawImage>(&cmd); i && images.at(i->image).name == "spr_button") knob = *i;
+        if (const auto* i = std::get_if<DrawImage>(&cmd);
+            i && images.at(i->image).name == "spr_button")
+            knob = *i;
         if (const auto* t = std::get_if<DrawText>(&cmd); t && t->space == Space::room) elapsed = *t;
     }
     ASSERT_TRUE(knob && elapsed);
@@ -575,8 +601,8 @@ TEST(DesktopFaults, NoAudioDeviceTheAppRunsSilentlyThroughASong) {
     auto art = load_art(images, knob->image, scale);
     ASSERT_TRUE(art);
     const Match m = match_image(*run.picture, *art, *knob, at);
-    EXPECT_LE(m.here, 0.02) << "the knob is not where the song has moved it; it matches best " << m.dx
-                         << " px from there";
+    EXPECT_LE(m.here, 0.02) << "the knob is not where the song has moved it; it matches best "
+                            << m.dx << " px from there";
 }
 
 }  // namespace

@@ -35,12 +35,14 @@ struct Check {
 // Runs the check on `text` as a settings file; its output (stdout and stderr together) and,
 // when it passed, the header it wrote.
 Check check(const std::string& text) {
-    const fs::path dir = fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("brisamo-settings-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "settings.txt") << text;
-    const std::string command = std::string("'") + BRISAMO_CMAKE_COMMAND + "' -DSETTINGS_FILE='" +
-                                (dir / "settings.txt").string() + "' -DSETTINGS_LABEL=s.txt -DSETTINGS_HEADER='" +
-                                (dir / "s.hpp").string() + "' -P '" BRISAMO_SOURCE_DIR "/app/settings_check.cmake' 2>&1";
+    const std::string command =
+        std::string("'") + BRISAMO_CMAKE_COMMAND + "' -DSETTINGS_FILE='" +
+        (dir / "settings.txt").string() + "' -DSETTINGS_LABEL=s.txt -DSETTINGS_HEADER='" +
+        (dir / "s.hpp").string() + "' -P '" BRISAMO_SOURCE_DIR "/app/settings_check.cmake' 2>&1";
     Check result;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -70,7 +72,8 @@ TEST(Settings, TheAppsOwnFilePassesAndGivesEveryOsKindItsValue) {
           "settings::share_url_ios, settings::share_url_other};",
           "inline constexpr PerOs<bool> parental_gate{settings::parental_gate, "
           "settings::parental_gate_ios, settings::parental_gate_other};",
-          "inline constexpr bool parental_gate_ios = true;", "inline constexpr bool read_along = true;"})
+          "inline constexpr bool parental_gate_ios = true;",
+          "inline constexpr bool read_along = true;"})
         EXPECT_NE(ok.output.find(line), std::string::npos) << line;
 }
 
@@ -88,29 +91,41 @@ TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
         {"songs_app_url_other", "songs_app_url_other = " + app_store,
          "s.txt: `songs_app_url_other` = `" + app_store + "` is not a Google Play page"},
         {"songs_app_url_alt_ios", "songs_app_url_alt_ios = https://apps.apple.com/id/app/lagu/id67",
-         "s.txt: `songs_app_url_alt_ios` = `https://apps.apple.com/id/app/lagu/id67` is not an App Store page"},
+         "s.txt: `songs_app_url_alt_ios` = `https://apps.apple.com/id/app/lagu/id67` is not an App "
+         "Store page"},
         {"education_app_url_ios", "education_app_url_ios = http://apps.apple.com/app/id6740000001",
-         "s.txt: `education_app_url_ios` = `http://apps.apple.com/app/id6740000001` is not an App Store page"},
+         "s.txt: `education_app_url_ios` = `http://apps.apple.com/app/id6740000001` is not an App "
+         "Store page"},
         {"share_url_other", "", "s.txt: the setting `share_url_other` is missing"},
         {"parental_gate_ios", "parental_gate_ios = yes",
          "s.txt: `parental_gate_ios` = `yes` is not on or off"},
         {"parental_gate", "", "s.txt: the setting `parental_gate` is missing"},
-        {"app_id_ios", "app_id_ios = ca-app-pub-1/2", "s.txt: `app_id_ios` = `ca-app-pub-1/2` is not an ads app id"},
+        {"app_id_ios", "app_id_ios = ca-app-pub-1/2",
+         "s.txt: `app_id_ios` = `ca-app-pub-1/2` is not an ads app id"},
         {"read_along", "read_along = 1", "s.txt: `read_along` = `1` is not on or off"},
         {"read_along", "", "s.txt: the setting `read_along` is missing"},
         // The stores' own rules for their ids.
-        {"share_url", "share_url = https://play.google.com/store/apps/details?id=com." + std::string(100000, 'a'),
+        {"share_url",
+         "share_url = https://play.google.com/store/apps/details?id=com." +
+             std::string(100000, 'a'),
          "s.txt: `share_url` = `https://play.google.com/store/apps/details?id=com.aaaa"},
-        {"songs_app_url", "songs_app_url = https://play.google.com/store/apps/details?id=com." + std::string(147, 'a'),
+        {"songs_app_url",
+         "songs_app_url = https://play.google.com/store/apps/details?id=com." +
+             std::string(147, 'a'),
          "s.txt: `songs_app_url` = `https://play.google.com/store/apps/details?id=com.aaaa"},
-        {"songs_app_url_alt", "songs_app_url_alt = https://play.google.com/store/apps/details?id=brisamo",
-         "`songs_app_url_alt` = `https://play.google.com/store/apps/details?id=brisamo` is not a Google Play page"},
-        {"share_url_other", "share_url_other = https://play.google.com/store/apps/details?id=com.1brisamo",
-         "`share_url_other` = `https://play.google.com/store/apps/details?id=com.1brisamo` is not a Google Play page"},
+        {"songs_app_url_alt",
+         "songs_app_url_alt = https://play.google.com/store/apps/details?id=brisamo",
+         "`songs_app_url_alt` = `https://play.google.com/store/apps/details?id=brisamo` is not a "
+         "Google Play page"},
+        {"share_url_other",
+         "share_url_other = https://play.google.com/store/apps/details?id=com.1brisamo",
+         "`share_url_other` = `https://play.google.com/store/apps/details?id=com.1brisamo` is not "
+         "a Google Play page"},
         {"education_app_url_ios", "education_app_url_ios = https://apps.apple.com/app/id0",
          "`education_app_url_ios` = `https://apps.apple.com/app/id0` is not an App Store page"},
         {"songs_app_url_ios", "songs_app_url_ios = https://apps.apple.com/app/id1234567890123",
-         "`songs_app_url_ios` = `https://apps.apple.com/app/id1234567890123` is not an App Store page"},
+         "`songs_app_url_ios` = `https://apps.apple.com/app/id1234567890123` is not an App Store "
+         "page"},
         {"share_url_ios", "share_url_ios = https://apps.apple.com/app/id" + std::string(5000, '7'),
          "characters)` is not an App Store page"},
     };
@@ -121,10 +136,12 @@ TEST(Settings, AWrongFormForItsOsKindStopsTheBuildNamingTheSetting) {
         EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
     }
     // At the stores' limits: a package id of 150 characters, an App Store id of 12 digits.
-    Check longest = check(with("songs_app_url", "songs_app_url = https://play.google.com/store/apps/details?id=com." +
-                                                    std::string(146, 'a')));
+    Check longest = check(
+        with("songs_app_url", "songs_app_url = https://play.google.com/store/apps/details?id=com." +
+                                  std::string(146, 'a')));
     EXPECT_EQ(longest.status, 0) << longest.output;
-    longest = check(with("songs_app_url_ios", "songs_app_url_ios = https://apps.apple.com/app/id123456789012"));
+    longest = check(
+        with("songs_app_url_ios", "songs_app_url_ios = https://apps.apple.com/app/id123456789012"));
     EXPECT_EQ(longest.status, 0) << longest.output;
 }
 
@@ -133,7 +150,8 @@ std::string line_of(const std::string& name) {
     std::istringstream in(read(BRISAMO_SOURCE_DIR "/app/settings.txt"));
     int number = 0;
     for (std::string line; std::getline(in, line);)
-        if (++number, std::regex_search(line, std::regex("^" + name + "[ \t]*="))) return std::to_string(number);
+        if (++number, std::regex_search(line, std::regex("^" + name + "[ \t]*=")))
+            return std::to_string(number);
     ADD_FAILURE() << "no line sets " << name;
     return "?";
 }
@@ -148,8 +166,10 @@ TEST(Settings, ARepeatedOrUnknownNameOrALineOfNoSettingStopsTheBuildNamingItsLin
     };
     const Case cases[] = {
         {"repeated", own + "share_url = " + play + "\n",
-         "s.txt:" + after + ": `share_url` is set a second time (first on line " + line_of("share_url") + ")"},
-        {"unknown", own + "shareurl = " + play + "\n", "s.txt:" + after + ": there is no setting `shareurl`"},
+         "s.txt:" + after + ": `share_url` is set a second time (first on line " +
+             line_of("share_url") + ")"},
+        {"unknown", own + "shareurl = " + play + "\n",
+         "s.txt:" + after + ": there is no setting `shareurl`"},
         {"another case", with("BANNER_ID", "banner_id = ca-app-pub-3940256099942544/6300978111"),
          "s.txt:" + line_of("BANNER_ID") + ": there is no setting `banner_id`"},
         // CMake's lists read everything from a `[` to the next `]` as one element: were the file
@@ -157,7 +177,8 @@ TEST(Settings, ARepeatedOrUnknownNameOrALineOfNoSettingStopsTheBuildNamingItsLin
         {"after a bracket in a comment", "# the [first] and [second\n" + own + "share_url\n",
          "s.txt:" + std::to_string(own_lines + 2) + ": `share_url` is not `name = value`"},
         // CMake's strings end at a NUL: read as one, the settings after it would be missing.
-        {"a NUL", own + std::string("# a NUL\0 here\n", 15), "s.txt:" + after + ": holds a NUL byte"},
+        {"a NUL", own + std::string("# a NUL\0 here\n", 15),
+         "s.txt:" + after + ": holds a NUL byte"},
         {"a NUL before settings", std::string("#\0\n", 3) + own, "s.txt:1: holds a NUL byte"},
     };
     for (const Case& c : cases) {
@@ -165,7 +186,8 @@ TEST(Settings, ARepeatedOrUnknownNameOrALineOfNoSettingStopsTheBuildNamingItsLin
         Check bad = check(c.text);
         EXPECT_NE(bad.status, 0);
         EXPECT_NE(bad.output.find(c.message), std::string::npos) << bad.output;
-        EXPECT_EQ(bad.output.find("CMake Error", bad.output.find("CMake Error") + 1), std::string::npos)
+        EXPECT_EQ(bad.output.find("CMake Error", bad.output.find("CMake Error") + 1),
+                  std::string::npos)
             << "more than one message: " << bad.output;
     }
 }

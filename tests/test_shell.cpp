@@ -13,8 +13,8 @@ struct Spot {
 };
 
 void expect_home_screen(AppRun& app, double exit_y) {
-    const Spot spots[] = {{"obcover", 0, 0}, {"odoa", 15, 18}, {"osolawat", 15, 256},
-                          {"exitpromo", 217, exit_y}};
+    const Spot spots[] = {
+        {"obcover", 0, 0}, {"odoa", 15, 18}, {"osolawat", 15, 256}, {"exitpromo", 217, exit_y}};
     for (const Spot& s : spots) {
         EXPECT_EQ(app.count(s.kind), 1) << s.kind;
         if (const Element* e = app.scene().first(s.kind)) {
@@ -61,10 +61,12 @@ TEST(Shell, SongsAndExitButtonsChangeRoomWithoutStoppingAudio) {
     EXPECT_EQ(songs.scene().room(), "rm_main");
     std::vector<std::string> order;
     for (const std::string& line : songs.trace)
-        if (line.find("\"room_end\"") != std::string::npos || line.find("\"stop_all\"") != std::string::npos ||
+        if (line.find("\"room_end\"") != std::string::npos ||
+            line.find("\"stop_all\"") != std::string::npos ||
             line.find("\"kind\":\"j1sol\"") != std::string::npos)
-            order.push_back(line.find("room_end") != std::string::npos ? "room_end"
-                            : line.find("stop_all") != std::string::npos ? "stop_all" : "j1sol");
+            order.push_back(line.find("room_end") != std::string::npos   ? "room_end"
+                            : line.find("stop_all") != std::string::npos ? "stop_all"
+                                                                         : "j1sol");
     EXPECT_EQ(order, (std::vector<std::string>{"room_end", "j1sol", "stop_all"}));
 }
 
@@ -78,7 +80,8 @@ TEST(Shell, HomeRoomButtonAndSongsRoomControlStopAudioInTheSameFrame) {
         const Element* e = app.scene().first(button);
         ASSERT_NE(e, nullptr) << button;
         auto area = *app.scene().press_area(*e);
-        app.runner->frame(FrameInput{{{PointerEvent::Type::down, area.left + 1, area.top + 1}}, false});
+        app.runner->frame(
+            FrameInput{{{PointerEvent::Type::down, area.left + 1, area.top + 1}}, false});
         EXPECT_EQ(app.voices(), 0) << button;
         EXPECT_EQ(app.scene().room(), button == std::string("o_mainsol") ? "rm_main" : "rm_awal");
     }
@@ -121,7 +124,8 @@ TEST(Shell, HomeButtonRebuildsTheHomeScreenInPlace) {
         EXPECT_EQ(app.scene().room(), "rm_awal");
         EXPECT_EQ(app.voices(), 0);
         expect_home_screen(app, exit_y);
-        for (const char* gone : {"obdoa", "ojd1", "ojd12", "exitawal"}) EXPECT_EQ(app.count(gone), 0) << gone;
+        for (const char* gone : {"obdoa", "ojd1", "ojd12", "exitawal"})
+            EXPECT_EQ(app.count(gone), 0) << gone;
     }
 }
 

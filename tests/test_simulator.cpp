@@ -52,7 +52,11 @@ inspect odoa
     EXPECT_EQ(starts[1], R"({"frame":2,"event":"room_start","room":"rm_awal1"})");
     EXPECT_EQ(starts[2], R"({"frame":4,"event":"room_start","room":"rm_awal"})");
     EXPECT_EQ(lines_with(r.out, "\"event\":\"room_end\"").size(), 2u);
-    EXPECT_EQ(lines_with(r.out, R"("event":"create","kind":"exitpromo","id":4,"x":217,"y":545,"depth":-10})").size(), 1u);
+    EXPECT_EQ(
+        lines_with(r.out,
+                   R"("event":"create","kind":"exitpromo","id":4,"x":217,"y":545,"depth":-10})")
+            .size(),
+        1u);
     auto list = lines_with(r.out, "\"event\":\"list\"");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_NE(list[0].find(R"("room":"rm_awal1")"), std::string::npos);
@@ -88,8 +92,10 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"inspect ghost\n", "test.sim:1: no element kind `ghost`\n"},
         {"display 1 2\n", "test.sim:1: usage: display WIDTH HEIGHT DPI\n"},
         {"display 720 1280 nan\n", "test.sim:1: display density must be a number, not `nan`\n"},
-        {"display -720 1280 320\n", "test.sim:1: display width must be from 0 to 100000, not `-720`\n"},
-        {"display 720 1e308 320\n", "test.sim:1: display height must be from 0 to 100000, not `1e308`\n"},
+        {"display -720 1280 320\n",
+         "test.sim:1: display width must be from 0 to 100000, not `-720`\n"},
+        {"display 720 1e308 320\n",
+         "test.sim:1: display height must be from 0 to 100000, not `1e308`\n"},
         {"display 720 1280 inf\n", "test.sim:1: display density must be a number, not `inf`\n"},
         {"down 1e308 5\n", "test.sim:1: x must be from -1000000 to 1000000, not `1e308`\n"},
         {"move 5 -inf\n", "test.sim:1: y must be a number, not `-inf`\n"},
@@ -99,7 +105,8 @@ TEST(Simulator, BadScriptsEndWithOneLineNamingTheLine) {
         {"down 1\n", "test.sim:1: usage: down X Y\n"},
         {"ads status \"Ready\n", "test.sim:1: unterminated quote\n"},
         {"ads reply =1\n", "test.sim:1: reply field `=1` is not KEY=VALUE\n"},
-        {"ads\n", "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
+        {"ads\n",
+         "test.sim:1: usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ...\n"},
         {"gate on\ngate pass\n", "test.sim:2: no parental gate shows to pass\n"},
         {"gate off\ntap o_share\ngate close\n", "test.sim:3: no parental gate shows to close\n"},
         {"gate maybe\n", "test.sim:1: usage: gate on|off|setting|pass|fail|close, not `maybe`\n"},
@@ -125,8 +132,7 @@ TEST(Simulator, GarbageNeverCrashes) {
     for (int c = 1; c < 128; ++c) junk += static_cast<char>(c);
     for (std::string_view script : {std::string_view(junk), std::string_view("\"\"\n\"\n"),
                                     std::string_view("ads reply \"\"=\"\"\n"),
-                                    std::string_view("# only a comment\n"),
-                                    std::string_view("")}) {
+                                    std::string_view("# only a comment\n"), std::string_view("")}) {
         SimRun r = run(script);
         EXPECT_TRUE(r.code == 0 || r.code == 2);
         if (r.code == 2) {
@@ -140,7 +146,8 @@ TEST(Simulator, MediaThatCannotBeLoadedIsNamed) {
     options.media_dir = "/nonexistent-media";
     std::ostringstream out, err;
     EXPECT_EQ(sim::run_script("frames 1\n", "t.sim", options, out, err), 2);
-    EXPECT_EQ(err.str(), "t.sim:1: cannot start the app: /nonexistent-media/images.txt: cannot be read\n");
+    EXPECT_EQ(err.str(),
+              "t.sim:1: cannot start the app: /nonexistent-media/images.txt: cannot be read\n");
 }
 
 TEST(Simulator, AppRefusesToStartWithoutASoundItPlays) {

@@ -186,9 +186,12 @@ TEST(Songs, ATitlePressShowsTheWholePageInItsFrame) {
 
     const int art = app.draw_index("o_4sol");
     EXPECT_EQ(art, 0) << "the page art is drawn first, under everything";
-    const int decorations[] = {app.draw_index("odaun"), app.draw_index("ucing"), app.draw_index("bintang")};
-    const int buttons[] = {app.draw_index("object7sol"), app.draw_index("backsol"), app.draw_index("nextsol")};
-    const int player[] = {app.draw_index("spr_button"), app.draw_index("spr_play"), app.draw_index("spr_loop")};
+    const int decorations[] = {app.draw_index("odaun"), app.draw_index("ucing"),
+                               app.draw_index("bintang")};
+    const int buttons[] = {app.draw_index("object7sol"), app.draw_index("backsol"),
+                           app.draw_index("nextsol")};
+    const int player[] = {app.draw_index("spr_button"), app.draw_index("spr_play"),
+                          app.draw_index("spr_loop")};
     for (int d : decorations) {
         EXPECT_GT(d, art);
         for (int b : buttons) EXPECT_LT(d, b) << "a decoration over a button";
@@ -203,9 +206,10 @@ TEST(Songs, ATitlePressShowsTheWholePageInItsFrame) {
         return std::holds_alternative<DrawRect>(cmd) || std::holds_alternative<DrawText>(cmd);
     });
     ASSERT_NE(first_own, list.end());
-    EXPECT_EQ(std::count_if(first_own, list.end(),
-                            [](const DrawCmd& cmd) { return std::holds_alternative<DrawImage>(cmd); }),
-              3);
+    EXPECT_EQ(
+        std::count_if(first_own, list.end(),
+                      [](const DrawCmd& cmd) { return std::holds_alternative<DrawImage>(cmd); }),
+        3);
 
     auto voices = app.audio().voices();
     ASSERT_EQ(voices.size(), 1u);

@@ -267,10 +267,11 @@ TEST(TextErrorLine, OnePrintableLine) {
         {std::string("snd/lagu4.ogg\0../lagu3.ogg", 26), "snd/lagu4.ogg\\x00../lagu3.ogg"},
         {"two\nlines\r", "two\\x0alines\\x0d"},
         {"tab\tdel\x7f", "tab\\x09del\\x7f"},
-        {"Doa sebelum makan \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5", "Doa sebelum makan \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5"},
-        {"\xc3", "\\xc3"},                          // cut short
-        {"\xc0\xaf", "\\xc0\\xaf"},                 // overlong '/'
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},        // a surrogate
+        {"Doa sebelum makan \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5",
+         "Doa sebelum makan \xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5"},
+        {"\xc3", "\\xc3"},                                        // cut short
+        {"\xc0\xaf", "\\xc0\\xaf"},                               // overlong '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                      // a surrogate
         {"\xc2\x85 \xe2\x80\xa8", "\\xc2\\x85 \\xe2\\x80\\xa8"},  // NEL, line separator
         {"\xff\xfe", "\\xff\\xfe"},
     };
@@ -278,7 +279,8 @@ TEST(TextErrorLine, OnePrintableLine) {
 
     const std::string fits(text::error_line_limit, 'a');
     EXPECT_EQ(text::error_line(fits), fits);
-    for (const std::string& tail : {std::string("b"), std::string("\xc3\xa9"), std::string(1, '\0')}) {
+    for (const std::string& tail :
+         {std::string("b"), std::string("\xc3\xa9"), std::string(1, '\0')}) {
         const std::string cut = text::error_line(fits + tail);
         EXPECT_LE(cut.size(), text::error_line_limit);
         EXPECT_TRUE(cut.ends_with("a...")) << cut.substr(cut.size() - 10);

@@ -23,20 +23,16 @@ TEST(LayoutClass, ByDpHeight) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {720, 160, LayoutClass::short_screen},   // exactly 720 dp is short
-        {800, 160, LayoutClass::tall_screen},
-        {960, 240, LayoutClass::short_screen},   // 640 dp
-        {960, 200, LayoutClass::tall_screen},    // 768 dp
-        {1280, 320, LayoutClass::short_screen},  // 640 dp
-        {2400, 420, LayoutClass::tall_screen},   // 914 dp
+        {720, 160, LayoutClass::short_screen},  // exactly 720 dp is short
+        {800, 160, LayoutClass::tall_screen},    {960, 240, LayoutClass::short_screen},  // 640 dp
+        {960, 200, LayoutClass::tall_screen},                                            // 768 dp
+        {1280, 320, LayoutClass::short_screen},                                          // 640 dp
+        {2400, 420, LayoutClass::tall_screen},                                           // 914 dp
         {721, 160.5, LayoutClass::short_screen},  // 718.75 dp
-        {721, 0, LayoutClass::tall_screen},  // no density reported: 160
-        {700, 0, LayoutClass::short_screen},
-        {800, -5, LayoutClass::tall_screen},
-        {800, nan, LayoutClass::tall_screen},
-        {0, 160, LayoutClass::short_screen},
-        {-100, 160, LayoutClass::short_screen},
-        {nan, 160, LayoutClass::short_screen},
+        {721, 0, LayoutClass::tall_screen},       // no density reported: 160
+        {700, 0, LayoutClass::short_screen},     {800, -5, LayoutClass::tall_screen},
+        {800, nan, LayoutClass::tall_screen},    {0, 160, LayoutClass::short_screen},
+        {-100, 160, LayoutClass::short_screen},  {nan, 160, LayoutClass::short_screen},
     };
     for (const Case& c : cases)
         EXPECT_EQ(shell::layout_class(DisplayMetrics{1080, c.height, c.vdpi}), c.expected)
@@ -92,7 +88,8 @@ TEST(LayoutClass, EveryClassDependentPositionIsWhereTheScreensDrawIt) {
         EXPECT_EQ(knob->y, c.player);
         int bars = 0;  // the bar and its elapsed part, 0.25 above and below the player's y
         for (const DrawCmd& cmd : song.scene().draw_list())
-            if (const auto* rect = std::get_if<DrawRect>(&cmd); rect && rect->space == Space::room) {
+            if (const auto* rect = std::get_if<DrawRect>(&cmd);
+                rect && rect->space == Space::room) {
                 ++bars;
                 EXPECT_EQ(rect->y1, c.player - 0.25);
                 EXPECT_EQ(rect->y2, c.player + 0.25);
@@ -107,21 +104,23 @@ std::vector<std::string> design_members(shell::ClearGroup group) {
     std::vector<std::string> out;
     auto family = [&](std::string_view pattern, int count) {
         for (int n = 1; n <= count; ++n)
-            out.push_back(n == 10 && pattern == "o_#sol" ? "o_10sol1" : shell::family_name(pattern, n));
+            out.push_back(n == 10 && pattern == "o_#sol" ? "o_10sol1"
+                                                         : shell::family_name(pattern, n));
     };
     auto named = [&](std::initializer_list<const char*> names) {
         for (const char* name : names) out.emplace_back(name);
     };
     switch (group) {
         case shell::ClearGroup::hapus_objek:
-            for (const char* pattern : {"j#sol", "o_#sol", "oPlayer_Minimalist#sol", "back#sol", "next#sol"})
+            for (const char* pattern :
+                 {"j#sol", "o_#sol", "oPlayer_Minimalist#sol", "back#sol", "next#sol"})
                 family(pattern, 19);  // song 10's page art is o_10sol1
             for (const char* pattern : {"ojd#", "od#", "oulangd#"}) family(pattern, 12);
-            named({"odoa", "osolawat", "exitpromo",         // home screen
-                   "exitawal", "oputih", "object394",       // prayer screens
+            named({"odoa", "osolawat", "exitpromo",           // home screen
+                   "exitawal", "oputih", "object394",         // prayer screens
                    "object7sol", "object34sol", "o_mainsol",  // song screens
-                   "obunga", "odaun", "bintang", "love",    // decorations
-                   "tang", "o_share", "exitgame"});         // others
+                   "obunga", "odaun", "bintang", "love",      // decorations
+                   "tang", "o_share", "exitgame"});           // others
             break;
         case shell::ClearGroup::hapus:
             named({"o_biru", "o_hejo", "o_merah", "o_ungu", "o_oreny", "obcover", "obdoa",
@@ -163,9 +162,9 @@ TEST(ClearGroups, TheKindsMarksMakeTheDesignsGroups) {
     // The kinds that outlive hapus_objek, as the design names them.
     const std::vector<std::string> objek =
         shell::clear_group_members(kinds, shell::ClearGroup::hapus_objek);
-    for (const char* kind : {"obcover", "obdoa", "ucing", "o_biru", "o_hejo", "o_merah", "o_ungu",
-                             "o_oreny", "object101", "oedukasi", "object254", "object763",
-                             "object355", "ads_tolven", "o_iklan"})
+    for (const char* kind :
+         {"obcover", "obdoa", "ucing", "o_biru", "o_hejo", "o_merah", "o_ungu", "o_oreny",
+          "object101", "oedukasi", "object254", "object763", "object355", "ads_tolven", "o_iklan"})
         EXPECT_EQ(std::count(objek.begin(), objek.end(), kind), 0) << kind;
 }
 
@@ -181,21 +180,22 @@ TEST(ClearGroups, EveryMemberTheDesignNamesIsRegistered) {
 }
 
 std::vector<Placement> many_layout;
-std::vector<Placement> many_room(Scene&) { return many_layout; }
+std::vector<Placement> many_room(Scene&) {
+    return many_layout;
+}
 
 // Counting kinds with the app's names and the app's marks.
 TEST(ClearGroups, ClearingRemovesMembersOnlyAndDaunStopsAudioFirst) {
     const std::vector<Kind> app_kinds = app::kinds();
     std::vector<Kind> kinds;
-    for (const char* name : {"odoa", "ucing", "obcover", "o_biru", "object101", "oedukasi",
-                             "ads_tolven", "obunga"}) {
+    for (const char* name :
+         {"odoa", "ucing", "obcover", "o_biru", "object101", "oedukasi", "ads_tolven", "obunga"}) {
         kinds.push_back(counting_kind(name));
         for (const Kind& k : app_kinds)
             if (k.name == name) kinds.back().groups = k.groups;
     }
-    many_layout = {{"odoa", 0, 0},      {"ucing", 0, 0},    {"obcover", 0, 0},
-                   {"o_biru", 0, 0},    {"object101", 0, 0}, {"oedukasi", 0, 0},
-                   {"ads_tolven", 0, 0}, {"obunga", 0, 0}};
+    many_layout = {{"odoa", 0, 0},      {"ucing", 0, 0},    {"obcover", 0, 0},    {"o_biru", 0, 0},
+                   {"object101", 0, 0}, {"oedukasi", 0, 0}, {"ads_tolven", 0, 0}, {"obunga", 0, 0}};
     auto runner = make_runner(kinds, {{"r", Rgb{}, many_room}});
     std::vector<std::string> trace;  // the audio's operations and the destroys, in order
     runner->set_trace([&trace](const std::string& line) {

@@ -126,7 +126,9 @@ void Runner::emit(const std::string& line) {
            (line.size() > 2 ? "," : "") + line.substr(1));
 }
 
-void Runner::start(std::string_view room) { scene_->start(room); }
+void Runner::start(std::string_view room) {
+    scene_->start(room);
+}
 
 void Runner::restart() {
     front_end_.reset();
@@ -187,7 +189,9 @@ void Runner::element_destroyed(const Scene&, const Element& element) {
     if (trace_) emit(element_line("destroy", element).str());
 }
 
-void Runner::app_ended(const Scene&) { emit(JsonObject().add("event", "app_end").str()); }
+void Runner::app_ended(const Scene&) {
+    emit(JsonObject().add("event", "app_end").str());
+}
 
 void Runner::reply_arrived(const Scene&, const ReplyRecord& reply) {
     emit(JsonObject().add("event", "ads_reply").raw("record", reply_json(reply)).str());

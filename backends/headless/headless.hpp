@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "standins/adservice/adservice.hpp"
 #include "engine/audio/engine.hpp"
 #include "engine/clock.hpp"
 #include "engine/front_end/front_end.hpp"
 #include "engine/media/images.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/services.hpp"
+#include "standins/adservice/adservice.hpp"
 
 namespace brisamo::headless {
 
@@ -30,16 +30,16 @@ using TraceSink = std::function<void(const std::string& json_line)>;
 // the app are traced as the scene delivers them). Scripts and tests control it through the
 // stand-in's own controls (status, banner size, queued replies, load delay, failing loads).
 class ScriptedAds : public adservice::StandIn {
-public:
+  public:
     using StandIn::StandIn;
     TraceSink* trace = nullptr;
 
-protected:
+  protected:
     void record(std::string line) override;
 };
 
 class HeadlessServices : public Services {
-public:
+  public:
     DisplayMetrics metrics;
     OsKind os = OsKind::android;
     std::optional<bool> gate;  // the parental gate switched; nothing: the app's setting decides
@@ -67,7 +67,7 @@ public:
     // a new ads stand-in. The trace sink stays.
     void reset();
 
-private:
+  private:
     std::unique_ptr<AdsService> ads_;
 };
 
@@ -76,12 +76,12 @@ struct RunnerOptions {
     bool load_images = true;          // false: use `images` as given
     bool load_sounds = true;          // false: the engine starts without sounds
     media::ImageSet images;
-    bool keep_audio = false;          // keep every mixed sample (for WAV output and tests)
+    bool keep_audio = false;  // keep every mixed sample (for WAV output and tests)
 };
 
 // A whole app on the headless backend.
 class Runner : private SceneObserver {
-public:
+  public:
     static constexpr int frames_per_second = brisamo::frames_per_second;
     static constexpr int samples_per_frame = FrontEnd::samples_per_frame;
 
@@ -113,7 +113,7 @@ public:
     // traced as an "audio_fault" event.
     const std::vector<std::string>& audio_faults() const { return audio_faults_; }
 
-private:
+  private:
     Runner() = default;
     void emit(const std::string& line);
     void room_started(const Scene&, const std::string& room) override;

@@ -18,7 +18,9 @@
 
 namespace brisamo::sdl {
 
-Decoded::Decoded(Decoded&& other) noexcept { *this = std::move(other); }
+Decoded::Decoded(Decoded&& other) noexcept {
+    *this = std::move(other);
+}
 
 Decoded& Decoded::operator=(Decoded&& other) noexcept {
     if (this != &other) {
@@ -37,8 +39,12 @@ Decoded::~Decoded() {
     if (surface) SDL_FreeSurface(surface);
 }
 
-int Decoded::width() const { return surface ? surface->w : 0; }
-int Decoded::height() const { return surface ? surface->h : 0; }
+int Decoded::width() const {
+    return surface ? surface->w : 0;
+}
+int Decoded::height() const {
+    return surface ? surface->h : 0;
+}
 
 namespace {
 
@@ -207,8 +213,9 @@ Decoded decode_art(const std::filesystem::path& path, int frames, const media::L
     if (!loaded) {
         // Bytes that match the install's list decode on any machine with the memory for it:
         // what failed then is the allocation inside the decoder, which says only "error".
-        out.error = path.string() + (listing ? ": cannot be decoded, its bytes as installed (not enough memory?): "
-                                             : ": cannot be loaded: ") +
+        out.error = path.string() +
+                    (listing ? ": cannot be decoded, its bytes as installed (not enough memory?): "
+                             : ": cannot be loaded: ") +
                     IMG_GetError();
         return out;
     }
@@ -245,8 +252,10 @@ void find_edges(Decoded& out, int frames) {
     auto pixel = [&](int x, int y) {
         const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
         std::uint32_t p;
-        if (out.indexed) p = out.palette[row[x]];
-        else std::memcpy(&p, row + x * 4, sizeof p);
+        if (out.indexed)
+            p = out.palette[row[x]];
+        else
+            std::memcpy(&p, row + x * 4, sizeof p);
         return p;
     };
     // The mean colour of `count` pixels from (x0, y0) in steps of (dx, dy).
@@ -275,8 +284,10 @@ void find_edges(Decoded& out, int frames) {
     if (frame_w > 0 && s->h > 0) {
         const std::uint8_t first = alpha(0, 0);
         bool even = first > 0 && first < 255;
-        for (int x = 0; even && x < frame_w; ++x) even = alpha(x, 0) == first && alpha(x, s->h - 1) == first;
-        for (int y = 0; even && y < s->h; ++y) even = alpha(0, y) == first && alpha(frame_w - 1, y) == first;
+        for (int x = 0; even && x < frame_w; ++x)
+            even = alpha(x, 0) == first && alpha(x, s->h - 1) == first;
+        for (int y = 0; even && y < s->h; ++y)
+            even = alpha(0, y) == first && alpha(frame_w - 1, y) == first;
         if (even) out.veil = first;
     }
 }
@@ -295,13 +306,14 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int fi
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     int failed = 0;
     if (!decoded.indexed) {
-        failed = SDL_UpdateTexture(texture, nullptr,
-                                   static_cast<const std::uint8_t*>(s->pixels) + first_row * s->pitch,
-                                   s->pitch);
+        failed = SDL_UpdateTexture(
+            texture, nullptr, static_cast<const std::uint8_t*>(s->pixels) + first_row * s->pitch,
+            s->pitch);
     } else {
         // About 128 KiB a strip at the widest art: the expansion stays in the cache.
         const int strip = std::max(1, 32 * 1024 / std::max(1, s->w));
-        std::vector<std::uint32_t> buffer(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(strip));
+        std::vector<std::uint32_t> buffer(static_cast<std::size_t>(s->w) *
+                                          static_cast<std::size_t>(strip));
         for (int y = 0; y < rows && failed == 0; y += strip) {
             const int n = std::min(strip, rows - y);
             expand_rows(decoded, first_row + y, n, buffer.data());

@@ -24,7 +24,9 @@ void audio_callback(void* user, Uint8* stream, int bytes) {
 
 }  // namespace
 
-std::uint64_t audio_callbacks() { return callbacks.load(std::memory_order_relaxed); }
+std::uint64_t audio_callbacks() {
+    return callbacks.load(std::memory_order_relaxed);
+}
 
 SDL_AudioDeviceID open_audio_device(audio::Engine& engine) {
     SDL_AudioSpec want{}, have{};

@@ -3,10 +3,10 @@
 // over everything. The desktop and the web build show the same.
 #pragma once
 
-#include "engine/draw.hpp"
-#include "engine/scene/scene.hpp"
 #include "backends/sdl/sdl_services.hpp"
 #include "backends/sdl/text.hpp"
+#include "engine/draw.hpp"
+#include "engine/scene/scene.hpp"
 
 namespace brisamo::sdl {
 

@@ -5,25 +5,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "standins/adservice/adservice.hpp"
-#include "engine/audio/engine.hpp"
-#include "engine/frame_loop.hpp"
-#include "engine/media/storage.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/text/error_line.hpp"
 #include "backends/sdl/audio_device.hpp"
 #include "backends/sdl/front_end.hpp"
 #include "backends/sdl/sdl_services.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/timing.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/frame_loop.hpp"
+#include "engine/media/storage.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
+#include "standins/adservice/adservice.hpp"
 
 namespace brisamo::sdl {
 
@@ -57,10 +57,10 @@ void window_size(const Options& options, int& w, int& h) {
         return;
     }
     h = window_h_points;
-    w = options.device ? static_cast<int>(std::lround(static_cast<double>(h) *
-                                                      options.device->width_px /
-                                                      options.device->height_px))
-                       : window_w_points;
+    w = options.device
+            ? static_cast<int>(std::lround(static_cast<double>(h) * options.device->width_px /
+                                           options.device->height_px))
+            : window_w_points;
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 400 && usable.h < h + 40) {
         double shrink = static_cast<double>(usable.h - 40) / h;
@@ -87,18 +87,23 @@ struct MemoryOut {
     std::vector<unsigned char> bytes;
     Sint64 at = 0;
 
-    static MemoryOut& of(SDL_RWops* rw) { return *static_cast<MemoryOut*>(rw->hidden.unknown.data1); }
+    static MemoryOut& of(SDL_RWops* rw) {
+        return *static_cast<MemoryOut*>(rw->hidden.unknown.data1);
+    }
     static size_t write(SDL_RWops* rw, const void* from, size_t size, size_t count) {
         MemoryOut& m = of(rw);
         const std::size_t n = size * count;
-        if (m.bytes.size() < static_cast<std::size_t>(m.at) + n) m.bytes.resize(static_cast<std::size_t>(m.at) + n);
+        if (m.bytes.size() < static_cast<std::size_t>(m.at) + n)
+            m.bytes.resize(static_cast<std::size_t>(m.at) + n);
         std::memcpy(m.bytes.data() + m.at, from, n);
         m.at += static_cast<Sint64>(n);
         return count;
     }
     static Sint64 seek(SDL_RWops* rw, Sint64 offset, int whence) {
         MemoryOut& m = of(rw);
-        const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? m.at : static_cast<Sint64>(m.bytes.size());
+        const Sint64 base = whence == RW_SEEK_SET   ? 0
+                            : whence == RW_SEEK_CUR ? m.at
+                                                    : static_cast<Sint64>(m.bytes.size());
         if (base + offset < 0) return -1;
         return m.at = base + offset;
     }
@@ -143,7 +148,9 @@ struct DesktopEvents {
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: quit = true; break;
+            case SDL_QUIT:
+                quit = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (!phone || !audio) break;
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SDL_PauseAudioDevice(audio, 1);
@@ -160,7 +167,8 @@ struct DesktopEvents {
             case SDL_AUDIODEVICEADDED:
                 if (!e.adevice.iscapture) audio_device_added = true;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 };
@@ -191,7 +199,8 @@ int run(const AppDefinition& app, const Options& options) {
     // files start-up read are checked now, what the first frame draws and plays before that
     // frame, and everything else right after it, before the second frame runs.
     MediaLater& install = *sdl.media;
-    if (std::string error = install.start_up_files_arrived(engine); !error.empty()) return fail(error);
+    if (std::string error = install.start_up_files_arrived(engine); !error.empty())
+        return fail(error);
     SDL_AddEventWatch(background_watch, &sdl.audio);
     struct Unwatch {
         SDL_AudioDeviceID* audio;
@@ -244,13 +253,16 @@ int run(const AppDefinition& app, const Options& options) {
         loop.run_due(now, [&] {
             const long frame = front.frames() + 1;
             for (const Tap& tap : options.taps) {
-                if (tap.frame == frame) front.input().push({PointerEvent::Type::down, tap.x, tap.y});
-                if (tap.frame + tap.hold == frame) front.input().push({PointerEvent::Type::up, tap.x, tap.y});
+                if (tap.frame == frame)
+                    front.input().push({PointerEvent::Type::down, tap.x, tap.y});
+                if (tap.frame + tap.hold == frame)
+                    front.input().push({PointerEvent::Type::up, tap.x, tap.y});
             }
             front.frame(sdl.audio != 0);
             // A device the app paused (a phone's minimised window) is silent by intent: the
             // song stands still with it.
-            const bool playing = sdl.audio && SDL_GetAudioDeviceStatus(sdl.audio) == SDL_AUDIO_PLAYING;
+            const bool playing =
+                sdl.audio && SDL_GetAudioDeviceStatus(sdl.audio) == SDL_AUDIO_PLAYING;
             front.mix_silently(device.unheard_frames(playing, audio_callbacks()));
             if (screens.is_open() && app.screen_name(scene) != screen) {
                 screen = app.screen_name(scene);
@@ -266,7 +278,8 @@ int run(const AppDefinition& app, const Options& options) {
         if (std::string line = underruns.update(engine.underruns(), now); !line.empty())
             SDL_Log("%s", line.c_str());
         if (scene.ended()) break;
-        if (!sdl.audio && sdl.audio_subsystem && (events.audio_device_added || now >= next_reopen)) {
+        if (!sdl.audio && sdl.audio_subsystem &&
+            (events.audio_device_added || now >= next_reopen)) {
             events.audio_device_added = false;
             next_reopen = now + reopen_seconds;
             if ((sdl.audio = open_audio_device(engine)) != 0) SDL_PauseAudioDevice(sdl.audio, 0);
@@ -303,10 +316,12 @@ int run(const AppDefinition& app, const Options& options) {
             return fail(error);
     }
     if (options.timing)
-        std::printf("peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\nframes_over_layer %llu\n",
-                    peak_rss_kib(), static_cast<unsigned long long>(engine.underruns()),
-                    static_cast<unsigned long long>(engine.lock_stats().render_misses),
-                    static_cast<unsigned long long>(sdl.renderer->frames_over_layer()));
+        std::printf(
+            "peak_rss_kib %ld\naudio_underruns %llu\naudio_render_misses %llu\nframes_over_layer "
+            "%llu\n",
+            peak_rss_kib(), static_cast<unsigned long long>(engine.underruns()),
+            static_cast<unsigned long long>(engine.lock_stats().render_misses),
+            static_cast<unsigned long long>(sdl.renderer->frames_over_layer()));
     if (options.timing)  // where each voice stands at the end, in seconds
         for (const audio::VoiceInfo& voice : engine.voices())
             std::printf("voice %s %.3f\n", voice.sound.c_str(), voice.position);

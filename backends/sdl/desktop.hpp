@@ -5,8 +5,8 @@
 // (options.hpp), an audio output lost and found again, and a phone's background.
 #pragma once
 
-#include "engine/app_definition.hpp"
 #include "backends/sdl/options.hpp"
+#include "engine/app_definition.hpp"
 
 namespace brisamo::sdl {
 

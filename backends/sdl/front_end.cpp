@@ -36,14 +36,22 @@ void SdlFrontEnd::refresh_view() {
 RawPointer SdlFrontEnd::mouse(PointerEvent::Type type, int x, int y, Uint32 which) const {
     int ww = 0, wh = 0;
     SDL_GetWindowSize(started_.window, &ww, &wh);
-    return {RawPointer::Source::mouse, type, SDL_BUTTON_LEFT, which == SDL_TOUCH_MOUSEID,
-            points_to_pixels(x, ww, view_.output_w), points_to_pixels(y, wh, view_.output_h)};
+    return {RawPointer::Source::mouse,
+            type,
+            SDL_BUTTON_LEFT,
+            which == SDL_TOUCH_MOUSEID,
+            points_to_pixels(x, ww, view_.output_w),
+            points_to_pixels(y, wh, view_.output_h)};
 }
 
 RawPointer SdlFrontEnd::finger(PointerEvent::Type type, const SDL_TouchFingerEvent& f) const {
     // Touch positions are fractions of the window.
-    return {RawPointer::Source::touch, type, static_cast<std::int64_t>(f.fingerId),
-            f.touchId == SDL_MOUSE_TOUCHID, f.x * view_.output_w, f.y * view_.output_h};
+    return {RawPointer::Source::touch,
+            type,
+            static_cast<std::int64_t>(f.fingerId),
+            f.touchId == SDL_MOUSE_TOUCHID,
+            f.x * view_.output_w,
+            f.y * view_.output_h};
 }
 
 void SdlFrontEnd::handle(const SDL_Event& e) {
@@ -51,17 +59,24 @@ void SdlFrontEnd::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_LOST: input_.focus_lost(); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    input_.focus_lost();
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED: refresh_view(); break;
-                default: break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    refresh_view();
+                    break;
+                default:
+                    break;
             }
             break;
-        case SDL_RENDER_TARGETS_RESET: skip_.invalidate(); break;
+        case SDL_RENDER_TARGETS_RESET:
+            skip_.invalidate();
+            break;
         case SDL_RENDER_DEVICE_RESET:
             // Every texture went with the render device: the art reloads as it is drawn.
             textures_lost_ = true;
@@ -77,14 +92,21 @@ void SdlFrontEnd::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             input_.pointer(mouse(T::move, e.motion.x, e.motion.y, e.motion.which), view_.room);
             break;
-        case SDL_FINGERDOWN: input_.pointer(finger(T::down, e.tfinger), view_.room); break;
-        case SDL_FINGERMOTION: input_.pointer(finger(T::move, e.tfinger), view_.room); break;
-        case SDL_FINGERUP: input_.pointer(finger(T::up, e.tfinger), view_.room); break;
+        case SDL_FINGERDOWN:
+            input_.pointer(finger(T::down, e.tfinger), view_.room);
+            break;
+        case SDL_FINGERMOTION:
+            input_.pointer(finger(T::move, e.tfinger), view_.room);
+            break;
+        case SDL_FINGERUP:
+            input_.pointer(finger(T::up, e.tfinger), view_.room);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             input_.key({e.key.keysym.sym, e.type == SDL_KEYDOWN, e.key.repeat != 0});
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -16,14 +16,14 @@
 #include <optional>
 #include <string>
 
-#include "engine/frame_loop.hpp"
-#include "engine/front_end/front_end.hpp"
-#include "engine/scene/scene.hpp"
 #include "backends/sdl/input.hpp"
 #include "backends/sdl/present.hpp"
 #include "backends/sdl/sdl_services.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/view.hpp"
+#include "engine/frame_loop.hpp"
+#include "engine/front_end/front_end.hpp"
+#include "engine/scene/scene.hpp"
 
 namespace brisamo::sdl {
 
@@ -35,7 +35,7 @@ using DensityOf = double (*)(SDL_Window* window);
 using InsetsOf = Insets (*)(SDL_Window* window, int output_w, int output_h);
 
 class SdlFrontEnd {
-public:
+  public:
     SdlFrontEnd(Started& started, Scene& scene, ClipboardShare& share, View& view,
                 DensityOf density, std::optional<DeviceSpec> device, InsetsOf insets = nullptr);
 
@@ -63,7 +63,7 @@ public:
     const View& view() const { return view_; }
     const FrontEnd& core() const { return core_; }
 
-private:
+  private:
     void refresh_view();
     RawPointer mouse(PointerEvent::Type type, int x, int y, Uint32 which) const;
     RawPointer finger(PointerEvent::Type type, const SDL_TouchFingerEvent& f) const;

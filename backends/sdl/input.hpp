@@ -28,13 +28,13 @@ struct RawPointer {
     enum class Source : std::uint8_t { mouse, touch };
     Source source = Source::mouse;
     PointerEvent::Type type = PointerEvent::Type::down;
-    std::int64_t id = 0;     // finger id; the mouse button for the mouse
-    bool synthetic = false;  // SDL made it from the other source
+    std::int64_t id = 0;        // finger id; the mouse button for the mouse
+    bool synthetic = false;     // SDL made it from the other source
     double x_px = 0, y_px = 0;  // output pixels
 };
 
 class PointerFilter {
-public:
+  public:
     // The event as the scene should see it (room units), or nothing when it is not the primary
     // pointer's. A position in a margin maps outside the room and so presses nothing.
     std::optional<PointerEvent> feed(const RawPointer& event, const Fit& room_in_output);
@@ -42,7 +42,7 @@ public:
     void reset() { owner_.reset(); }
     bool held() const { return owner_.has_value(); }
 
-private:
+  private:
     struct Owner {
         RawPointer::Source source;
         std::int64_t id;
@@ -61,20 +61,21 @@ struct RawKey {
 };
 
 class KeyFilter {
-public:
+  public:
     // True when this event is the back key going down, once per press.
     bool feed(const RawKey& key);
 
-private:
+  private:
     bool back_held_ = false;
 };
 
 // The input gathered between two frames: every pointer event the filter lets through, in
 // order (so a down and an up within one frame are both seen), and the back key.
 class InputQueue {
-public:
+  public:
     void pointer(const RawPointer& event, const Fit& room_in_output) {
-        if (auto accepted = pointer_.feed(event, room_in_output)) input_.pointer.push_back(*accepted);
+        if (auto accepted = pointer_.feed(event, room_in_output))
+            input_.pointer.push_back(*accepted);
     }
     void key(const RawKey& key) {
         if (keys_.feed(key)) input_.back_key = true;
@@ -89,7 +90,7 @@ public:
     FrameInput take() { return std::exchange(input_, {}); }
     void drop() { input_ = {}; }
 
-private:
+  private:
     PointerFilter pointer_;
     KeyFilter keys_;
     FrameInput input_;

@@ -24,7 +24,9 @@ using media::png_size;
 using media::PngSize;
 
 // The CRC-32 that PNG chunks carry (ISO 3309, polynomial 0xEDB88320).
-inline std::uint32_t png_crc32(std::span<const unsigned char> bytes) { return media::crc32(bytes); }
+inline std::uint32_t png_crc32(std::span<const unsigned char> bytes) {
+    return media::crc32(bytes);
+}
 
 // media_dir/img/<scale>x/<name>.png for image `image`.
 std::filesystem::path art_path(const std::filesystem::path& media_dir, int scale,

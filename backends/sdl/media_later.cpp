@@ -21,7 +21,10 @@ constexpr std::string_view sound_list = "sounds.txt";  // audio::Engine::load_ma
 MediaLater::MediaLater(const media::ImageSet& images, const media::Margins& margins,
                        std::filesystem::path media_dir, const audio::Engine& engine,
                        const std::vector<media::FileSum>& sums)
-    : images_(images), margins_(margins), media_dir_(std::move(media_dir)), listing_(media_dir_, sums) {
+    : images_(images),
+      margins_(margins),
+      media_dir_(std::move(media_dir)),
+      listing_(media_dir_, sums) {
     for (const media::FileSum& sum : sums)
         sums_.emplace(std::filesystem::path(sum.path).lexically_normal().generic_string(), sum);
     using Kind = Expected::Kind;
@@ -63,7 +66,9 @@ std::string MediaLater::arrived(std::string_view file, audio::Engine& engine) {
             case Expected::Kind::margin:
                 fault = check_margin_art(margins_, images_, e.image, e.side, media_dir_, e.scale);
                 break;
-            case Expected::Kind::recording: fault = engine.recording_arrived(e.sound); break;
+            case Expected::Kind::recording:
+                fault = engine.recording_arrived(e.sound);
+                break;
         }
     }
     // The install's checksums last, as at start-up, so that a fault the checks above can name
@@ -101,7 +106,8 @@ std::string MediaLater::all_arrived(audio::Engine& engine, int threads) {
     for (const auto& [file, e] : expected_)
         if (!in_.contains(file)) checks.push_back({&file, &e, {}});
     for (const auto& [file, sum] : sums_)
-        if (!in_.contains(file) && !expected_.contains(file)) checks.push_back({&file, nullptr, {}});
+        if (!in_.contains(file) && !expected_.contains(file))
+            checks.push_back({&file, nullptr, {}});
 
     // What touches only the files runs on the workers: the art's checks and every checksum.
     std::atomic<std::size_t> next{0};
@@ -109,7 +115,8 @@ std::string MediaLater::all_arrived(audio::Engine& engine, int threads) {
         for (std::size_t i; (i = next.fetch_add(1)) < checks.size();) {
             Check& c = checks[i];
             if (c.expected && c.expected->kind == Expected::Kind::art)
-                c.fault = check_image_art(images_, c.expected->image, media_dir_, c.expected->scale);
+                c.fault =
+                    check_image_art(images_, c.expected->image, media_dir_, c.expected->scale);
             else if (c.expected && c.expected->kind == Expected::Kind::margin)
                 c.fault = check_margin_art(margins_, images_, c.expected->image, c.expected->side,
                                            media_dir_, c.expected->scale);
@@ -145,7 +152,8 @@ std::string MediaLater::all_arrived(audio::Engine& engine, int threads) {
 
     for (std::size_t i = 0; i < checks.size(); ++i) {
         // A recording's own check names its fault more precisely than its checksum.
-        const std::string& fault = recording_faults[i].empty() ? checks[i].fault : recording_faults[i];
+        const std::string& fault =
+            recording_faults[i].empty() ? checks[i].fault : recording_faults[i];
         if (!fault.empty()) return fault;
         in_.emplace(*checks[i].file);
         if (checks[i].expected) ++expected_in_;
@@ -167,7 +175,8 @@ std::vector<std::string> MediaLater::missing(const DrawList& list, int scale,
             continue;
         need(art_file(image->image, scale));
         // A whole-room backdrop's continuations, drawn in the margins (renderer.hpp).
-        if (image->x == 0 && image->y == 0 && static_cast<std::size_t>(image->image) < margins_.size())
+        if (image->x == 0 && image->y == 0 &&
+            static_cast<std::size_t>(image->image) < margins_.size())
             for (std::string_view side : sides) need(margin_file(image->image, side, scale));
     }
     for (const audio::VoiceInfo& voice : engine.voices())

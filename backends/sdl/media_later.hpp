@@ -26,7 +26,7 @@
 namespace brisamo::sdl {
 
 class MediaLater {
-public:
+  public:
     // Every art file of `images` and `margins` at both scales and every recording the engine
     // waits for are to come; `sums` are the install's checksums (media/checksums.txt). The
     // references must outlive this.
@@ -65,7 +65,7 @@ public:
     std::string art_file(int image, int scale) const;
     std::string margin_file(int image, std::string_view side, int scale) const;
 
-private:
+  private:
     struct Expected {
         enum class Kind { art, margin, recording } kind;
         int image = -1;
@@ -78,11 +78,11 @@ private:
     const media::Margins& margins_;
     std::filesystem::path media_dir_;
     media::Listing listing_;
-    std::map<std::string, Expected, std::less<>> expected_;  // every file still to come
+    std::map<std::string, Expected, std::less<>> expected_;         // every file still to come
     std::map<std::string, std::string, std::less<>> recording_of_;  // sound -> its file
-    std::map<std::string, media::FileSum, std::less<>> sums_;      // by file
-    std::set<std::string, std::less<>> in_;                 // the files that have arrived
-    std::size_t expected_in_ = 0;                           // of them, files of expected_
+    std::map<std::string, media::FileSum, std::less<>> sums_;       // by file
+    std::set<std::string, std::less<>> in_;                         // the files that have arrived
+    std::size_t expected_in_ = 0;                                   // of them, files of expected_
 };
 
 }  // namespace brisamo::sdl

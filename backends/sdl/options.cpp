@@ -29,8 +29,11 @@ std::optional<Tap> parse_tap(std::string_view text) {
                                                : number<long>(when.substr(plus + 1));
     // Room units: finite, and no further off the room than a display reaches.
     constexpr double limit = 100000;
-    auto in_reach = [&](const std::optional<double>& v) { return v && std::isfinite(*v) && std::abs(*v) <= limit; };
-    if (!in_reach(x) || !in_reach(y) || !frame || *frame < 1 || !hold || *hold < 1) return std::nullopt;
+    auto in_reach = [&](const std::optional<double>& v) {
+        return v && std::isfinite(*v) && std::abs(*v) <= limit;
+    };
+    if (!in_reach(x) || !in_reach(y) || !frame || *frame < 1 || !hold || *hold < 1)
+        return std::nullopt;
     return Tap{*x, *y, *frame, *hold};
 }
 
@@ -54,9 +57,9 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view flag = args[i];
         if (flag == "--timing" || flag == "--real-size" || flag == "--whole-frames") {
-            (flag == "--timing"       ? options.timing
+            (flag == "--timing"      ? options.timing
              : flag == "--real-size" ? options.real_size
-                                      : options.whole_frames) = true;
+                                     : options.whole_frames) = true;
             continue;
         }
         bool takes_value = flag == "--device" || flag == "--media" || flag == "--frames" ||
@@ -97,7 +100,8 @@ std::optional<Options> parse_options(std::span<const std::string_view> args, std
             options.gate = value == "on";
         } else {
             auto tap = parse_tap(value);
-            if (!tap) return bad("X,Y@FRAME or X,Y@FRAME+HELD in room units, FRAME and HELD from 1");
+            if (!tap)
+                return bad("X,Y@FRAME or X,Y@FRAME+HELD in room units, FRAME and HELD from 1");
             options.taps.push_back(*tap);
         }
     }

@@ -39,7 +39,7 @@ struct Options {
     long frames = 0;        // 0: run until the app ends or the window closes
     std::string screenshot;
     std::vector<Tap> taps;
-    std::string screens;  // empty: none written
+    std::string screens;       // empty: none written
     std::optional<bool> gate;  // the parental gate switched; nothing: the setting decides
     bool timing = false;
     bool real_size = false;  // the window as large as the phone's display (--device)

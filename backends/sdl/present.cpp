@@ -7,7 +7,9 @@ namespace brisamo::sdl {
 
 namespace {
 
-int px(double v) { return static_cast<int>(std::lround(v)); }
+int px(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/view.hpp"
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
-#include "backends/sdl/view.hpp"
 
 namespace brisamo::sdl {
 
@@ -36,7 +36,7 @@ PixelRect image_pixels(const media::Image& meta, double x, double y, const Fit& 
 PixelList to_pixels(const DrawList& list, const View& view, const media::ImageSet& images);
 
 class FrameSkip {
-public:
+  public:
     // Whether `pixels` must be rendered on an output of `w` x `h` pixels.
     bool needs_drawing(const PixelList& pixels, int w, int h) const {
         return invalid_ || w != w_ || h != h_ || pixels != shown_;
@@ -51,7 +51,7 @@ public:
     // The screen's content is lost or stale (exposure, restored window, reloaded art).
     void invalidate() { invalid_ = true; }
 
-private:
+  private:
     PixelList shown_;
     int w_ = 0, h_ = 0;
     bool invalid_ = true;

@@ -34,10 +34,14 @@ int watch_targets(void* user, SDL_Event* event) {
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
-                   const media::Margins& margins, std::filesystem::path media_dir, TextPainter& text,
-                   const media::Listing& listing)
-    : renderer_(renderer), images_(images), margins_(margins), media_dir_(std::move(media_dir)),
-      text_(text), listing_(listing),
+                   const media::Margins& margins, std::filesystem::path media_dir,
+                   TextPainter& text, const media::Listing& listing)
+    : renderer_(renderer),
+      images_(images),
+      margins_(margins),
+      media_dir_(std::move(media_dir)),
+      text_(text),
+      listing_(listing),
       textures_(images.all().size()) {
 #ifdef __GLIBC__
     // Decoded images and software textures are blocks of megabytes that a screen change frees.
@@ -146,8 +150,8 @@ std::string Renderer::upload(int image, const Decoded& decoded) {
     std::string error;
     slot.texture = make_texture(renderer_, decoded, 0, decoded.height(), error);
     if (!slot.texture)
-        return art_path(media_dir_, scale_, meta.name).string() + ": cannot be made a texture: " +
-               error;
+        return art_path(media_dir_, scale_, meta.name).string() +
+               ": cannot be made a texture: " + error;
     slot.frame_w = decoded.width() / std::max(1, meta.frames);
     slot.h = decoded.height();
     slot.top = decoded.top, slot.bottom = decoded.bottom;
@@ -161,7 +165,8 @@ std::string Renderer::texture(int image, Texture*& out) {
     out = &slot;
     if (slot.texture) return {};
     const media::Image& meta = images_.at(image);
-    return upload(image, decode_art(art_path(media_dir_, scale_, meta.name), meta.frames, &listing_));
+    return upload(image,
+                  decode_art(art_path(media_dir_, scale_, meta.name), meta.frames, &listing_));
 }
 
 // Whether `image` covers the whole room.
@@ -237,7 +242,8 @@ std::string Renderer::load_continuations(int backdrop, const Decoded& above, con
             continue;  // no continuation on this side
         }
         const Placement& p = placed[i];
-        RowSpan rows = rows_within(p.art.y, p.art.h, d.height(), p.margin.y, p.margin.y + p.margin.h);
+        RowSpan rows =
+            rows_within(p.art.y, p.art.h, d.height(), p.margin.y, p.margin.y + p.margin.h);
         MarginSide& side = *sides[i];
         side.far = i == 0 ? d.top : d.bottom;
         side.rows = rows;
@@ -276,13 +282,12 @@ std::string Renderer::prefetch(const DrawList& list, const View& view, int backd
             missing.push_back(image->image);
     }
     if (backdrop >= 0 && margin_art_fits(backdrop, view)) backdrop = -1;  // loaded already
-    if (missing.size() + (backdrop >= 0 ? 2 : 0) < 2) return {};  // draw() loads one itself
+    if (missing.size() + (backdrop >= 0 ? 2 : 0) < 2) return {};          // draw() loads one itself
     std::vector<std::function<Decoded()>> jobs;
     for (int image : missing) {
         const media::Image& meta = images_.at(image);
-        jobs.push_back([this, path = art_path(media_dir_, scale_, meta.name), frames = meta.frames] {
-            return decode_art(path, frames, &listing_);
-        });
+        jobs.push_back([this, path = art_path(media_dir_, scale_, meta.name),
+                        frames = meta.frames] { return decode_art(path, frames, &listing_); });
     }
     if (backdrop >= 0) {
         jobs.push_back([this, backdrop] { return decode_continuation(backdrop, "above"); });
@@ -339,7 +344,8 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
 
 // The four margins around the room (above, below, left, right), each filled with its colour at
 // `alpha` (255: opaque; else blended over what they show).
-void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha) {
+void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors,
+                            std::uint8_t alpha) {
     PixelRect room = room_pixels(view);
     const SDL_Rect margins[] = {
         {0, 0, view.output_w, room.y},
@@ -394,8 +400,10 @@ std::size_t room_prefix(const DrawList& a, const DrawList& b) {
     while (n < a.size() && n < b.size() && a[n] == b[n]) {
         const bool display = std::visit(
             [](const auto& cmd) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(cmd)>, DrawImage>) return false;
-                else return cmd.space == Space::display;
+                if constexpr (std::is_same_v<std::decay_t<decltype(cmd)>, DrawImage>)
+                    return false;
+                else
+                    return cmd.space == Space::display;
             },
             a[n]);
         if (display) break;

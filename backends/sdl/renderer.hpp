@@ -40,11 +40,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/view.hpp"
 #include "engine/draw.hpp"
 #include "engine/media/images.hpp"
 #include "engine/media/integrity.hpp"
 #include "engine/media/margins.hpp"
-#include "backends/sdl/view.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -55,15 +55,16 @@ class TextPainter;
 struct Decoded;
 
 class Renderer {
-public:
+  public:
     Renderer(SDL_Renderer* renderer, const media::ImageSet& images, const media::Margins& margins,
              std::filesystem::path media_dir, TextPainter& text, const media::Listing& listing);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws `list`, and the margins (`background` where no image gives their colours). Returns an empty string, or one line naming the
-    // image that could not be loaded (the frame loop then ends the app with it).
+    // Draws `list`, and the margins (`background` where no image gives their colours). Returns an
+    // empty string, or one line naming the image that could not be loaded (the frame loop then ends
+    // the app with it).
     std::string draw(const DrawList& list, const View& view, Rgb background);
     // Drawn frames that started from the layer (--timing); no layer at all (--whole-frames:
     // the tests compare the two pictures).
@@ -79,10 +80,10 @@ public:
     // How many images of a new screen decode at once, ahead of the one becoming a texture.
     static constexpr int decode_workers = 4;
 
-private:
+  private:
     struct Texture {
         SDL_Texture* texture = nullptr;
-        int frame_w = 0, h = 0;  // one frame's size in pixels
+        int frame_w = 0, h = 0;        // one frame's size in pixels
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
         std::uint8_t veil = 0;         // frame 0's edges' opacity where it is a veil (Decoded)
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
@@ -142,13 +143,13 @@ private:
     int scale_ = 2;
     std::vector<Texture> textures_;  // by image index; null texture: not loaded yet
     MarginArt margin_art_;
-    std::uint64_t draws_ = 0;        // frames drawn so far
+    std::uint64_t draws_ = 0;  // frames drawn so far
     Layer layer_;
-    DrawList last_list_;             // the list of the frame drawn before
-    std::size_t last_common_ = 0;    // how many first commands it had in common with its own
+    DrawList last_list_;           // the list of the frame drawn before
+    std::size_t last_common_ = 0;  // how many first commands it had in common with its own
     std::uint64_t frames_over_layer_ = 0;
     bool whole_frames_ = false;
-    bool targets_lost_ = false;      // set from SDL's event watch: a render target lost
+    bool targets_lost_ = false;  // set from SDL's event watch: a render target lost
 };
 
 }  // namespace brisamo::sdl

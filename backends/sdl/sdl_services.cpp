@@ -35,7 +35,9 @@ void SdlServices::open_allowed(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) SDL_Log("open_url: %s: %s", url.c_str(), SDL_GetError());
 }
 
-void SdlServices::refused(const std::string& line) { SDL_Log("%s", line.c_str()); }
+void SdlServices::refused(const std::string& line) {
+    SDL_Log("%s", line.c_str());
+}
 
 void SdlServices::log(std::string_view line) {
     SDL_Log("%.*s", static_cast<int>(line.size()), line.data());

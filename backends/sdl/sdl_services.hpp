@@ -17,7 +17,7 @@ namespace brisamo::sdl {
 // The desktop's sharing: the clipboard, plus "Teks disalin" drawn over the app for about two
 // seconds (the frame loop asks notice_frames() and counts down with tick()).
 class ClipboardShare : public ShareSheet {
-public:
+  public:
     static constexpr int notice_frames_total = 2 * frames_per_second;
     void share(std::string_view text) override;
     int notice_frames() const { return notice_frames_; }
@@ -25,14 +25,14 @@ public:
         if (notice_frames_ > 0) --notice_frames_;
     }
 
-private:
+  private:
     int notice_frames_ = 0;
 };
 
 OsKind os_kind_of_platform(std::string_view sdl_platform_name);
 
 class SdlServices : public DeviceServices {
-public:
+  public:
     SdlServices(AdsService& ads, ShareSheet& share,
                 const PerOs<std::span<const std::string_view>>& openable_urls);
 
@@ -42,7 +42,7 @@ public:
     void log(std::string_view line) override;
     std::optional<bool> parental_gate() const override { return gate; }
 
-private:
+  private:
     void open_allowed(const std::string& url) override;
     void refused(const std::string& line) override;
 

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <thread>
 
+#include "backends/sdl/audio_device.hpp"
 #include "engine/media/integrity.hpp"
 #include "engine/scene/scene.hpp"
 #include "engine/text/error_line.hpp"
-#include "backends/sdl/audio_device.hpp"
 
 namespace brisamo::sdl {
 

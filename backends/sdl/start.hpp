@@ -20,12 +20,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/app_definition.hpp"
-#include "engine/audio/engine.hpp"
-#include "engine/media/images.hpp"
 #include "backends/sdl/media_later.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/text.hpp"
+#include "engine/app_definition.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/media/images.hpp"
 
 namespace brisamo::sdl {
 

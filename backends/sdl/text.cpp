@@ -30,7 +30,8 @@ SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font,
                         const media::Listing* listing, std::string& error) {
     auto bytes = font.read_atlas(error);
     if (!bytes) return nullptr;
-    if (listing && !(error = listing->check_bytes(font.atlas_path(), *bytes)).empty()) return nullptr;
+    if (listing && !(error = listing->check_bytes(font.atlas_path(), *bytes)).empty())
+        return nullptr;
     SDL_Texture* atlas = IMG_LoadTexture_RW(
         renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
     if (!atlas) {
@@ -45,7 +46,9 @@ SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font,
 
 TextPainter::TextPainter(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-TextPainter::~TextPainter() { drop_textures(); }
+TextPainter::~TextPainter() {
+    drop_textures();
+}
 
 void TextPainter::drop_textures() {
     for (SDL_Texture*& atlas : state_->atlases) {
@@ -54,11 +57,17 @@ void TextPainter::drop_textures() {
     }
 }
 
-void TextPainter::check_reads_against(const media::Listing& listing) { state_->listing = &listing; }
+void TextPainter::check_reads_against(const media::Listing& listing) {
+    state_->listing = &listing;
+}
 
-void TextPainter::set_scale(int scale) { state_->which = scale == 3 ? 1 : 0; }
+void TextPainter::set_scale(int scale) {
+    state_->which = scale == 3 ? 1 : 0;
+}
 
-double TextPainter::width(std::string_view text) const { return state_->font().width(text); }
+double TextPainter::width(std::string_view text) const {
+    return state_->font().width(text);
+}
 
 std::string TextPainter::draw(const DrawText& text, const Fit& fit) {
     const media::Font& own = state_->font();
@@ -89,7 +98,8 @@ std::string TextPainter::draw(const DrawText& text, const Fit& fit) {
         if (!g) continue;
         if (g->w > 0 && g->h > 0) {
             // The atlas rectangle's size in room units at the font's own size.
-            double w = static_cast<double>(g->w) / font.scale(), h = static_cast<double>(g->h) / font.scale();
+            double w = static_cast<double>(g->w) / font.scale(),
+                   h = static_cast<double>(g->h) / font.scale();
             double x = pen + g->offset_x * unit, y = baseline + g->offset_y * unit;
             int x1 = px(fit.to_display_x(x)), y1 = px(fit.to_display_y(y));
             int x2 = px(fit.to_display_x(x + w * unit)), y2 = px(fit.to_display_y(y + h * unit));

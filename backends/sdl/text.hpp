@@ -12,17 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "backends/sdl/view.hpp"
 #include "engine/draw.hpp"
 #include "engine/fit.hpp"
 #include "engine/media/integrity.hpp"
-#include "backends/sdl/view.hpp"
 
 struct SDL_Renderer;
 
 namespace brisamo::sdl {
 
 class TextPainter {
-public:
+  public:
     // Loads the font `font0` from media_dir/font (font0@2x, 3x, 4x and 6x, each a PNG atlas and
     // its glyph table), the atlases checked but not decoded. On failure returns nullptr and sets
     // `error` to one line naming the file.
@@ -47,7 +47,7 @@ public:
 
     struct State;
 
-private:
+  private:
     void drop_textures();
     explicit TextPainter(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;

@@ -49,7 +49,8 @@ std::string UnderrunBursts::update(std::uint64_t underruns, double now) {
     if (!in_burst_ || now - last_ < quiet_seconds) return {};
     in_burst_ = false;
     char line[160];
-    std::snprintf(line, sizeof line, "audio: ran short %llu times over %.2f s (the main thread came late)",
+    std::snprintf(line, sizeof line,
+                  "audio: ran short %llu times over %.2f s (the main thread came late)",
                   static_cast<unsigned long long>(seen_ - burst_from_), last_ - began_);
     return line;
 }

@@ -18,7 +18,9 @@ Fit fit_box(double width, double height, double out_w, double out_h) {
 namespace {
 
 // An inset in whole pixels: rounded up, so the usable part never reaches into the unsafe one.
-double whole_inset(double px) { return px > 0 && std::isfinite(px) ? std::ceil(px) : 0; }
+double whole_inset(double px) {
+    return px > 0 && std::isfinite(px) ? std::ceil(px) : 0;
+}
 
 }  // namespace
 
@@ -102,6 +104,8 @@ int atlas_for(const DrawText& text, double output_px_per_unit, int room_atlas) {
     return static_cast<int>(std::size(atlas_scales)) - 1;
 }
 
-int art_scale(double pixels_per_unit) { return pixels_per_unit <= 2.0 ? 2 : 3; }
+int art_scale(double pixels_per_unit) {
+    return pixels_per_unit <= 2.0 ? 2 : 3;
+}
 
 }  // namespace brisamo::sdl

@@ -12,10 +12,10 @@
 #include <SDL_image.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -28,7 +28,7 @@ namespace {
 struct Song {
     OggVorbis_File file{};
     int channels = 1;
-    ogg_int64_t length = 0;               // frames
+    ogg_int64_t length = 0;              // frames
     std::atomic<ogg_int64_t> played{0};  // frames handed to the device, for the bar
 };
 
@@ -64,9 +64,12 @@ int main(int argc, char** argv) {
     int window_w = 405, window_h = 720;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--timing") timing = true;
-        else if (arg == "--frames" && i + 1 < argc) frames = std::atol(argv[++i]);
-        else if (arg == "--media" && i + 1 < argc) media = argv[++i];
+        if (arg == "--timing")
+            timing = true;
+        else if (arg == "--frames" && i + 1 < argc)
+            frames = std::atol(argv[++i]);
+        else if (arg == "--media" && i + 1 < argc)
+            media = argv[++i];
         else if (arg == "--window" && i + 1 < argc &&
                  std::sscanf(argv[++i], "%dx%d", &window_w, &window_h) == 2 && window_w >= 100 &&
                  window_h >= 100 && window_w <= 10000 && window_h <= 10000)
@@ -81,11 +84,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     IMG_Init(IMG_INIT_PNG);
-    SDL_Window* window = SDL_CreateWindow("Brisamo baseline", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, window_w, window_h,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC)
-                                    : nullptr;
+    SDL_Window* window =
+        SDL_CreateWindow("Brisamo baseline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         window_w, window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
     std::string image = media + "/img/2x/obcover.png";
     SDL_Texture* texture = renderer ? IMG_LoadTexture(renderer, image.c_str()) : nullptr;
     if (!texture) {
@@ -127,8 +130,10 @@ int main(int argc, char** argv) {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, &dst);
         // The bar: the played part of the song across the bottom of the room.
-        double done = song.length > 0 ? static_cast<double>(song.played % song.length) / song.length : 0;
-        SDL_Rect bar{dst.x, dst.y + dst.h * 9 / 10, static_cast<int>(dst.w * done), std::max(1, dst.h / 100)};
+        double done =
+            song.length > 0 ? static_cast<double>(song.played % song.length) / song.length : 0;
+        SDL_Rect bar{dst.x, dst.y + dst.h * 9 / 10, static_cast<int>(dst.w * done),
+                     std::max(1, dst.h / 100)};
         SDL_SetRenderDrawColor(renderer, 255, 140, 0, 255);
         SDL_RenderFillRect(renderer, &bar);
         SDL_RenderPresent(renderer);

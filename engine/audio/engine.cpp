@@ -35,7 +35,7 @@ struct Sound {
     std::string name;
     std::string origin;  // the file's path (or the name given), for messages
     Engine::Opener open;
-    StreamInfo info;     // length, size and the CRC-32 of every block, from loading
+    StreamInfo info;          // length, size and the CRC-32 of every block, from loading
     double start_offset = 0;  // seconds, already clamped into [0, length)
     bool damage_logged = false;
     // Recordings::later: the file to come, and whether it has (until then `info` holds only the
@@ -52,28 +52,28 @@ struct Slot {
     // The voice's control: written by the main thread only, and only under State::lock, which
     // render() holds while it reads them; the main thread itself reads them without the lock.
     std::uint32_t generation = 0;  // bumped by every start in the slot; 0 never names a voice
-    bool live = false;              // the voice exists, playing or paused (unless it `ended`)
+    bool live = false;             // the voice exists, playing or paused (unless it `ended`)
     bool paused = false;
     bool looped = false;
     int priority = 0;
     int sound = -1;
-    std::uint64_t order = 0;    // start order, to pick the oldest among equals
-    std::int64_t length = 0;    // frames
-    double exact = -1;          // the last set_position's target, until the mixer moves on
+    std::uint64_t order = 0;  // start order, to pick the oldest among equals
+    std::int64_t length = 0;  // frames
+    double exact = -1;        // the last set_position's target, until the mixer moves on
 
     // The ring of decoded audio: frames [head, head + fill) follow `position`. `fill` also
     // carries `last`, set by the same atomic add that publishes a voice's last frames, so that
     // render() sees the end together with the frames that lead up to it.
     static constexpr int last = 1 << 30;
-    float* ring = nullptr;       // ring_frames stereo frames, part of the engine's one block
-    int head = 0;                // render() moves it on; a start or a seek resets it
-    int tail = 0;                // main thread only: where pump() writes next
-    std::atomic<int> fill{0};    // pump() adds (and sets `last`), render() takes
+    float* ring = nullptr;             // ring_frames stereo frames, part of the engine's one block
+    int head = 0;                      // render() moves it on; a start or a seek resets it
+    int tail = 0;                      // main thread only: where pump() writes next
+    std::atomic<int> fill{0};          // pump() adds (and sets `last`), render() takes
     std::atomic<bool> damaged{false};  // why the last frames are the last; set before `last`
 
     // What render() reports; a start or a seek resets them under the lock.
     std::atomic<std::int64_t> position{0};  // frames consumed by the mixer
-    std::atomic<bool> moved{false};          // frames consumed since the last start or seek
+    std::atomic<bool> moved{false};         // frames consumed since the last start or seek
     std::atomic<Ending> ended{Ending::none};
 };
 
@@ -114,11 +114,13 @@ using Clock = std::chrono::steady_clock;
 
 struct Engine::State {
     explicit State(int voice_count)
-        : count(voice_count), slots(new Slot[static_cast<std::size_t>(voice_count)]),
+        : count(voice_count),
+          slots(new Slot[static_cast<std::size_t>(voice_count)]),
           decoders(new Decoder[static_cast<std::size_t>(voice_count)]),
           rings(new float[static_cast<std::size_t>(voice_count) * 2 * ring_frames]) {
         // Every ring is made here, once: a start never allocates, least of all under the lock.
-        for (int i = 0; i < count; ++i) slots[i].ring = rings.get() + std::size_t{2} * ring_frames * i;
+        for (int i = 0; i < count; ++i)
+            slots[i].ring = rings.get() + std::size_t{2} * ring_frames * i;
         ending.reserve(static_cast<std::size_t>(count));
     }
 
@@ -156,13 +158,13 @@ struct Engine::State {
 
     // The main thread's hold of `lock`, timed for lock_stats().
     class Hold {
-    public:
+      public:
         explicit Hold(State& st) : st_(st), guard_(st.lock), begin_(Clock::now()) {}
         ~Hold() { st_.longest_hold = std::max(st_.longest_hold, Clock::now() - begin_); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
-    private:
+      private:
         State& st_;
         std::lock_guard<std::mutex> guard_;
         Clock::time_point begin_;
@@ -182,7 +184,8 @@ struct Engine::State {
 
     // The slot a voice handle names, or -1.
     int live_slot(Handle h) const {
-        if (h.kind != Handle::Kind::voice || h.index >= static_cast<std::uint32_t>(count)) return -1;
+        if (h.kind != Handle::Kind::voice || h.index >= static_cast<std::uint32_t>(count))
+            return -1;
         const Slot& s = slot(static_cast<int>(h.index));
         return active(s) && s.generation == h.generation && h.generation != 0
                    ? static_cast<int>(h.index)
@@ -245,7 +248,7 @@ struct Engine::State {
         for (const Ended& e : ending) {
             Sound& snd = sounds[static_cast<std::size_t>(e.sound)];
             Decoder& d = decoders[e.slot];
-            std::string detail = e.detail ? e.detail
+            std::string detail = e.detail               ? e.detail
                                  : e.why == Ending::end ? "end"
                                                         : "damaged: " + d.damage;
             if (!e.detail && e.why == Ending::damaged && !snd.damage_logged) {
@@ -341,7 +344,8 @@ struct Engine::State {
             d.reposition = false;
             const std::int64_t position = s.position.load(std::memory_order_relaxed);
             if (d.frame != position && !d.reader.seek(position))
-                fail("cannot seek to " + std::to_string(static_cast<double>(position) / rate) + " s");
+                fail("cannot seek to " + std::to_string(static_cast<double>(position) / rate) +
+                     " s");
             d.frame = position;
         }
         int n = 0;
@@ -362,8 +366,10 @@ struct Engine::State {
                 std::min<std::int64_t>({room - n, s.length - d.frame, ring_frames - at}));
             const long got = d.reader.read_stereo(s.ring + 2 * at, want);
             const double when = static_cast<double>(d.frame) / rate;
-            if (got < 0) fail("bad data at " + std::to_string(when) + " s");
-            else if (got == 0) fail("the stream stops at " + std::to_string(when) + " s, before its end");
+            if (got < 0)
+                fail("bad data at " + std::to_string(when) + " s");
+            else if (got == 0)
+                fail("the stream stops at " + std::to_string(when) + " s, before its end");
             else {
                 n += static_cast<int>(got);
                 d.frame += got;
@@ -385,13 +391,16 @@ struct Engine::State {
         std::unique_ptr<media::Reader> file = open(why);
         if (!file) return who + ": " + why.reason;
         StreamInfo info;
-        if (std::string error = inspect_vorbis(*file, info); !error.empty()) return who + ": " + error;
+        if (std::string error = inspect_vorbis(*file, info); !error.empty())
+            return who + ": " + error;
         if (listed_seconds >= 0 &&
             !(std::abs(listed_seconds * rate - static_cast<double>(info.frames)) <= 1))
-            return who + ": its stream is " + std::to_string(static_cast<double>(info.frames) / rate) +
+            return who + ": its stream is " +
+                   std::to_string(static_cast<double>(info.frames) / rate) +
                    " s long, but the sound list gives " + std::to_string(listed_seconds) + " s";
         by_name.emplace(name, static_cast<int>(sounds.size()));
-        sounds.push_back({std::move(name), who, std::move(open), std::move(info), 0, false, {}, true});
+        sounds.push_back(
+            {std::move(name), who, std::move(open), std::move(info), 0, false, {}, true});
         return "";
     }
 
@@ -403,7 +412,8 @@ struct Engine::State {
         info.frames = std::llround(listed_seconds * rate);
         Engine::Opener open = [file](media::ReadError& e) { return media::open_file(file, e); };
         by_name.emplace(name, static_cast<int>(sounds.size()));
-        sounds.push_back({std::move(name), who, std::move(open), info, 0, false, std::move(file), false});
+        sounds.push_back(
+            {std::move(name), who, std::move(open), info, 0, false, std::move(file), false});
         return "";
     }
 };
@@ -420,14 +430,15 @@ std::string Engine::load_manifest(const std::filesystem::path& media_dir, Record
         return manifest.string() + ": cannot open the sound list" +
                (why.kind == media::ReadError::Kind::missing ? "" : " (" + why.reason + ")");
     std::string error;
-    auto list = media::parse_sound_list(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                                         bytes->size()),
-                                        manifest.string(), error);
+    auto list = media::parse_sound_list(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+        manifest.string(), error);
     if (!list) return error;
     for (media::SoundEntry& entry : *list) {
         const std::filesystem::path file = media_dir / entry.file;
         if (when == Recordings::later) {
-            if (error = state_->add_later(std::move(entry.name), file, entry.seconds); !error.empty())
+            if (error = state_->add_later(std::move(entry.name), file, entry.seconds);
+                !error.empty())
                 return error;
             continue;
         }
@@ -450,8 +461,9 @@ std::string Engine::add_sound(std::string name, Opener open, std::string_view or
 std::string Engine::add_sound(std::string name, std::vector<unsigned char> ogg_bytes,
                               std::string_view origin) {
     auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(ogg_bytes));
-    return add_sound(std::move(name),
-                     [bytes](media::ReadError&) { return media::memory_reader(bytes); }, origin);
+    return add_sound(
+        std::move(name), [bytes](media::ReadError&) { return media::memory_reader(bytes); },
+        origin);
 }
 
 std::string Engine::recording_arrived(std::string_view name) {
@@ -479,7 +491,8 @@ std::string Engine::recording_arrived(std::string_view name) {
 
 bool Engine::has_recording(std::string_view name) const {
     auto it = state_->by_name.find(name);
-    return it != state_->by_name.end() && state_->sounds[static_cast<std::size_t>(it->second)].arrived;
+    return it != state_->by_name.end() &&
+           state_->sounds[static_cast<std::size_t>(it->second)].arrived;
 }
 
 std::vector<std::pair<std::string, std::filesystem::path>> Engine::recordings_to_come() const {
@@ -501,7 +514,9 @@ std::vector<std::string> Engine::sound_names() const {
     return names;
 }
 
-std::string Engine::sound_name(Handle handle) const { return state_->name_of(handle); }
+std::string Engine::sound_name(Handle handle) const {
+    return state_->name_of(handle);
+}
 
 Handle Engine::start(Handle sound, int priority, bool looped) {
     State& st = *state_;
@@ -528,7 +543,8 @@ Handle Engine::start(Handle sound, int priority, bool looped) {
                     continue;
                 }
                 const Slot& best = st.slot(pick);
-                if (s.priority < best.priority || (s.priority == best.priority && s.order < best.order))
+                if (s.priority < best.priority ||
+                    (s.priority == best.priority && s.order < best.order))
                     pick = i;
             }
             if (pick >= 0) st.end_voice(pick, "replaced");
@@ -560,7 +576,9 @@ Handle Engine::start(Handle sound, int priority, bool looped) {
     return result;
 }
 
-Handle Engine::play_once(Handle sound) { return start(sound, 10, false); }
+Handle Engine::play_once(Handle sound) {
+    return start(sound, 10, false);
+}
 
 double Engine::length(Handle handle) const {
     const State& st = *state_;
@@ -682,7 +700,8 @@ void Engine::render(float* out, int frames) {
     }
     for (int i = 0; i < st.count; ++i) {
         Slot& s = st.slot(i);
-        if (!s.live || s.paused || s.ended.load(std::memory_order_relaxed) != Ending::none) continue;
+        if (!s.live || s.paused || s.ended.load(std::memory_order_relaxed) != Ending::none)
+            continue;
         const int fill = s.fill.load(std::memory_order_acquire);
         const bool last = (fill & Slot::last) != 0;  // `available` is all there will be
         int available = fill & ~Slot::last;
@@ -719,7 +738,8 @@ void Engine::render(float* out, int frames) {
 
 void Engine::pump() {
     State& st = *state_;
-    if (const std::uint64_t now = st.underruns.load(std::memory_order_relaxed); now > st.underruns_seen) {
+    if (const std::uint64_t now = st.underruns.load(std::memory_order_relaxed);
+        now > st.underruns_seen) {
         st.underruns_seen = now;
         st.ahead = std::min(st.ahead * 2, ring_frames);
     }
@@ -728,11 +748,17 @@ void Engine::pump() {
     st.flush();
 }
 
-std::uint64_t Engine::underruns() const { return state_->underruns.load(); }
+std::uint64_t Engine::underruns() const {
+    return state_->underruns.load();
+}
 
-int Engine::frames_ahead() const { return state_->ahead; }
+int Engine::frames_ahead() const {
+    return state_->ahead;
+}
 
-void Engine::keep_ahead(int frames) { state_->ahead = std::clamp(frames, ring_start_frames, ring_frames); }
+void Engine::keep_ahead(int frames) {
+    state_->ahead = std::clamp(frames, ring_start_frames, ring_frames);
+}
 
 Engine::LockStats Engine::lock_stats() const {
     return {state_->render_misses.load(),
@@ -747,13 +773,18 @@ std::vector<VoiceInfo> Engine::voices() const {
         const std::optional<double> at = st.active(s) ? st.live_seconds(i) : std::nullopt;
         if (!at) continue;
         out.push_back({{Handle::Kind::voice, static_cast<std::uint32_t>(i), s.generation},
-                       st.sounds[static_cast<std::size_t>(s.sound)].name, s.priority, s.looped,
-                       s.paused, *at});
+                       st.sounds[static_cast<std::size_t>(s.sound)].name,
+                       s.priority,
+                       s.looped,
+                       s.paused,
+                       *at});
     }
     return out;
 }
 
-int Engine::voice_count() const { return state_->count; }
+int Engine::voice_count() const {
+    return state_->count;
+}
 
 void Engine::set_listener(std::function<void(const Event&)> listener) {
     state_->listener = std::move(listener);

@@ -49,13 +49,13 @@ struct Handle {
 
 // One line of the engine's trace: an operation called on it, or a voice starting or ending.
 struct Event {
-    std::string what;   // "start", "pause", "resume", "stop", "set_position", "stop_all",
-                        // "voice_start", "voice_end"
-    std::string sound;  // the sound's name, empty where none
-    int voice = -1;     // voice slot, -1 where none
-    double value = 0;   // the operation's number (a position, a priority), 0 where none;
-                        // for "voice_end" the voice's position when it ended
-    std::string detail; // "voice_end" only: "end", "stopped", "replaced" or "damaged: ..."
+    std::string what;    // "start", "pause", "resume", "stop", "set_position", "stop_all",
+                         // "voice_start", "voice_end"
+    std::string sound;   // the sound's name, empty where none
+    int voice = -1;      // voice slot, -1 where none
+    double value = 0;    // the operation's number (a position, a priority), 0 where none;
+                         // for "voice_end" the voice's position when it ended
+    std::string detail;  // "voice_end" only: "end", "stopped", "replaced" or "damaged: ..."
 };
 
 // What a live voice is doing, for tests, invariants and the simulator.
@@ -69,7 +69,7 @@ struct VoiceInfo {
 };
 
 class Engine {
-public:
+  public:
     static constexpr int sample_rate = 48000;
     static constexpr int channels = 2;
     static constexpr int default_voice_count = 16;
@@ -120,14 +120,14 @@ public:
     // The sounds still waiting for their recordings, with the files they will be read from.
     std::vector<std::pair<std::string, std::filesystem::path>> recordings_to_come() const;
 
-    Handle sound(std::string_view name) const;  // Kind::none when there is no such sound
+    Handle sound(std::string_view name) const;     // Kind::none when there is no such sound
     std::vector<std::string> sound_names() const;  // every sound's, in order of name
-    std::string sound_name(Handle handle) const;  // of a sound, or of a live voice's sound
+    std::string sound_name(Handle handle) const;   // of a sound, or of a live voice's sound
 
     // The operations; each does nothing on a handle that has nothing to act on.
     // start takes a sound handle (anything else starts nothing and returns Kind::none).
     Handle start(Handle sound, int priority, bool looped);
-    Handle play_once(Handle sound);  // start at priority 10, not looped
+    Handle play_once(Handle sound);      // start at priority 10, not looped
     double length(Handle handle) const;  // of a sound, or of a live voice's sound; else 0
     bool is_paused(Handle handle) const;
     bool is_playing(Handle handle) const;
@@ -171,7 +171,7 @@ public:
 
     struct State;
 
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 

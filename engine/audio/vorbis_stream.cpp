@@ -27,15 +27,19 @@ int seek_cb(void* source, ogg_int64_t offset, int whence) {
     return static_cast<VorbisReader*>(source)->seek_bytes(offset, whence);
 }
 
-long tell_cb(void* source) { return static_cast<VorbisReader*>(source)->tell_bytes(); }
+long tell_cb(void* source) {
+    return static_cast<VorbisReader*>(source)->tell_bytes();
+}
 
-int close_cb(void*) { return 0; }
+int close_cb(void*) {
+    return 0;
+}
 
 const ov_callbacks block_callbacks{read_cb, seek_cb, close_cb, tell_cb};
 
 // Bytes in memory that the caller keeps, read in place.
 class SpanReader final : public media::Reader {
-public:
+  public:
     explicit SpanReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
     std::int64_t read_at(std::uint64_t offset, std::span<unsigned char> into) override {
@@ -45,7 +49,7 @@ public:
         return static_cast<std::int64_t>(n);
     }
 
-private:
+  private:
     std::span<const unsigned char> bytes_;
 };
 
@@ -78,8 +82,10 @@ std::string check_pages(media::Reader& file, std::vector<std::uint32_t>& blocks)
                 if (consumed < size) error = "damaged: truncated (the last page is incomplete)";
                 break;
             }
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_bytes, size - fed));
-            auto* buffer = reinterpret_cast<unsigned char*>(ogg_sync_buffer(&sync, static_cast<long>(n)));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_bytes, size - fed));
+            auto* buffer =
+                reinterpret_cast<unsigned char*>(ogg_sync_buffer(&sync, static_cast<long>(n)));
             if (file.read_at(fed, {buffer, n}) != static_cast<std::int64_t>(n)) {
                 error = "cannot be read to its end";
                 break;
@@ -106,10 +112,14 @@ std::string check_pages(media::Reader& file, std::vector<std::uint32_t>& blocks)
 
 std::string open_error(int code) {
     switch (code) {
-    case OV_ENOTVORBIS: return "not an Ogg Vorbis file";
-    case OV_EVERSION: return "unsupported Vorbis version";
-    case OV_EBADHEADER: return "damaged: the Vorbis headers do not decode";
-    default: return "damaged: cannot open the Vorbis stream";
+        case OV_ENOTVORBIS:
+            return "not an Ogg Vorbis file";
+        case OV_EVERSION:
+            return "unsupported Vorbis version";
+        case OV_EBADHEADER:
+            return "damaged: the Vorbis headers do not decode";
+        default:
+            return "damaged: cannot open the Vorbis stream";
     }
 }
 
@@ -145,7 +155,9 @@ std::string inspect_vorbis(media::Reader& file, StreamInfo& info) {
 
 VorbisReader::VorbisReader() : block_(new unsigned char[stream_block_bytes]) {}
 
-VorbisReader::~VorbisReader() { close(); }
+VorbisReader::~VorbisReader() {
+    close();
+}
 
 int VorbisReader::open_code(media::Reader& file, std::span<const std::uint32_t> blocks) {
     close();
@@ -179,7 +191,8 @@ void VorbisReader::close() {
 
 bool VorbisReader::load_block(std::uint64_t index) {
     const std::uint64_t begin = index * stream_block_bytes;
-    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_bytes, size_ - begin));
+    const auto length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(stream_block_bytes, size_ - begin));
     const std::int64_t got = source_->read_at(begin, {block_.get(), length});
     if (got != static_cast<std::int64_t>(length)) {
         fault_ = got < 0 ? "cannot be read at byte " + std::to_string(begin)

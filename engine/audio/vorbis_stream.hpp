@@ -40,7 +40,7 @@ std::string inspect_vorbis(media::Reader& file, StreamInfo& info);
 // Decodes one stream. Not copyable or movable: the decoder keeps a pointer to it. Its block
 // buffer is made once, with the reader.
 class VorbisReader {
-public:
+  public:
     VorbisReader();
     ~VorbisReader();
     VorbisReader(const VorbisReader&) = delete;
@@ -71,7 +71,7 @@ public:
     int seek_bytes(std::int64_t offset, int whence);
     long tell_bytes() const { return static_cast<long>(offset_); }
 
-private:
+  private:
     bool skip(std::int64_t frames);  // decodes and drops `frames` frames
     bool load_block(std::uint64_t index);
 

@@ -34,8 +34,10 @@ void FrontEnd::frame(const FrameInput& input) {
     // gate) cannot guard. Hidden in the frame the dialog came, back in the frame it went.
     if (scene_.modal_shown() != banner_hidden_) {
         banner_hidden_ = scene_.modal_shown();
-        if (banner_hidden_) ads.hide_banner();
-        else ads.show_banner();
+        if (banner_hidden_)
+            ads.hide_banner();
+        else
+            ads.show_banner();
     }
 
     over_app_.clear();

@@ -23,7 +23,7 @@
 namespace brisamo {
 
 class FrontEnd {
-public:
+  public:
     static constexpr int samples_per_frame = audio::Engine::sample_rate / frames_per_second;
 
     // The scene's services give the ads facility and the display, asked anew every frame.
@@ -41,7 +41,7 @@ public:
     // The last frame's whole picture in drawing order: the app's commands, then over_app().
     DrawList draw_list() const;
 
-private:
+  private:
     Scene& scene_;
     DrawList over_app_;
     bool banner_hidden_ = false;  // hidden for a modal dialog of the app

@@ -23,72 +23,75 @@ bool plain_name(std::string_view name) {
 std::optional<ImageSet> ImageSet::parse(std::string_view text, std::string_view origin,
                                         std::string& error) {
     ImageSet set;
-    const bool ok = for_each_line(text, origin, error, [&](std::vector<std::string>& w, const std::string& where) {
-        if (w.size() != 6) {
-            error = where + "expected `name width height origin_x origin_y frames`";
-            return false;
-        }
-        Image image;
-        image.name = w[0];
-        // Every number finite and within bounds, so that press areas, drawing and the pixel
-        // sizes derived from them stay well inside what a double and an int hold.
-        const std::string limit = std::to_string(static_cast<int>(image_side_limit));
-        double frames = 0;
-        const struct {
-            const char* field;
-            const std::string& word;
-            double& value;
-            double low, high;
-            bool above_low;  // the low bound itself is out
-            std::string range;
-        } numbers[] = {
-            {"width", w[1], image.width, 0, image_side_limit, true, "a number above 0 and at most " + limit},
-            {"height", w[2], image.height, 0, image_side_limit, true, "a number above 0 and at most " + limit},
-            {"origin_x", w[3], image.origin_x, -image_side_limit, image_side_limit, false,
-             "a number from -" + limit + " to " + limit},
-            {"origin_y", w[4], image.origin_y, -image_side_limit, image_side_limit, false,
-             "a number from -" + limit + " to " + limit},
-            {"frames", w[5], frames, 1, max_frames, false,
-             "a whole number from 1 to " + std::to_string(max_frames)},
-        };
-        for (const auto& n : numbers) {
-            if (!parse_number(n.word, n.value)) {
+    const bool ok = for_each_line(
+        text, origin, error, [&](std::vector<std::string>& w, const std::string& where) {
+            if (w.size() != 6) {
                 error = where + "expected `name width height origin_x origin_y frames`";
                 return false;
             }
-            if (!(std::isfinite(n.value) && n.value >= n.low && n.value <= n.high) ||
-                (n.above_low && n.value == n.low)) {
-                error = where + n.field + " '" + n.word + "' is not " + n.range;
+            Image image;
+            image.name = w[0];
+            // Every number finite and within bounds, so that press areas, drawing and the pixel
+            // sizes derived from them stay well inside what a double and an int hold.
+            const std::string limit = std::to_string(static_cast<int>(image_side_limit));
+            double frames = 0;
+            const struct {
+                const char* field;
+                const std::string& word;
+                double& value;
+                double low, high;
+                bool above_low;  // the low bound itself is out
+                std::string range;
+            } numbers[] = {
+                {"width", w[1], image.width, 0, image_side_limit, true,
+                 "a number above 0 and at most " + limit},
+                {"height", w[2], image.height, 0, image_side_limit, true,
+                 "a number above 0 and at most " + limit},
+                {"origin_x", w[3], image.origin_x, -image_side_limit, image_side_limit, false,
+                 "a number from -" + limit + " to " + limit},
+                {"origin_y", w[4], image.origin_y, -image_side_limit, image_side_limit, false,
+                 "a number from -" + limit + " to " + limit},
+                {"frames", w[5], frames, 1, max_frames, false,
+                 "a whole number from 1 to " + std::to_string(max_frames)},
+            };
+            for (const auto& n : numbers) {
+                if (!parse_number(n.word, n.value)) {
+                    error = where + "expected `name width height origin_x origin_y frames`";
+                    return false;
+                }
+                if (!(std::isfinite(n.value) && n.value >= n.low && n.value <= n.high) ||
+                    (n.above_low && n.value == n.low)) {
+                    error = where + n.field + " '" + n.word + "' is not " + n.range;
+                    return false;
+                }
+            }
+            if (frames != std::floor(frames)) {
+                error = where + "frames '" + w[5] + "' is not a whole number";
                 return false;
             }
-        }
-        if (frames != std::floor(frames)) {
-            error = where + "frames '" + w[5] + "' is not a whole number";
-            return false;
-        }
-        image.frames = static_cast<int>(frames);
-        if (image.width * image.frames > strip_width_limit) {
-            error = where + "the strip of " + w[5] + " frames is wider than " +
-                    std::to_string(static_cast<int>(strip_width_limit)) + " room units";
-            return false;
-        }
-        if (!plain_name(image.name)) {
-            error = where + "image name `" + image.name + "` is not letters, digits, '_' and '-' only";
-            return false;
-        }
-        if (set.find(image.name) >= 0) {
-            error = where + "image `" + image.name + "` is listed twice";
-            return false;
-        }
-        set.images_.push_back(std::move(image));
-        return true;
-    });
+            image.frames = static_cast<int>(frames);
+            if (image.width * image.frames > strip_width_limit) {
+                error = where + "the strip of " + w[5] + " frames is wider than " +
+                        std::to_string(static_cast<int>(strip_width_limit)) + " room units";
+                return false;
+            }
+            if (!plain_name(image.name)) {
+                error = where + "image name `" + image.name +
+                        "` is not letters, digits, '_' and '-' only";
+                return false;
+            }
+            if (set.find(image.name) >= 0) {
+                error = where + "image `" + image.name + "` is listed twice";
+                return false;
+            }
+            set.images_.push_back(std::move(image));
+            return true;
+        });
     if (!ok) return std::nullopt;
     return set;
 }
 
-std::optional<ImageSet> ImageSet::load(const std::filesystem::path& media_dir,
-                                       std::string& error) {
+std::optional<ImageSet> ImageSet::load(const std::filesystem::path& media_dir, std::string& error) {
     auto path = media_dir / "images.txt";
     auto text = read_text_file(path, error);
     if (!text) return std::nullopt;

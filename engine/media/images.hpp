@@ -56,15 +56,14 @@ std::filesystem::path image_path(const std::filesystem::path& media_dir, int sca
                                  const std::string& name);
 
 class ImageSet {
-public:
+  public:
     // Parses manifest text. On a malformed line, returns nothing and sets `error` to one line
     // naming `origin` and the line number.
     static std::optional<ImageSet> parse(std::string_view text, std::string_view origin,
                                          std::string& error);
     // Reads <media_dir>/images.txt, then <media_dir>/words.txt against it (words.hpp); a fault
     // in either is one line naming the file and the line.
-    static std::optional<ImageSet> load(const std::filesystem::path& media_dir,
-                                        std::string& error);
+    static std::optional<ImageSet> load(const std::filesystem::path& media_dir, std::string& error);
 
     int find(std::string_view name) const;  // index, or -1
     const Image& at(int index) const { return images_[static_cast<std::size_t>(index)]; }
@@ -78,7 +77,7 @@ public:
     const Words& words() const;
     void set_words(Words words);
 
-private:
+  private:
     std::vector<Image> images_;
     std::shared_ptr<const Words> words_;  // shared by copies of the set; never changed in place
 };

@@ -55,26 +55,27 @@ std::optional<std::vector<FileSum>> parse_checksums(std::string_view text, std::
                                                     std::string& error) {
     std::vector<FileSum> out;
     std::set<std::string, std::less<>> seen;
-    const bool ok = for_each_line(text, origin, error, [&](std::vector<std::string>& w, const std::string& where) {
-        FileSum sum;
-        const char* crc_end = w.size() == 3 ? w[2].data() + w[2].size() : nullptr;
-        if (w.size() != 3 || !parse_number(w[1], sum.size) || w[2].size() != 8 ||
-            std::from_chars(w[2].data(), crc_end, sum.crc, 16).ptr != crc_end) {
-            error = where + "expected 'path size crc32' (the CRC-32 as 8 hex digits)";
-            return false;
-        }
-        if (!inside_media_folder(w[0])) {
-            error = where + "'" + w[0] + "' lies outside the media folder";
-            return false;
-        }
-        if (!seen.insert(normal(w[0])).second) {
-            error = where + "'" + w[0] + "' is listed twice";
-            return false;
-        }
-        sum.path = w[0];
-        out.push_back(std::move(sum));
-        return true;
-    });
+    const bool ok = for_each_line(
+        text, origin, error, [&](std::vector<std::string>& w, const std::string& where) {
+            FileSum sum;
+            const char* crc_end = w.size() == 3 ? w[2].data() + w[2].size() : nullptr;
+            if (w.size() != 3 || !parse_number(w[1], sum.size) || w[2].size() != 8 ||
+                std::from_chars(w[2].data(), crc_end, sum.crc, 16).ptr != crc_end) {
+                error = where + "expected 'path size crc32' (the CRC-32 as 8 hex digits)";
+                return false;
+            }
+            if (!inside_media_folder(w[0])) {
+                error = where + "'" + w[0] + "' lies outside the media folder";
+                return false;
+            }
+            if (!seen.insert(normal(w[0])).second) {
+                error = where + "'" + w[0] + "' is listed twice";
+                return false;
+            }
+            sum.path = w[0];
+            out.push_back(std::move(sum));
+            return true;
+        });
     if (!ok) return std::nullopt;
     if (out.empty()) {
         error = std::string(origin) + ": lists no file";
@@ -138,8 +139,10 @@ std::vector<std::string> install_files(const ImageSet& images, const Margins& ma
             const std::string& name = images.all()[i].name;
             out.push_back(image_path({}, scale, name).generic_string());
             if (i >= margins.size()) continue;
-            if (margins[i].above > 0) out.push_back(margin_path({}, scale, name, "above").generic_string());
-            if (margins[i].below > 0) out.push_back(margin_path({}, scale, name, "below").generic_string());
+            if (margins[i].above > 0)
+                out.push_back(margin_path({}, scale, name, "above").generic_string());
+            if (margins[i].below > 0)
+                out.push_back(margin_path({}, scale, name, "below").generic_string());
         }
     out.insert(out.end(), recordings.begin(), recordings.end());
     return out;

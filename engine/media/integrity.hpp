@@ -58,7 +58,7 @@ std::vector<std::string> install_files(const ImageSet& images, const Margins& ma
 // The install's checksums by file, for a check of a file's bytes where they are read: the list
 // is complete by construction (unlisted_file at start-up), so every read can be checked.
 class Listing {
-public:
+  public:
     Listing(std::filesystem::path media_dir, const std::vector<FileSum>& sums);
     // The line of `file` (relative to the media folder, in any spelling lexically_normal
     // agrees with), or nullptr when the list does not name it.
@@ -72,7 +72,7 @@ public:
                             std::span<const unsigned char> bytes) const;
     const std::filesystem::path& media_dir() const { return media_dir_; }
 
-private:
+  private:
     std::filesystem::path media_dir_;
     std::map<std::string, FileSum, std::less<>> by_file_;
 };

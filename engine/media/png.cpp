@@ -66,8 +66,8 @@ std::string png_size_fault(PngSize size) {
     return {};
 }
 
-std::optional<std::vector<unsigned char>> read_png(const std::filesystem::path& path,
-                                                   PngSize& size, std::string& error) {
+std::optional<std::vector<unsigned char>> read_png(const std::filesystem::path& path, PngSize& size,
+                                                   std::string& error) {
     ReadError why;
     auto bytes = read_file(path, picture_file_limit, why);
     if (!bytes) {

@@ -35,8 +35,8 @@ std::string png_size_fault(PngSize size);
 // PNG within the limits above. The bytes (and `size`), or nothing, and then `error` is one line
 // naming the file ("missing", "not a regular file", "not a PNG image", "20000x20000 pixels,
 // ..."). The chunks are left to png_chunks_fault.
-std::optional<std::vector<unsigned char>> read_png(const std::filesystem::path& path,
-                                                   PngSize& size, std::string& error);
+std::optional<std::vector<unsigned char>> read_png(const std::filesystem::path& path, PngSize& size,
+                                                   std::string& error);
 
 // Walks a whole PNG file's chunks from the signature to IEND, checking each chunk's length and
 // CRC-32. Returns what is wrong ("truncated", "damaged ... chunk", ...) or an empty string.

@@ -45,7 +45,9 @@ unsigned char paeth(unsigned char a, unsigned char b, unsigned char c) {
 bool unfilter(unsigned filter, const unsigned char* in, unsigned char* out, const unsigned char* up,
               std::size_t n, std::size_t bpp) {
     switch (filter) {
-        case 0: std::memcpy(out, in, n); return true;
+        case 0:
+            std::memcpy(out, in, n);
+            return true;
         case 1:
             for (std::size_t i = 0; i < n; ++i)
                 out[i] = static_cast<unsigned char>(in[i] + (i >= bpp ? out[i - bpp] : 0));
@@ -67,7 +69,8 @@ bool unfilter(unsigned filter, const unsigned char* in, unsigned char* out, cons
                 out[i] = static_cast<unsigned char>(in[i] + paeth(left, above, corner));
             }
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -104,8 +107,10 @@ bool decode_png(std::span<const unsigned char> file, const PngForm& form, unsign
     // The first walk finds the chunks and checks them; the IDAT data is joined only when there
     // is more than one chunk of it.
     error = walk_png_chunks(file, [&](const PngChunk& c) -> std::string {
-        if (c.type == "PLTE") plte = c.data;
-        else if (c.type == "tRNS") trns = c.data;
+        if (c.type == "PLTE")
+            plte = c.data;
+        else if (c.type == "tRNS")
+            trns = c.data;
         else if (c.type == "IDAT") {
             if (idat_chunks > 0 && c.data.data() - 12 != idat_end) idat_apart = true;
             idat = c.data;

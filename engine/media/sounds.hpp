@@ -15,7 +15,7 @@ namespace brisamo::media {
 
 struct SoundEntry {
     std::string name;
-    std::string file;   // relative to the media folder
+    std::string file;    // relative to the media folder
     double seconds = 0;  // finite, above 0, at most sound_length_limit
 };
 

@@ -15,17 +15,20 @@ namespace {
 ReadError error_from(int code) {
     switch (code) {
         case ENOENT:
-        case ENOTDIR: return {ReadError::Kind::missing, "missing"};
+        case ENOTDIR:
+            return {ReadError::Kind::missing, "missing"};
         case EACCES:
-        case EPERM: return {ReadError::Kind::permission, "permission denied"};
-        default: return {ReadError::Kind::failed, std::strerror(code)};
+        case EPERM:
+            return {ReadError::Kind::permission, "permission denied"};
+        default:
+            return {ReadError::Kind::failed, std::strerror(code)};
     }
 }
 
 const ReadError not_regular{ReadError::Kind::not_regular, "not a regular file"};
 
 class FileReader final : public Reader {
-public:
+  public:
     FileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
     ~FileReader() override { ::close(fd_); }
     FileReader(const FileReader&) = delete;
@@ -46,13 +49,13 @@ public:
         return static_cast<std::int64_t>(done);
     }
 
-private:
+  private:
     int fd_;
     std::uint64_t size_;
 };
 
 class MemoryReader final : public Reader {
-public:
+  public:
     explicit MemoryReader(std::shared_ptr<const std::vector<unsigned char>> bytes)
         : bytes_(std::move(bytes)) {}
 
@@ -65,7 +68,7 @@ public:
         return static_cast<std::int64_t>(n);
     }
 
-private:
+  private:
     std::shared_ptr<const std::vector<unsigned char>> bytes_;
 };
 
@@ -110,7 +113,8 @@ std::unique_ptr<Reader> memory_reader(std::shared_ptr<const std::vector<unsigned
     return std::make_unique<MemoryReader>(std::move(bytes));
 }
 
-std::string write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+std::string write_whole_file(const std::filesystem::path& path,
+                             std::span<const unsigned char> bytes) {
     auto failed = [&](const char* what, int code) {
         return path.string() + ": cannot be written (" + what + ": " + std::strerror(code) + ")";
     };
@@ -127,8 +131,10 @@ std::string write_whole_file(const std::filesystem::path& path, std::span<const 
     for (std::size_t done = 0; done < bytes.size() && error.empty();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = failed("write", n < 0 ? errno : EIO);
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            error = failed("write", n < 0 ? errno : EIO);
+        else
+            done += static_cast<std::size_t>(n);
     }
     // A file system may take the data and find no room for it only when it is flushed.
     if (error.empty() && ::fsync(fd) != 0 && errno != EINVAL) error = failed("flush", errno);
@@ -143,9 +149,9 @@ std::optional<std::vector<unsigned char>> read_file(const std::filesystem::path&
     std::unique_ptr<Reader> file = open_file(path, error);
     if (!file) return std::nullopt;
     if (file->size() > limit) {
-        error = {ReadError::Kind::too_large,
-                 "larger than " + std::to_string(limit >> 10) + " KiB (" +
-                     std::to_string(file->size()) + " bytes)"};
+        error = {ReadError::Kind::too_large, "larger than " + std::to_string(limit >> 10) +
+                                                 " KiB (" + std::to_string(file->size()) +
+                                                 " bytes)"};
         return std::nullopt;
     }
     std::vector<unsigned char> bytes(static_cast<std::size_t>(file->size()));

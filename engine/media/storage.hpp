@@ -32,7 +32,7 @@ struct ReadError {
 
 // One file (or asset) open for reading at any offset. Main thread only.
 class Reader {
-public:
+  public:
     virtual ~Reader() = default;
     // The size when it was opened.
     virtual std::uint64_t size() const = 0;
@@ -58,10 +58,11 @@ std::optional<std::vector<unsigned char>> read_file(const std::filesystem::path&
 // temporary file nor a cut `path`. "" when it is written, else one line naming `path` and why.
 // A `path` that exists and is not a regular file (a device, a FIFO) is refused: it could not
 // be replaced by a rename, and replacing it is not what was asked.
-std::string write_whole_file(const std::filesystem::path& path, std::span<const unsigned char> bytes);
+std::string write_whole_file(const std::filesystem::path& path,
+                             std::span<const unsigned char> bytes);
 
 // Ceilings on what a file of the media set may hold before anything is allocated for it.
-inline constexpr std::uint64_t text_file_limit = 1 << 20;   // a manifest or font metrics
+inline constexpr std::uint64_t text_file_limit = 1 << 20;      // a manifest or font metrics
 inline constexpr std::uint64_t picture_file_limit = 32 << 20;  // one PNG
 
 }  // namespace brisamo::media

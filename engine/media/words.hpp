@@ -34,11 +34,11 @@ struct Word {
 
 // Every image's words, by image index (none for most), each image's in the manifest's order.
 class Words {
-public:
+  public:
     std::span<const Word> of(int image) const;
     bool any() const { return count_ > 0; }
 
-private:
+  private:
     friend std::optional<Words> parse_words(std::string_view, std::string_view, const ImageSet&,
                                             std::string&);
     std::vector<std::vector<Word>> by_image_;

@@ -57,7 +57,8 @@ const Kind* Scene::find_kind(std::string_view name) const {
 int Scene::kind_image(const Kind* kind) const {
     // std::less orders any two pointers, so a kind of another scene is told apart safely.
     std::less<const Kind*> before;
-    if (kinds_.empty() || before(kind, kinds_.data()) || !before(kind, kinds_.data() + kinds_.size()))
+    if (kinds_.empty() || before(kind, kinds_.data()) ||
+        !before(kind, kinds_.data() + kinds_.size()))
         return -1;
     return kind_images_[static_cast<std::size_t>(kind - kinds_.data())];
 }
@@ -162,7 +163,9 @@ void Scene::go_to_room(std::string_view room) {
     if (observer_) observer_->error(*this, "no room `" + std::string(room) + "`");
 }
 
-void Scene::restart_room() { requested_room_ = room_; }
+void Scene::restart_room() {
+    requested_room_ = room_;
+}
 
 void Scene::end_app() {
     if (ended_) return;
@@ -184,8 +187,8 @@ void Scene::settle() {
         requested_room_.reset();
         if (ended_) return;
         if (changes == max_room_changes_in_a_row) {
-            if (observer_) observer_->error(*this, "room changes do not settle; stopped at `" +
-                                                       room_ + "`");
+            if (observer_)
+                observer_->error(*this, "room changes do not settle; stopped at `" + room_ + "`");
             return;
         }
         change_room(target);
@@ -215,7 +218,8 @@ void Scene::change_room(const std::string& target) {
     }
     room_ = room->name;
     if (observer_) observer_->room_started(*this, room_);
-    for (const Placement& placement : room->layout(*this)) create(placement.kind, placement.x, placement.y);
+    for (const Placement& placement : room->layout(*this))
+        create(placement.kind, placement.x, placement.y);
     --handler_depth_;
 }
 

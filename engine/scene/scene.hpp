@@ -66,7 +66,7 @@ struct Kind {
     int depth = 0;      // default depth
     int n = 0;          // the member's number in a numbered family; 0 outside families
     ClearGroups groups = 0;
-    bool modal = false;     // while one of its elements lives, presses reach modal kinds only
+    bool modal = false;  // while one of its elements lives, presses reach modal kinds only
     Handler on_create = nullptr;
     Handler on_step = nullptr;
     Handler on_press = nullptr;
@@ -104,7 +104,7 @@ struct Placement {
 
 struct Room {
     std::string name;
-    Rgb background;                      // what shows where no element covers the room
+    Rgb background;  // what shows where no element covers the room
     std::vector<Placement> (*layout)(Scene&) = nullptr;  // evaluated at every start
 };
 
@@ -149,7 +149,7 @@ struct Point {
 };
 
 class Scene {
-public:
+  public:
     // Checks that kinds, rooms and images fit together: every kind named and registered once,
     // every kind's image in the set, every room with a starting layout. Returns one line naming
     // the first fault, or an empty string. The kinds a starting layout places are known only
@@ -175,7 +175,7 @@ public:
     // Every element of every kind marked with one of `groups`, kind by kind in the order the
     // kinds were registered, each kind's elements in the order they were created.
     void destroy_marked(ClearGroups groups);
-    const Kind* find_kind(std::string_view name) const;  // looks up without allocating
+    const Kind* find_kind(std::string_view name) const;   // looks up without allocating
     bool modal_shown() const { return modal_live_ > 0; }  // an element of a modal kind lives
     const std::vector<Kind>& kinds() const { return kinds_; }
     std::vector<const Element*> live() const;  // in order of creation
@@ -230,7 +230,7 @@ public:
 
     void set_observer(SceneObserver* observer) { observer_ = observer; }
 
-private:
+  private:
     Element* create(const Kind& kind, double x, double y, std::optional<int> depth);
     void destroy_elements_of(const Kind& kind);
     int kind_image(const Kind* kind) const;  // -1 for a kind without an image or not this scene's

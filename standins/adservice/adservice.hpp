@@ -3,8 +3,9 @@
 // It owns one interstitial slot and one banner. A request loads after `load_delay` seconds of
 // advance() time (or fails, when `fail_loads` was on at the request), then reports the status
 // "Ready" and queues the reply {"id": 9817, "type": "interstitial_load", "loaded": 1}. Showing
-// puts a full-screen overlay over the app, a calm card marked "Iklan"; its close control appears after
-// `close_after` seconds and a press on it closes the overlay. The banner is a marked placeholder
+// puts a full-screen overlay over the app, a calm card marked "Iklan"; its close control appears
+// after `close_after` seconds and a press on it closes the overlay. The banner is a marked
+// placeholder
 // ("Iklan") in display pixels; adding one replaces the one shown, and it can be hidden and shown
 // again. Both backends use it: the SDL
 // app as its ads, the headless backend with the script controls below.
@@ -259,8 +260,10 @@ class StandIn : public AdsService {
             out.push_back(rect(b.x, b.y, b.x + b.size.width, b.y + 2 * dp, mark));
             double tag = std::min(b.size.height - 10 * dp, 20 * dp);
             double cy = b.y + b.size.height / 2;
-            out.push_back(rect(b.x + 8 * dp, cy - tag / 2, b.x + 8 * dp + 2.6 * tag, cy + tag / 2, mark));
-            out.push_back(text(b.x + 8 * dp + 0.35 * tag, cy, "Iklan", VAlign::middle, 0.8 * tag, ink));
+            out.push_back(
+                rect(b.x + 8 * dp, cy - tag / 2, b.x + 8 * dp + 2.6 * tag, cy + tag / 2, mark));
+            out.push_back(
+                text(b.x + 8 * dp + 0.35 * tag, cy, "Iklan", VAlign::middle, 0.8 * tag, ink));
         }
         if (!showing_) return;
         const double w = display.width_px, h = display.height_px;
@@ -268,15 +271,17 @@ class StandIn : public AdsService {
         // the card, centred, at most 320 dp wide, with a soft edge
         double card_w = std::min(w - 48 * dp, 320 * dp), card_h = std::min(h - 160 * dp, 200 * dp);
         double left = (w - card_w) / 2, top = (h - card_h) / 2;
-        out.push_back(rect(left - 3 * dp, top - 3 * dp, left + card_w + 3 * dp, top + card_h + 3 * dp, edge));
+        out.push_back(
+            rect(left - 3 * dp, top - 3 * dp, left + card_w + 3 * dp, top + card_h + 3 * dp, edge));
         out.push_back(rect(left, top, left + card_w, top + card_h, paper));
         out.push_back(rect(left, top, left + 96 * dp, top + 40 * dp, mark));
         out.push_back(text(left + 16 * dp, top + 20 * dp, "Iklan", VAlign::middle, 28 * dp, ink));
-        out.push_back(text(left + 16 * dp, top + 84 * dp, "Sebentar, ya.", VAlign::middle, 24 * dp, ink));
+        out.push_back(
+            text(left + 16 * dp, top + 84 * dp, "Sebentar, ya.", VAlign::middle, 24 * dp, ink));
         out.push_back(text(left + 16 * dp, top + 124 * dp, "Aplikasi kembali lagi", VAlign::middle,
                            20 * dp, soft_ink));
-        out.push_back(text(left + 16 * dp, top + 152 * dp, "sebentar lagi.", VAlign::middle, 20 * dp,
-                           soft_ink));
+        out.push_back(text(left + 16 * dp, top + 152 * dp, "sebentar lagi.", VAlign::middle,
+                           20 * dp, soft_ink));
         Box close = close_control(display);
         double cx = (close.left + close.right) / 2, cy = (close.top + close.bottom) / 2;
         if (close_control_shown()) {
@@ -288,7 +293,8 @@ class StandIn : public AdsService {
             const double wait = std::ceil(close_after - shown_for_);
             const int seconds = wait >= 1 ? static_cast<int>(std::min(wait, 1e6)) : 1;
             out.push_back(rect(close.left, close.top, close.right, close.bottom, edge));
-            out.push_back(text(cx - 8 * dp, cy, std::to_string(seconds), VAlign::middle, 30 * dp, ink));
+            out.push_back(
+                text(cx - 8 * dp, cy, std::to_string(seconds), VAlign::middle, 30 * dp, ink));
         }
     }
 

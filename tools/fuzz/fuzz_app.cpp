@@ -228,8 +228,10 @@ int run_one(const std::uint8_t* data, std::size_t size) {
                 }
                 break;
             case 8:  // the OS kind (the ads, the store addresses, the gate) or the gate's switch
-                if (in.byte() % 2) services.os = in.pick(os_kinds);
-                else services.gate = in.pick(gate_switches);
+                if (in.byte() % 2)
+                    services.os = in.pick(os_kinds);
+                else
+                    services.gate = in.pick(gate_switches);
                 break;
             case 9:  // the banner size the ads service reports
                 if (auto* ads = services.scripted_ads()) {

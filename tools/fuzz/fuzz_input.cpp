@@ -94,7 +94,7 @@ int run_one(const std::uint8_t* data, std::size_t size) {
         } else if (what % 8 == 6) {  // the window lost focus
             pointer.reset();
             holder.reset();
-        } else {  // the window resized
+        } else {                                         // the window resized
             const double width = in.pick(window_sides);  // before the height, on every compiler
             fit = fit_room(width, in.pick(window_sides), 0);
         }

@@ -46,23 +46,25 @@ namespace {
 
 // Raw 64-bit draws only, so a seed gives the same run with any standard library.
 class Dice {
-public:
+  public:
     explicit Dice(std::uint64_t seed) : engine_(seed) {}
     double unit() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
     double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
-    long below(long n) { return n <= 0 ? 0 : static_cast<long>(engine_() % static_cast<std::uint64_t>(n)); }
+    long below(long n) {
+        return n <= 0 ? 0 : static_cast<long>(engine_() % static_cast<std::uint64_t>(n));
+    }
     bool chance(double p) { return unit() < p; }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
 const DisplayMetrics displays[] = {
-    {720, 1280, 320},  // short
-    {1080, 2400, 420}, // tall
-    {600, 960, 0},     // no density reported
-    {480, 800, 240},   {1080, 1920, 160}, {601, 960, 160}, {1, 1, 1},
-    {1280, 720, 320},  // a phone turned on its side
+    {720, 1280, 320},   // short
+    {1080, 2400, 420},  // tall
+    {600, 960, 0},      // no density reported
+    {480, 800, 240},   {1080, 1920, 160}, {601, 960, 160},
+    {1, 1, 1},         {1280, 720, 320},  // a phone turned on its side
     {2400, 1080, 420},
 };
 
@@ -87,7 +89,9 @@ std::vector<ReplyRecord> replies() {
     };
 }
 
-bool is_player(const Kind& kind) { return kind.name.rfind("oPlayer_Minimalist", 0) == 0; }
+bool is_player(const Kind& kind) {
+    return kind.name.rfind("oPlayer_Minimalist", 0) == 0;
+}
 
 bool is_prayer_page_art(const std::string& name) {  // od1 ... od12
     return name.size() > 2 && name[0] == 'o' && name[1] == 'd' &&
@@ -100,7 +104,9 @@ bool is_song_page_art(const std::string& name) {  // o_1sol ... o_19sol, and o_1
            std::isdigit(static_cast<unsigned char>(name[2]));
 }
 
-bool is_page_art(const std::string& name) { return is_prayer_page_art(name) || is_song_page_art(name); }
+bool is_page_art(const std::string& name) {
+    return is_prayer_page_art(name) || is_song_page_art(name);
+}
 
 // What each outreach button does when pressed: open its configured address, or share the
 // app's text. The checker's own table, from the settings, not from the buttons' handlers.
@@ -152,7 +158,8 @@ struct Fingerprint {
         for (float sample : mixed) {
             std::uint32_t bits;
             std::memcpy(&bits, &sample, sizeof bits);
-            for (int shift = 0; shift < 32; shift += 8) byte(static_cast<unsigned char>(bits >> shift));
+            for (int shift = 0; shift < 32; shift += 8)
+                byte(static_cast<unsigned char>(bits >> shift));
         }
     }
     void number(std::uint64_t v) {
@@ -227,7 +234,9 @@ Point within_box(Dice& dice, const media::Box& box) {
 }
 
 // How long a child holds a finger down: 0.1 to 5 seconds, in frames.
-long hold_frames(Dice& dice) { return std::lround(dice.between(0.1, 5) * frames_per_second); }
+long hold_frames(Dice& dice) {
+    return std::lround(dice.between(0.1, 5) * frames_per_second);
+}
 
 // Options::holds: one frame of a young child's finger. Between presses it rests a while; a
 // press lands on the same place again, on one of the parental gate's controls while it shows,
@@ -235,7 +244,9 @@ long hold_frames(Dice& dice) { return std::lround(dice.between(0.1, 5) * frames_
 // quarter of the holds slide while the finger is down. Now and then the back key.
 // Returns the element aimed at, if the press was aimed at one.
 const Element* child_input(Dice& dice, const Scene& scene, ChildFinger& finger, FrameInput& input) {
-    auto add = [&](PointerEvent::Type type) { input.pointer.push_back({type, finger.x, finger.y}); };
+    auto add = [&](PointerEvent::Type type) {
+        input.pointer.push_back({type, finger.x, finger.y});
+    };
     if (finger.down) {
         if (finger.dx != 0 || finger.dy != 0) {
             finger.x += finger.dx;
@@ -269,7 +280,8 @@ const Element* child_input(Dice& dice, const Scene& scene, ChildFinger& finger, 
             if (e->kind->on_press)
                 if (auto area = scene.press_area(*e)) pressable.push_back({e, *area});
         if (!pressable.empty()) {
-            const auto& [e, box] = pressable[static_cast<std::size_t>(dice.below(static_cast<long>(pressable.size())))];
+            const auto& [e, box] = pressable[static_cast<std::size_t>(
+                dice.below(static_cast<long>(pressable.size())))];
             aimed = e;
             at = within_box(dice, box);
         }
@@ -317,12 +329,14 @@ GateTries try_gates(const Options& options, long tries) {
             result.violation = "no share button on the home screen";
             return result;
         }
-        runner->frame({{{PointerEvent::Type::down, share->x, share->y}, {PointerEvent::Type::up, share->x, share->y}}});
+        runner->frame({{{PointerEvent::Type::down, share->x, share->y},
+                        {PointerEvent::Type::up, share->x, share->y}}});
         ++result.frames;
         for (;;) {
             const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
             if (!gate || gate->waiting) break;
-            const Point at = within_box(dice, gate->keys[static_cast<std::size_t>(dice.below(outreach::gate_key_count))]);
+            const Point at = within_box(
+                dice, gate->keys[static_cast<std::size_t>(dice.below(outreach::gate_key_count))]);
             const long held = hold_frames(dice);
             ++result.presses;
             // Down in the first of `held` frames, up in the next: the gate counts `held`.
@@ -349,7 +363,8 @@ std::string check_invariants(headless::Runner& runner) {
     Scene& scene = runner.scene();
     const std::vector<Kind>& kinds = scene.kinds();
     std::vector<const Element*> live = scene.live();
-    if (live.size() > 200) return "more than 200 live elements (" + std::to_string(live.size()) + ")";
+    if (live.size() > 200)
+        return "more than 200 live elements (" + std::to_string(live.size()) + ")";
 
     int players = 0, page_art = 0;
     std::map<std::string, int> single;
@@ -510,8 +525,8 @@ std::string Checker::check(headless::Runner& runner) {
         const auto* fields = gate ? gate->get<outreach::GateFields>() : nullptr;
         if (!fields) return "a press on a store or share button with the gate on showed no gate";
         if (fields->way_out.target != must.front().target)
-            return "the gate holds " + fields->way_out.target + "; the button pressed would take out " +
-                   must.front().target;
+            return "the gate holds " + fields->way_out.target +
+                   "; the button pressed would take out " + must.front().target;
         must.clear();  // nothing leaves in this frame
     }
     const headless::HeadlessServices& services = runner.services();
@@ -559,7 +574,7 @@ LoopResult run_looped_song(audio::Engine& engine, std::string_view song, long fr
     const audio::Handle voice = engine.start(sound, 5, true);
     std::vector<float> out(per_frame * audio::Engine::channels);
     std::int64_t last = 0;
-    for (; result.frames_run < frames; ) {
+    for (; result.frames_run < frames;) {
         engine.pump();
         engine.render(out.data(), per_frame);
         ++result.frames_run;
@@ -567,13 +582,14 @@ LoopResult run_looped_song(audio::Engine& engine, std::string_view song, long fr
         if (!engine.is_playing(voice)) return fail("the looped voice ended");
         const double position = engine.position(voice);
         if (!(position >= 0 && position < length))
-            return fail("position " + std::to_string(position) + " outside [0, " + std::to_string(length) + ")");
+            return fail("position " + std::to_string(position) + " outside [0, " +
+                        std::to_string(length) + ")");
         const double samples = position * audio::Engine::sample_rate;
         const std::int64_t at = std::llround(samples);
         const std::int64_t expected = result.samples_mixed % result.length_samples;
         if (std::abs(samples - static_cast<double>(at)) > 1e-6 || at != expected)
-            return fail("position " + std::to_string(samples) + " samples, " + std::to_string(expected) +
-                        " mixed since the last wrap");
+            return fail("position " + std::to_string(samples) + " samples, " +
+                        std::to_string(expected) + " mixed since the last wrap");
         if (at < last) ++result.wraps;
         last = at;
     }
@@ -650,7 +666,9 @@ Result run(const Options& options) {
         const std::size_t outs_before = ways_out(*runner);
         const std::string room_before = scene.room();
         const bool gate_before = outreach::gate_view(scene).has_value();
-        auto add = [&](PointerEvent::Type type, double x, double y) { input.pointer.push_back({type, x, y}); };
+        auto add = [&](PointerEvent::Type type, double x, double y) {
+            input.pointer.push_back({type, x, y});
+        };
 
         auto* scripted = runner->services().scripted_ads();
         if (options.holds && scripted && scripted->close_control_shown() && !finger.down &&
@@ -661,7 +679,8 @@ Result run(const Options& options) {
                 result.kinds_pressed[pressed->kind->name]++;
         } else if (drag.frames_left > 0) {
             // A phone rotated or a window resized while the finger is still on the knob.
-            if (dice.chance(0.03)) runner->services().metrics = displays[dice.below(std::size(displays))];
+            if (dice.chance(0.03))
+                runner->services().metrics = displays[dice.below(std::size(displays))];
             drag.x += dice.between(-25, 25);
             add(PointerEvent::Type::move, drag.x, drag.y + dice.between(-3, 3));
             if (--drag.frames_left == 0) add(PointerEvent::Type::up, drag.x, drag.y);
@@ -675,12 +694,16 @@ Result run(const Options& options) {
                     if (e->kind->on_press)
                         if (auto area = scene.press_area(*e)) pressable.push_back({e, *area});
                 if (!pressable.empty()) {
-                    auto [e, box] = pressable[static_cast<std::size_t>(dice.below(static_cast<long>(pressable.size())))];
-                    double x = dice.between(box.left, box.right), y = dice.between(box.top, box.bottom);
+                    auto [e, box] = pressable[static_cast<std::size_t>(
+                        dice.below(static_cast<long>(pressable.size())))];
+                    double x = dice.between(box.left, box.right),
+                           y = dice.between(box.top, box.bottom);
                     result.kinds_pressed[e->kind->name]++;
                     add(PointerEvent::Type::down, x, y);
-                    if (dice.chance(0.4)) add(PointerEvent::Type::up, x, y);
-                    else drag = {1, x, y};
+                    if (dice.chance(0.4))
+                        add(PointerEvent::Type::up, x, y);
+                    else
+                        drag = {1, x, y};
                 }
             } else if (r < 0.70) {
                 for (long n = 1 + dice.below(3); n > 0; --n) {
@@ -707,12 +730,15 @@ Result run(const Options& options) {
                 runner->services().metrics = displays[dice.below(std::size(displays))];
             } else if (r < 0.86) {
                 if (auto* ads = runner->services().scripted_ads())
-                    ads->pending_replies.push_back(reply_table[static_cast<std::size_t>(dice.below(static_cast<long>(reply_table.size())))]);
+                    ads->pending_replies.push_back(reply_table[static_cast<std::size_t>(
+                        dice.below(static_cast<long>(reply_table.size())))]);
             } else if (r < 0.87) {
                 if (auto* ads = runner->services().scripted_ads()) {
                     double pick = dice.unit();
-                    if (pick < 0.4) ads->status.reset();  // the stand-in's own status again
-                    else ads->status = pick < 0.7 ? "Ready" : (pick < 0.85 ? "ready" : "");
+                    if (pick < 0.4)
+                        ads->status.reset();  // the stand-in's own status again
+                    else
+                        ads->status = pick < 0.7 ? "Ready" : (pick < 0.85 ? "ready" : "");
                 }
             } else if (r < 0.88) {
                 // The stand-in loading quickly, slowly, never, or failing.
@@ -726,15 +752,16 @@ Result run(const Options& options) {
                     close_interstitial(runner->services().metrics, ads->banner_height(), input);
             } else if (r < 0.91) {
                 // A child who listens.
-                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n) run_frame(*runner, {});
+                for (long n = dice.below(600); n > 0 && !runner->scene().ended(); --n)
+                    run_frame(*runner, {});
                 if (std::string wrong = checker.check(*runner); !wrong.empty())
                     return violation(frame, wrong);
             }
         }
 
         // What the gate allows in this frame: a way out only once its right answer was typed
-        // and "OK" held long enough (the finger lifts in this frame); in the frames of listening before it,
-        // which have no touches, none.
+        // and "OK" held long enough (the finger lifts in this frame); in the frames of listening
+        // before it, which have no touches, none.
         const std::optional<outreach::GateView> gate = outreach::gate_view(runner->scene());
         const bool pass_due = gate && !gate->waiting && gate->held == outreach::gate_ok_key &&
                               gate->held_frames >= outreach::gate_hold_frames &&
@@ -743,12 +770,14 @@ Result run(const Options& options) {
 
         run_frame(*runner, input);
         ++result.frames_run;
-        if (const auto after = outreach::gate_view(runner->scene()); after && after->waiting && gate && !gate->waiting)
+        if (const auto after = outreach::gate_view(runner->scene());
+            after && after->waiting && gate && !gate->waiting)
             ++result.gate_wrong_answers;
         if (options.trace) {
             add_frame(seen, *runner);
             if (frame % 60 == 0) {
-                options.trace("{\"run_frame\":" + std::to_string(frame) + ",\"digest\":\"" + seen.hex() + "\"}");
+                options.trace("{\"run_frame\":" + std::to_string(frame) + ",\"digest\":\"" +
+                              seen.hex() + "\"}");
                 seen = {};
             }
         }
@@ -757,8 +786,9 @@ Result run(const Options& options) {
         result.ways_out += static_cast<long>(outs - outs_before);
         std::string gate_wrong;
         if (outreach::gate_on(runner->scene()) && outs > outs_before && !pass_due)
-            gate_wrong = options.taps_only ? "a child who only taps got out of the app past the gate"
-                                           : "an address opened or a text was shared without a passed gate";
+            gate_wrong = options.taps_only
+                             ? "a child who only taps got out of the app past the gate"
+                             : "an address opened or a text was shared without a passed gate";
         if (gate && outs > outs_before && pass_due) ++result.gates_passed;
         if (gate_before && (runner->scene().room() != room_before || runner->scene().ended()))
             gate_wrong = "the room changed or the app ended behind the parental gate";

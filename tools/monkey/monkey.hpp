@@ -60,9 +60,9 @@ struct Result {
     std::map<std::string, long> screens_shown;  // app::screen_name: how often each came to show
     std::map<std::string, long> kinds_pressed;
     long max_elements = 0;
-    long gates_shown = 0;  // frames that began with the parental gate showing
-    long ways_out = 0;     // addresses opened and texts shared
-    long gates_passed = 0; // of those, through a passed gate
+    long gates_shown = 0;         // frames that began with the parental gate showing
+    long ways_out = 0;            // addresses opened and texts shared
+    long gates_passed = 0;        // of those, through a passed gate
     long gate_wrong_answers = 0;  // sums of the gate answered wrong (a wait began)
     // Bytes of heap in use a tenth into the run and at its end: glibc's count, or under a
     // sanitizer (whose allocator glibc's count does not see) the sanitizer's own.

@@ -13,7 +13,8 @@
 #include "tools/monkey/monkey.hpp"
 
 // --loop-hours: one song looped for that many hours of virtual time (run_looped_song).
-static int loop_song(const std::filesystem::path& media_dir, const std::string& song, double hours) {
+static int loop_song(const std::filesystem::path& media_dir, const std::string& song,
+                     double hours) {
     brisamo::audio::Engine engine;
     if (std::string error = engine.load_manifest(media_dir); !error.empty()) {
         std::cerr << "brisamo-monkey: " << error << "\n";
@@ -50,23 +51,33 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--seed") options.seed = std::stoull(value());
-        else if (arg == "--frames") options.frames = std::stol(value());
-        else if (arg == "--media") options.media_dir = value();
-        else if (arg == "--loop-hours") loop_hours = std::stod(value());
-        else if (arg == "--song") song = value();
-        else if (arg == "--trace-out") trace_path = value();
-        else if (arg == "--taps-only") options.taps_only = true;
-        else if (arg == "--holds") options.holds = true;
+        if (arg == "--seed")
+            options.seed = std::stoull(value());
+        else if (arg == "--frames")
+            options.frames = std::stol(value());
+        else if (arg == "--media")
+            options.media_dir = value();
+        else if (arg == "--loop-hours")
+            loop_hours = std::stod(value());
+        else if (arg == "--song")
+            song = value();
+        else if (arg == "--trace-out")
+            trace_path = value();
+        else if (arg == "--taps-only")
+            options.taps_only = true;
+        else if (arg == "--holds")
+            options.holds = true;
         else if (arg == "--os") {
             std::string v = value();
             if (v != "android" && v != "ios" && v != "other") {
                 std::cerr << "brisamo-monkey: --os takes android, ios or other, not " << v << "\n";
                 return 2;
             }
-            options.os = v == "ios" ? brisamo::OsKind::ios : v == "other" ? brisamo::OsKind::other : brisamo::OsKind::android;
-        }
-        else if (arg == "--gate-tries") gate_tries = std::stol(value());
+            options.os = v == "ios"     ? brisamo::OsKind::ios
+                         : v == "other" ? brisamo::OsKind::other
+                                        : brisamo::OsKind::android;
+        } else if (arg == "--gate-tries")
+            gate_tries = std::stol(value());
         else if (arg == "--gate") {
             std::string v = value();
             if (v != "on" && v != "off") {
@@ -75,7 +86,8 @@ int main(int argc, char** argv) {
             }
             options.gate = v == "on";
         } else {
-            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR] [--os KIND] [--gate on|off]\n"
+            std::cerr << "usage: brisamo-monkey [--seed N] [--frames N] [--media DIR] [--os KIND] "
+                         "[--gate on|off]\n"
                          "                      [--taps-only | --holds] [--trace-out FILE]\n"
                          "       brisamo-monkey --gate-tries N [--seed N] [--media DIR]\n"
                          "       brisamo-monkey --loop-hours H [--song NAME] [--media DIR]\n";
@@ -89,8 +101,9 @@ int main(int argc, char** argv) {
             std::cout << "VIOLATION " << t.violation << "\n";
             return 1;
         }
-        std::cout << "parental gate: " << t.tries << " sums tried by a child pressing its keys at random ("
-                  << t.presses << " presses of 0.1 to 5 s, " << t.frames << " frames), " << t.passed
+        std::cout << "parental gate: " << t.tries
+                  << " sums tried by a child pressing its keys at random (" << t.presses
+                  << " presses of 0.1 to 5 s, " << t.frames << " frames), " << t.passed
                   << " passed\n";
         return 0;
     }
@@ -113,11 +126,13 @@ int main(int argc, char** argv) {
     for (const auto& [room, n] : r.rooms_entered) std::cout << " " << room << " " << n;
     std::cout << "\nscreens shown (" << r.screens_shown.size() << "):";
     for (const auto& [screen, n] : r.screens_shown) std::cout << " " << screen << " " << n << ";";
-    std::cout << "\nkinds pressed: " << r.kinds_pressed.size() << "\nframes with the parental gate showing: "
-              << r.gates_shown << ", addresses opened and texts shared: " << r.ways_out
-              << " (through a passed gate: " << r.gates_passed << "), wrong answers at the gate: "
-              << r.gate_wrong_answers << "\nheap in use: "
-              << r.heap_after_warmup << " bytes after warm-up, " << r.heap_at_end << " at the end\n";
+    std::cout << "\nkinds pressed: " << r.kinds_pressed.size()
+              << "\nframes with the parental gate showing: " << r.gates_shown
+              << ", addresses opened and texts shared: " << r.ways_out
+              << " (through a passed gate: " << r.gates_passed
+              << "), wrong answers at the gate: " << r.gate_wrong_answers
+              << "\nheap in use: " << r.heap_after_warmup << " bytes after warm-up, "
+              << r.heap_at_end << " at the end\n";
     if (!r.ok) {
         std::cout << "VIOLATION " << r.violation << "\n";
         return 1;

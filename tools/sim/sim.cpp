@@ -84,7 +84,8 @@ double number_in(const std::string& word, std::string_view what, double low, dou
 // (in room units or display pixels), further than any display reaches.
 constexpr double display_px_limit = 100000, density_limit = 10000, touch_limit = 1000000;
 
-void expect_words(const std::vector<std::string>& words, std::size_t count, std::string_view usage) {
+void expect_words(const std::vector<std::string>& words, std::size_t count,
+                  std::string_view usage) {
     if (words.size() != count) throw ScriptError{"usage: " + std::string(usage)};
 }
 
@@ -121,13 +122,13 @@ std::string draw_json(const Scene& scene, const DrawCmd& cmd) {
 }
 
 class Interpreter {
-public:
+  public:
     Interpreter(const Options& options, std::ostream& out) : options_(options), out_(out) {}
 
     void run_line(std::string_view line);
     void finish();
 
-private:
+  private:
     void print(const std::string& line) { out_ << line << '\n'; }
     void ensure_runner();
     void ensure_started();
@@ -158,9 +159,11 @@ void Interpreter::ensure_runner() {
     headless::RunnerOptions runner_options;
     runner_options.media_dir = options_.media_dir;
     runner_options.keep_audio = !options_.audio_out.empty();
-    runner_ = headless::Runner::create(app::kinds(), app::rooms(), std::move(runner_options), error);
+    runner_ =
+        headless::Runner::create(app::kinds(), app::rooms(), std::move(runner_options), error);
     if (!runner_) throw ScriptError{"cannot start the app: " + error};
-    if (std::string missing = app::check_media(runner_->images(), runner_->audio()); !missing.empty())
+    if (std::string missing = app::check_media(runner_->images(), runner_->audio());
+        !missing.empty())
         throw ScriptError{"cannot start the app: " + missing};
     if (std::string unlisted = media::check_listing(options_.media_dir); !unlisted.empty())
         throw ScriptError{"cannot start the app: " + unlisted};
@@ -218,8 +221,10 @@ void Interpreter::gate_command(const std::vector<std::string>& words) {
     if (what == "on" || what == "off" || what == "setting") {
         ensure_runner();
         std::optional<bool>& gate = runner_->services().gate;
-        if (what == "setting") gate.reset();
-        else gate = what == "on";
+        if (what == "setting")
+            gate.reset();
+        else
+            gate = what == "on";
         return;
     }
     if (what != "pass" && what != "fail" && what != "close")
@@ -227,7 +232,9 @@ void Interpreter::gate_command(const std::vector<std::string>& words) {
     ensure_started();
     auto view = outreach::gate_view(runner_->scene());
     if (!view) throw ScriptError{"no parental gate shows to " + what};
-    auto centre = [](const media::Box& b) { return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2}; };
+    auto centre = [](const media::Box& b) {
+        return Point{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    };
     auto press_key = [&](int key, long held_frames) {
         Point p = centre(view->keys[static_cast<std::size_t>(key)]);
         press_at(p.x, p.y, held_frames);
@@ -243,7 +250,9 @@ void Interpreter::gate_command(const std::vector<std::string>& words) {
     // pass: what was typed emptied, the answer's two digits typed, "OK" held to the end; fail:
     // the same with the answer one more (one less for 18), a wrong answer of two digits.
     const int answer = std::stoi(view->answer);
-    const std::string digits = std::to_string(what == "pass" ? answer : answer == 18 ? 17 : answer + 1);
+    const std::string digits = std::to_string(what == "pass" ? answer
+                                              : answer == 18 ? 17
+                                                             : answer + 1);
     if (!view->typed.empty()) press_key(outreach::gate_clear_key, 1);
     for (char digit : digits) press_key(digit - '0', 1);
     press_key(outreach::gate_ok_key, outreach::gate_hold_frames);
@@ -253,12 +262,15 @@ void Interpreter::ads_command(const std::vector<std::string>& words) {
     ensure_runner();
     headless::ScriptedAds* ads = runner_->services().scripted_ads();
     if (!ads) throw ScriptError{"the ads facility of this run takes no script commands"};
-    if (words.size() < 2) throw ScriptError{"usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ..."};
+    if (words.size() < 2)
+        throw ScriptError{"usage: ads status TEXT | ads banner W H | ads reply KEY=VALUE ..."};
     if (words[1] == "status") {
         // With no text the facility reports its own status again.
         if (words.size() > 3) throw ScriptError{"usage: ads status [\"TEXT\"]"};
-        if (words.size() == 3) ads->status = words[2];
-        else ads->status.reset();
+        if (words.size() == 3)
+            ads->status = words[2];
+        else
+            ads->status.reset();
     } else if (words[1] == "banner") {
         // With no size the facility reports its own banner size again.
         if (words.size() == 2) {
@@ -272,7 +284,8 @@ void Interpreter::ads_command(const std::vector<std::string>& words) {
     } else if (words[1] == "delay") {
         expect_words(words, 3, "ads delay SECONDS");
         double delay = number(words[2], "load delay");
-        if (delay < 0 || delay > 1e7) throw ScriptError{"load delay must be from 0 to 10000000 seconds"};
+        if (delay < 0 || delay > 1e7)
+            throw ScriptError{"load delay must be from 0 to 10000000 seconds"};
         ads->load_delay = delay;
     } else if (words[1] == "fail") {
         expect_words(words, 3, "ads fail on|off");
@@ -310,11 +323,19 @@ void Interpreter::list() {
             .add("y", element->y)
             .add("depth", element->depth);
         if (auto area = scene.press_area(*element))
-            item.raw("area",
-                     JsonArray().add(area->left).add(area->top).add(area->right).add(area->bottom).str());
+            item.raw("area", JsonArray()
+                                 .add(area->left)
+                                 .add(area->top)
+                                 .add(area->right)
+                                 .add(area->bottom)
+                                 .str());
         items.raw(item.str());
     }
-    print(stamp(JsonObject().add("event", "list").add("room", scene.room()).raw("elements", items.str()).str()));
+    print(stamp(JsonObject()
+                    .add("event", "list")
+                    .add("room", scene.room())
+                    .raw("elements", items.str())
+                    .str()));
 }
 
 void Interpreter::inspect(const std::string& kind) {
@@ -323,7 +344,8 @@ void Interpreter::inspect(const std::string& kind) {
     if (!scene.find_kind(kind)) throw ScriptError{"no element kind `" + kind + "`"};
     const Element* element = scene.first(kind);
     if (!element) {
-        print(stamp(JsonObject().add("event", "inspect").add("kind", kind).add("live", false).str()));
+        print(
+            stamp(JsonObject().add("event", "inspect").add("kind", kind).add("live", false).str()));
         return;
     }
     JsonObject fields;
@@ -386,10 +408,14 @@ void Interpreter::run_line(std::string_view raw) {
         expect_words(words, 2, "os android|ios|other");
         ensure_runner();
         OsKind& os = runner_->services().os;
-        if (words[1] == "android") os = OsKind::android;
-        else if (words[1] == "ios") os = OsKind::ios;
-        else if (words[1] == "other") os = OsKind::other;
-        else throw ScriptError{"unknown OS kind `" + words[1] + "`"};
+        if (words[1] == "android")
+            os = OsKind::android;
+        else if (words[1] == "ios")
+            os = OsKind::ios;
+        else if (words[1] == "other")
+            os = OsKind::other;
+        else
+            throw ScriptError{"unknown OS kind `" + words[1] + "`"};
     } else if (command == "start") {
         if (words.size() > 2) throw ScriptError{"usage: start [ROOM]"};
         if (started_) throw ScriptError{"the app has started already"};

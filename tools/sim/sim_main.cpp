@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
-            std::cout << "usage: brisamo-sim [--media DIR] [--audio-out FILE.wav] [--quiet] SCRIPT|-\n";
+            std::cout
+                << "usage: brisamo-sim [--media DIR] [--audio-out FILE.wav] [--quiet] SCRIPT|-\n";
             return 0;
         } else if (script_path.empty() && (arg == "-" || arg[0] != '-')) {
             script_path = arg;

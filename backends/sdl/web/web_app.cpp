@@ -10,17 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "standins/adservice/adservice.hpp"
-#include "engine/audio/engine.hpp"
-#include "engine/frame_loop.hpp"
-#include "engine/scene/scene.hpp"
-#include "engine/text/error_line.hpp"
-#include "engine/text/json.hpp"
 #include "backends/sdl/front_end.hpp"
 #include "backends/sdl/media_later.hpp"
 #include "backends/sdl/start.hpp"
 #include "backends/sdl/web/host.hpp"
 #include "backends/sdl/web/web_services.hpp"
+#include "engine/audio/engine.hpp"
+#include "engine/frame_loop.hpp"
+#include "engine/scene/scene.hpp"
+#include "engine/text/error_line.hpp"
+#include "engine/text/json.hpp"
+#include "standins/adservice/adservice.hpp"
 
 namespace brisamo::web {
 
@@ -43,7 +43,9 @@ int visibility_watch(void* user, SDL_Event* event) {
 }
 
 // A dp is a CSS pixel: 160 dots per inch at a device pixel ratio of 1.
-double page_density(SDL_Window*) { return 160.0 * emscripten_get_device_pixel_ratio(); }
+double page_density(SDL_Window*) {
+    return 160.0 * emscripten_get_device_pixel_ratio();
+}
 
 // The page's safe-area insets (a notch, rounded corners, a gesture bar), CSS pixels carried into
 // the canvas's pixels.
@@ -64,15 +66,14 @@ struct WebApp {
     audio::Engine engine;  // outlives the audio device, whose callback renders it
     sdl::Started started;
     const WebServices* display_source = nullptr;
-    adservice::StandIn ads{[this] {
-        return display_source ? display_source->display() : DisplayMetrics{};
-    }};
+    adservice::StandIn ads{
+        [this] { return display_source ? display_source->display() : DisplayMetrics{}; }};
     WebShare share;
     WebServices services{ads, share, app.openable_urls};
     std::unique_ptr<Scene> scene;
     std::unique_ptr<sdl::SdlFrontEnd> front;
-    std::vector<std::string> awaited;      // what the current frame waits for
-    std::string awaited_told;              // the list the page was last told
+    std::vector<std::string> awaited;  // what the current frame waits for
+    std::string awaited_told;          // the list the page was last told
     FrameLoop loop{early_seconds};
     bool finished = false;
     long back_keys = 0;  // the back gestures handed to the app as its back key
@@ -99,13 +100,14 @@ std::string WebApp::start() {
     plan.window_w = 360;
     plan.window_h = 640;
     plan.renderer_flags = SDL_RENDERER_ACCELERATED;
-    if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty()) return error;
+    if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty())
+        return error;
     SDL_AddEventWatch(visibility_watch, &started.audio);
 
     display_source = &services;
     scene = std::make_unique<Scene>(services, engine, *started.images, app.kinds, app.rooms);
-    front = std::make_unique<sdl::SdlFrontEnd>(started, *scene, share, services.view,
-                                               page_density, std::nullopt, page_insets);
+    front = std::make_unique<sdl::SdlFrontEnd>(started, *scene, share, services.view, page_density,
+                                               std::nullopt, page_insets);
     scene->start(app.first_room);
     if (started.audio) SDL_PauseAudioDevice(started.audio, 0);
     return {};
@@ -149,7 +151,8 @@ void WebApp::step() {
 std::string WebApp::take_arrivals() {
     char file[512];
     for (int n; (n = brisamo_host_next_arrival(file, sizeof file)) > 0;)
-        if (std::string error = started.media->arrived(std::string_view(file, static_cast<std::size_t>(n)), engine);
+        if (std::string error =
+                started.media->arrived(std::string_view(file, static_cast<std::size_t>(n)), engine);
             !error.empty())
             return error;
     return {};
@@ -197,7 +200,12 @@ const std::string& WebApp::state() {
     auto css_x = [&](double px) { return (d.offset_x + px * d.scale) / px_per_css; };
     auto css_y = [&](double px) { return (d.offset_y + px * d.scale) / px_per_css; };
     auto css_box = [&](double left, double top, double right, double bottom) {
-        return JsonArray().add(css_x(left)).add(css_y(top)).add(css_x(right)).add(css_y(bottom)).str();
+        return JsonArray()
+            .add(css_x(left))
+            .add(css_y(top))
+            .add(css_x(right))
+            .add(css_y(bottom))
+            .str();
     };
     JsonObject s;
     s.add("room", room ? std::string_view(room->name) : std::string_view())

@@ -10,9 +10,12 @@ namespace {
 
 OsKind os_kind_of_host(int code) {
     switch (code) {
-        case 0: return OsKind::android;
-        case 1: return OsKind::ios;
-        default: return OsKind::other;
+        case 0:
+            return OsKind::android;
+        case 1:
+            return OsKind::ios;
+        default:
+            return OsKind::other;
     }
 }
 
@@ -29,7 +32,8 @@ void WebShare::poll() {
         // text in SDL's own clipboard, which nothing else reads on the web).
         if (outcome == 1) sdl::ClipboardShare::share(text_);
         if (outcome == 2)
-            std::fprintf(stderr, "sharing: neither a share sheet nor the clipboard took the text\n");
+            std::fprintf(stderr,
+                         "sharing: neither a share sheet nor the clipboard took the text\n");
     }
 }
 
@@ -51,7 +55,9 @@ void WebServices::open_allowed(const std::string& url) {
         std::fprintf(stderr, "open_url: %s: the browser blocked the new tab\n", url.c_str());
 }
 
-void WebServices::refused(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void WebServices::refused(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 void WebServices::share_text(std::string_view text) {
     shared_.emplace_back(text);

@@ -2,8 +2,8 @@
 // (density 160 x ratio, so a dp is a CSS pixel; the page's safe area, web_app.cpp), the OS
 // kind from the user agent, keep-awake
 // with the Screen Wake Lock, opening a store address in a new tab (the address check the desktop
-// shares, backends/sdl/device_services.hpp), sharing with the Web Share sheet or else the clipboard and an on-screen notice,
-// and the debug log on the browser's console.
+// shares, backends/sdl/device_services.hpp), sharing with the Web Share sheet or else the clipboard
+// and an on-screen notice, and the debug log on the browser's console.
 #pragma once
 
 #include <span>
@@ -20,16 +20,16 @@ namespace brisamo::web {
 // with the desktop's notice once the text is really on it. The browser finishes sharing later:
 // poll() takes its outcomes, once a step.
 class WebShare : public sdl::ClipboardShare {
-public:
+  public:
     void share(std::string_view text) override;
     void poll();
 
-private:
+  private:
     std::string text_;  // the text being shared
 };
 
 class WebServices : public sdl::DeviceServices {
-public:
+  public:
     WebServices(AdsService& ads, sdl::ShareSheet& share,
                 const PerOs<std::span<const std::string_view>>& openable_urls);
 
@@ -42,7 +42,7 @@ public:
     const std::vector<std::string>& shared() const { return shared_; }
     bool awake() const { return awake_; }
 
-private:
+  private:
     void open_allowed(const std::string& url) override;
     void refused(const std::string& line) override;
 
