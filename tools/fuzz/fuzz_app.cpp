@@ -14,6 +14,7 @@
 // the ads stand-in reset), so nothing leaks from one input to the next, and no recording is
 // decoded again. An input runs at most 300 frames (5 s of the app): the recordings last 1.5 to
 // 3.5 s, an interstitial loads in 1.5 s, and its close control may be made to show sooner.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,8 @@
 #include "engine/audio/vorbis_encode.hpp"
 #include "engine/clock.hpp"
 #include "engine/fit.hpp"
+#include "engine/media/words.hpp"
+#include "prayers/prayers.hpp"
 #include "shell/toolkit.hpp"
 #include "standins/adservice/adservice.hpp"
 #include "tools/fuzz/fuzz.hpp"
@@ -68,8 +71,22 @@ struct Media {
     std::vector<std::pair<std::string, std::vector<unsigned char>>> sounds;
 };
 
-// The real image manifest and a short recording for every narration and song. Songs must last
-// over a second: the player's end test holds at once for a song of one second or less.
+// A recording of a 440 Hz tone, `seconds` long.
+std::vector<unsigned char> tone_recording(double seconds) {
+    std::vector<float> tone(static_cast<std::size_t>(seconds * audio::Engine::sample_rate));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] =
+            static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * 440.0 *
+                                              static_cast<double>(i) / audio::Engine::sample_rate));
+    std::vector<unsigned char> bytes =
+        audio::encode_vorbis(tone, 1, audio::Engine::sample_rate, 0.0f);
+    if (bytes.empty()) fail("cannot encode a recording");
+    return bytes;
+}
+
+// The real image manifest and a short recording for every song. Songs must last over a second:
+// the player's end test holds at once for a song of one second or less. A narration lasts as
+// long as its page's read-along words need (the start-up check refuses words past its end).
 Media make_media() {
     Media out;
     const char* dir = std::getenv("BRISAMO_MEDIA_DIR");
@@ -77,22 +94,18 @@ Media make_media() {
     auto images = media::ImageSet::load(dir && *dir ? dir : BRISAMO_MEDIA_DIR, error);
     if (!images) fail("cannot read the image manifest: " + error);
     out.images = std::move(*images);
-    std::vector<std::vector<unsigned char>> recordings;
-    for (double seconds : {1.5, 2.25, 3.5}) {
-        std::vector<float> tone(static_cast<std::size_t>(seconds * audio::Engine::sample_rate));
-        for (std::size_t i = 0; i < tone.size(); ++i)
-            tone[i] = static_cast<float>(
-                0.2 * std::sin(2 * std::numbers::pi * 440.0 * static_cast<double>(i) /
-                               audio::Engine::sample_rate));
-        recordings.push_back(audio::encode_vorbis(tone, 1, audio::Engine::sample_rate, 0.0f));
-        if (recordings.back().empty()) fail("cannot encode a recording");
+    for (int n = 1; n <= shell::prayer_count; ++n) {
+        double seconds = 1.5;
+        for (const media::Word& word :
+             out.images.words().of(out.images.find(prayers::page_art_kind(n))))
+            seconds = std::max(seconds, word.end + 0.25);
+        out.sounds.emplace_back(prayers::narration(n), tone_recording(seconds));
     }
-    std::size_t next = 0;
-    for (const auto& [family, count] :
-         {std::pair{"soundd#", shell::prayer_count}, {"lagu#", shell::song_count}})
-        for (int n = 1; n <= count; ++n)
-            out.sounds.emplace_back(shell::family_name(family, n),
-                                    recordings[next++ % recordings.size()]);
+    std::vector<std::vector<unsigned char>> recordings;
+    for (double seconds : {1.5, 2.25, 3.5}) recordings.push_back(tone_recording(seconds));
+    for (int n = 1; n <= shell::song_count; ++n)
+        out.sounds.emplace_back(shell::family_name("lagu#", n),
+                                recordings[static_cast<std::size_t>(n - 1) % recordings.size()]);
     return out;
 }
 
