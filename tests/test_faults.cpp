@@ -654,6 +654,26 @@ TEST(OutOfMemory, IsOneLineOfTheAppsOwnAndExit1) {
     EXPECT_GT(stopped, 0) << "no cap was tight enough to test anything";
 }
 
+// Under X11 a capped address space fails inside the GL driver while the renderer is made, and
+// Xlib's own error handler ends the process with exit(1) after its lines: the app's line naming
+// the video driver still comes, one of its own.
+TEST(OutOfMemory, AnX11RendererThatCannotBeMadeIsOneLineOfTheAppsOwn) {
+    if (desktop_program().empty()) GTEST_SKIP() << "no desktop program in this build";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any cap leaves";
+#endif
+    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "no xvfb-run";
+    const Exit exit = run_desktop(
+        {"--frames", "30"}, "dummy", false,
+        "env SDL_VIDEODRIVER=x11 xvfb-run -a prlimit --as=" + std::to_string(150 << 20));
+    ASSERT_EQ(exit.code, 1) << ::testing::PrintToString(exit.stderr_lines);
+    std::vector<std::string> own;
+    for (const std::string& line : error_lines(exit))
+        if (line.rfind("brisamo: ", 0) == 0) own.push_back(line);
+    ASSERT_EQ(own.size(), 1u) << ::testing::PrintToString(exit.stderr_lines);
+    EXPECT_NE(own[0].find("the video driver x11"), std::string::npos) << own[0];
+}
+
 // ---- the app on a real backend, running ----------------------------------------------------
 
 // Taps the songs button, then song `n`'s title button; returns the taps' room positions.

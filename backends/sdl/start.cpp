@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,16 @@
 namespace brisamo::sdl {
 
 namespace {
+
+// Xlib's default error handler ends the process with exit(1) when the GL driver cannot make its
+// context (as when memory runs out), and SDL never returns to say so: the libraries' own lines
+// would be all there is. While the renderer is being made, an exit from inside it still leaves
+// one line of the app's own, naming the video driver. (Set and read on the main thread only.)
+char ended_inside[256] = "";
+
+void say_where_it_ended() {
+    if (ended_inside[0]) std::fprintf(stderr, "brisamo: %s\n", ended_inside);
+}
 
 void set_hints() {
     // One primary pointer: SDL must not make mouse events from touches or touches from the
@@ -108,7 +119,16 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     out.window = SDL_CreateWindow("Brisamo", plan.window_x, plan.window_y, plan.window_w,
                                   plan.window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!out.window) return std::string("cannot create the window: ") + SDL_GetError();
+    static const bool said = std::atexit(say_where_it_ended) == 0;
+    if (said) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        std::snprintf(ended_inside, sizeof ended_inside,
+                      "the video driver %s ended the program while the renderer was being made "
+                      "(not enough memory?)",
+                      driver ? driver : "(none)");
+    }
     out.sdl_renderer = SDL_CreateRenderer(out.window, -1, plan.renderer_flags);
+    ended_inside[0] = '\0';
     if (!out.sdl_renderer) {
         const char* driver = SDL_GetCurrentVideoDriver();
         return std::string("cannot create a renderer with the video driver ") +
