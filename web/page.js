@@ -149,9 +149,10 @@
   });
 
   // The media, in the packages media.json lists (the build packs them as
-  // backends/sdl/web/media_packages.txt says): the first (the manifests, the font, the home
-  // screen's art) before the app starts, the rest one after the other from its first frame on,
-  // a package the app waits for first. Each file goes into the app's file system under /media
+  // backends/sdl/web/media_packages.txt says): the first (the manifests, the font) before the
+  // app starts, then whatever its first frame waits for (the home screen's art at the scale the
+  // app draws at: the app, not the page, knows it), the rest one after the other from its first
+  // frame on, a package the app waits for first. Each file goes into the app's file system under /media
   // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
   // for it go on. A package the network fails to bring is asked for again, later and later.
   // A fetch that counts as failed (a TypeError, as a lost network's) when no answer, or no
@@ -228,7 +229,9 @@
   }
   function progress() {
     var packages = media.packages ? media.packages.filter(function (p) {
-      return page.firstFrameMs === null ? p === media.packages[0] : holds(p, page.awaited);
+      // (Before the first frame: the first package, and the home screen's art at the app's
+      // scale once the app has said which it waits for.)
+      return (page.firstFrameMs === null && p === media.packages[0]) || holds(p, page.awaited);
     }) : [];
     var size = 0, got = 0;
     // (What the page has read, or what the worker has, where it checks a file before it hands
