@@ -50,7 +50,6 @@
     mediaDone: false,    // every package is in
     firstFrame: function () {
       page.firstFrameMs = performance.now();
-      coldStart();
       show('loading', false);
       $('loading').classList.add('over');
       nextPackage();
@@ -532,16 +531,20 @@
     if (why) throw new Refused(why);
   }
 
-  // A new version that arrives. The browser installs a new version's worker in the background,
-  // and it takes over only when no page of the old one is open; a phone keeps an installed app's
-  // page alive in its task switcher, so it may never be. So the page moves to a new version
-  // that is complete (its worker installed and waiting) by itself, with no prompt (a child
-  // holds the phone), with the app on its start or home screen and nothing sounding, on two
-  // occasions: at a cold start (a version completed before it; one the browser finds during a
-  // run waits for the next), and once the page is shown again after an hour or more hidden
-  // (then waiting as long as it takes for the home screen and silence).
+  // A new version that arrives. The browser installs a new version's worker in the background
+  // (sw.js: it installs only complete), and it takes over only when no page of the old one is
+  // open. That is what a cold start is: the app's page gone (closed, or dropped from memory by
+  // the phone) and the app launched again; the browser then makes the new version the active
+  // one before the launch loads, so the launch is of it, and the page has nothing to do. A
+  // launch while another page of the old version is open is not a cold start and keeps the old
+  // version: taking over would refuse that page's next file, perhaps in the middle of a song.
+  // But a phone keeps an installed app's page alive in its task switcher, so a cold start may
+  // not come for days: the page moves to a complete new version (its worker installed and
+  // waiting) by itself, with no prompt (a child holds the phone), once it is shown again after
+  // an hour or more hidden, waiting as long as it takes for the app's start or home screen and
+  // silence.
   var HIDDEN_LONG_MS = 3600 * 1000;
-  var update = { coldStart: true, armed: false, hiddenAt: null };
+  var update = { armed: false, hiddenAt: null };
   page.update = update;
   function idle() {
     if (!page.started) return page.firstFrameMs !== null;  // the start screen
@@ -578,15 +581,6 @@
     update.hiddenAt = null;
   });
   if ('serviceWorker' in navigator) watchForUpdate();
-  // The cold start's occasion: at the app's first frame, its home screen.
-  function coldStart() {
-    if (!update.coldStart || !('serviceWorker' in navigator)) return;
-    update.coldStart = false;
-    waiting().then(function (next) {
-      if (next && idle()) move('a new version was complete at the start');
-    }).catch(function () {});
-  }
-
   // Moves the page to one version as a whole: a new version the worker has found takes over
   // (it installs only complete) and the page loads again, all of it; with none, the page loads
   // again as the worker's version. Once: the page is gone after it. A page that moved less than
