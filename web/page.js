@@ -50,7 +50,6 @@
     mediaDone: false,    // every package is in
     firstFrame: function () {
       page.firstFrameMs = performance.now();
-      coldStart();
       show('loading', false);
       $('loading').classList.add('over');
       nextPackage();
@@ -149,9 +148,10 @@
   });
 
   // The media, in the packages media.json lists (the build packs them as
-  // backends/sdl/web/media_packages.txt says): the first (the manifests, the font, the home
-  // screen's art) before the app starts, the rest one after the other from its first frame on,
-  // a package the app waits for first. Each file goes into the app's file system under /media
+  // backends/sdl/web/media_packages.txt says): the first (the manifests, the font) before the
+  // app starts, then whatever its first frame waits for (the home screen's art at the scale the
+  // app draws at: the app, not the page, knows it), the rest one after the other from its first
+  // frame on, a package the app waits for first. Each file goes into the app's file system under /media
   // and onto page.arrivals, from where the app takes it, checks it and lets a frame that waited
   // for it go on. A package the network fails to bring is asked for again, later and later.
   // A fetch that counts as failed (a TypeError, as a lost network's) when no answer, or no
@@ -228,7 +228,9 @@
   }
   function progress() {
     var packages = media.packages ? media.packages.filter(function (p) {
-      return page.firstFrameMs === null ? p === media.packages[0] : holds(p, page.awaited);
+      // (Before the first frame: the first package, and the home screen's art at the app's
+      // scale once the app has said which it waits for.)
+      return (page.firstFrameMs === null && p === media.packages[0]) || holds(p, page.awaited);
     }) : [];
     var size = 0, got = 0;
     // (What the page has read, or what the worker has, where it checks a file before it hands
@@ -529,16 +531,20 @@
     if (why) throw new Refused(why);
   }
 
-  // A new version that arrives. The browser installs a new version's worker in the background,
-  // and it takes over only when no page of the old one is open; a phone keeps an installed app's
-  // page alive in its task switcher, so it may never be. So the page moves to a new version
-  // that is complete (its worker installed and waiting) by itself, with no prompt (a child
-  // holds the phone), with the app on its start or home screen and nothing sounding, on two
-  // occasions: at a cold start (a version completed before it; one the browser finds during a
-  // run waits for the next), and once the page is shown again after an hour or more hidden
-  // (then waiting as long as it takes for the home screen and silence).
+  // A new version that arrives. The browser installs a new version's worker in the background
+  // (sw.js: it installs only complete), and it takes over only when no page of the old one is
+  // open. That is what a cold start is: the app's page gone (closed, or dropped from memory by
+  // the phone) and the app launched again; the browser then makes the new version the active
+  // one before the launch loads, so the launch is of it, and the page has nothing to do. A
+  // launch while another page of the old version is open is not a cold start and keeps the old
+  // version: taking over would refuse that page's next file, perhaps in the middle of a song.
+  // But a phone keeps an installed app's page alive in its task switcher, so a cold start may
+  // not come for days: the page moves to a complete new version (its worker installed and
+  // waiting) by itself, with no prompt (a child holds the phone), once it is shown again after
+  // an hour or more hidden, waiting as long as it takes for the app's start or home screen and
+  // silence.
   var HIDDEN_LONG_MS = 3600 * 1000;
-  var update = { coldStart: true, armed: false, hiddenAt: null };
+  var update = { armed: false, hiddenAt: null };
   page.update = update;
   function idle() {
     if (!page.started) return page.firstFrameMs !== null;  // the start screen
@@ -575,15 +581,6 @@
     update.hiddenAt = null;
   });
   if ('serviceWorker' in navigator) watchForUpdate();
-  // The cold start's occasion: at the app's first frame, its home screen.
-  function coldStart() {
-    if (!update.coldStart || !('serviceWorker' in navigator)) return;
-    update.coldStart = false;
-    waiting().then(function (next) {
-      if (next && idle()) move('a new version was complete at the start');
-    }).catch(function () {});
-  }
-
   // Moves the page to one version as a whole: a new version the worker has found takes over
   // (it installs only complete) and the page loads again, all of it; with none, the page loads
   // again as the worker's version. Once: the page is gone after it. A page that moved less than

@@ -38,7 +38,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1]
 // (ms after navigation) and the bytes the server sent until then. Packages the page fetches
 // after its first frame are held at the proxy until it is counted.
 async function firstFrame(browser, net, name, conditions) {
-  const later = (p) => p.startsWith('/media-') && p !== '/media-first.pack';
+  const later = (p) => p.startsWith('/media-') && !/^\/media-(first|home-\dx)\.pack$/.test(p);
   net.hold(later);
   const from = net.bytes;
   const throttle = async (page) => {

@@ -23,7 +23,8 @@ describe('the media', () => {
 
   it('shows the first frame after a small download; a screen waits for its own media',
      async () => {
-    const later = (path) => path.startsWith('/media-') && path !== '/media-first.pack';
+    const later = (path) => path.startsWith('/media-') && path !== '/media-first.pack' &&
+      path !== '/media-home-2x.pack';
     net.hold(later);
     const { context, page } = await h.openPhone(browser, net.url, 'short');
     try {
@@ -77,6 +78,33 @@ describe('the media', () => {
       await context.close();
     }
   });
+
+  // The home screen's art is in one package per scale: the first frame asks for its own
+  // scale's only (the app's scale, read from its state), and the other's comes last of all.
+  for (const phone of ['short', 'tall']) {
+    it(`asks for the home screen's art at its own scale only before the first frame (${phone})`, async () => {
+      const from = net.requests.length;
+      net.hold((path) => path.startsWith('/media-') && !/^\/media-(first|home-\dx)\.pack$/.test(path));
+      const { context, page } = await h.openPhone(browser, net.url, phone);
+      try {
+        const s = await h.until(page, (st) => h.has(st, 'odoa'), 'the home screen');
+        assert.ok([2, 3].includes(s.art_scale), `art scale ${s.art_scale}`);
+        const asked = net.requests.slice(from).map((r) => r.split(' ')[1]).filter((p) => p.startsWith('/media-'));
+        assert.deepEqual(asked.sort(), ['/media-first.pack', `/media-home-${s.art_scale}x.pack`]);
+        net.hold(() => false);
+        for (let i = 0; !(await h.quietly(page, 'brisamoPage.mediaDone')); i++) {
+          assert.ok(i < 200, 'every package in within 20 s');
+          await page.waitForTimeout(100);
+        }
+        const all = net.requests.slice(from).filter((r) => r.includes('/media-'));
+        assert.equal(all[all.length - 1].split(' ')[1], `/media-home-${5 - s.art_scale}x.pack`,
+                     'the other scale\'s art last');
+      } finally {
+        net.hold(() => false);
+        await context.close();
+      }
+    });
+  }
 
   it('shows the start picture and the bar before the app\'s code, which comes compressed', async () => {
     net.hold((p) => p === '/brisamo.wasm');

@@ -1,8 +1,8 @@
 // An update that arrives, though a phone keeps the app's page alive for days: with a new
 // version complete (its worker installed and waiting beside a page of the old one), the page
 // moves to it by itself when shown again after an hour or more hidden, but only on its start
-// or home screen with nothing sounding. The page's clock (Date.now) and its
-// visibility are the test's: an hour passes in an instant.
+// or home screen with nothing sounding; and a cold start runs it. The page's clock (Date.now)
+// and its visibility are the test's: an hour passes in an instant.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -120,6 +120,40 @@ describe('a new version that arrives', () => {
         const seen = await after_(page, 4000);
         assert.deepEqual(seen, moves ? { version: versions.v2, mark: 'v2' } : { version: versions.v1, mark: null });
         if (moves) await h.until(page, (s) => h.has(s, 'osolawat'), 'the home screen of version 2');
+      } finally {
+        await context.close();
+        net.stop();
+      }
+    });
+  }
+
+  // A cold start: the app's page closed (or dropped from memory by the phone) and the app
+  // launched again, with no other page of version 1 open: the launch runs version 2, and
+  // version 1's copy is gone. With another page of version 1 open, the launch is not a cold
+  // start and keeps version 1 (taking over would refuse that page's next file, perhaps in the
+  // middle of a song), its copy and version 2's both kept.
+  // [another page of version 1 open, the version the launch runs]
+  const launches = [
+    [false, 'v2'],
+    [true, 'v1'],
+  ];
+  for (const [other, runs] of launches) {
+    it(`at a launch, its page closed before${other ? ', another page of version 1 open' : ''}: runs ${runs}`, async () => {
+      const { net, context, page } = await withNewVersionWaiting();
+      try {
+        if (other) {
+          const open = await context.newPage();
+          await open.goto(net.url);
+          await h.firstFrame(open);
+        }
+        await page.close();
+        const launched = await context.newPage();
+        await launched.goto(net.url);
+        const seen = await after_(launched, 6000);
+        assert.deepEqual(seen, runs === 'v2' ? { version: versions.v2, mark: 'v2' } : { version: versions.v1, mark: null });
+        await h.until(launched, (s) => h.has(s, 'osolawat'), 'the home screen');
+        const copies = (await h.quietly(launched, 'caches.keys()')).sort();
+        assert.deepEqual(copies, runs === 'v2' ? [`brisamo-${versions.v2}`] : [`brisamo-${versions.v1}`, `brisamo-${versions.v2}`].sort());
       } finally {
         await context.close();
         net.stop();
