@@ -309,7 +309,9 @@ void gate_parts(const Scene& scene, const Element& gate, std::vector<Pressable>&
         std::string label = i == gate_clear_key ? "Hapus"
                             : i == gate_ok_key  ? "OK, tahan dua detik"
                                                 : std::to_string(i);
-        if (f->image[key] >= 0) out.push_back({label, key_box(scene, gate, *f, i)});
+        // OK is held a little past its two seconds, so that a press of it passes as a finger's.
+        const int hold = i == gate_ok_key ? gate_hold_frames + frames_per_second / 4 : 0;
+        if (f->image[key] >= 0) out.push_back({label, key_box(scene, gate, *f, i), true, hold});
     }
     if (f->image[close_button] >= 0)
         out.push_back({"Tutup", part_box(scene, gate, f->image[close_button], gate_close_spot)});

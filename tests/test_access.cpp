@@ -1,7 +1,7 @@
 // What a screen reader offers of the app (Scene::pressables): every pressable kind has its own
 // label; the real app walked by its labels alone reaches the screens a child's taps reach; the
-// labels follow the player's state; the parental gate, while it shows, offers only itself and
-// reads out the sum it asks.
+// labels follow the player's state; the parental gate, while it shows, offers only itself,
+// reads out the sum it asks, and is passed by its labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,11 +36,15 @@ bool offers(const Scene& scene, const std::string& label) {
     return std::find(all.begin(), all.end(), label) != all.end();
 }
 
-// Taps the centre of the button labelled `label`, as a screen reader's press does.
+// Presses the centre of the button labelled `label` as the accessible layer does: down, held
+// for its hold_frames, up.
 void press(AppRun& app, const std::string& label) {
     for (const Pressable& p : app.scene().pressables())
         if (p.label == label && p.button) {
-            app.tap_at((p.box.left + p.box.right) / 2, (p.box.top + p.box.bottom) / 2);
+            const double x = (p.box.left + p.box.right) / 2, y = (p.box.top + p.box.bottom) / 2;
+            app.runner->frame(FrameInput{{{PointerEvent::Type::down, x, y}}, false});
+            for (int i = 0; i < p.hold_frames; ++i) app.runner->frame(FrameInput{});
+            app.runner->frame(FrameInput{{{PointerEvent::Type::up, x, y}}, false});
             return;
         }
     ADD_FAILURE() << "no button \"" << label << "\" in room " << app.scene().room();
@@ -141,6 +145,16 @@ TEST(Access, TheGateOffersOnlyItselfAndReadsItsSumInWords) {
         EXPECT_FALSE(outreach::gate_view(app.scene()));
         EXPECT_TRUE(offers(app.scene(), "Doa Harian")) << joined(app.scene());
     }
+
+    // A parent passes it by the labels alone: the answer's digits, then OK (held as it must be).
+    press(app, "Bagikan");
+    std::optional<outreach::GateView> view = outreach::gate_view(app.scene());
+    ASSERT_TRUE(view);
+    for (char digit : view->answer) press(app, std::string(1, digit));
+    EXPECT_TRUE(app.runner->services().shared_texts.empty());
+    press(app, "OK, tahan dua detik");
+    EXPECT_FALSE(outreach::gate_view(app.scene()));
+    EXPECT_EQ(app.runner->services().shared_texts.size(), 1u);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@
           node = made;
         }
         if (node.getAttribute('aria-label') !== p.label) node.setAttribute('aria-label', p.label);
+        node.brisamoHold = p.hold;  // frames a press of it is held (the gate's OK key)
         var b = p.box;
         node.style.left = b[0] + 'px';
         node.style.top = b[1] + 'px';
@@ -122,8 +123,11 @@
       });
     },
     press: function (event) {
-      var r = event.currentTarget.getBoundingClientRect();
-      if (Module._brisamo_press) Module._brisamo_press(r.left + r.width / 2, r.top + r.height / 2);
+      var node = event.currentTarget;
+      var r = node.getBoundingClientRect();
+      if (Module._brisamo_press) {
+        Module._brisamo_press(r.left + r.width / 2, r.top + r.height / 2, node.brisamoHold || 0);
+      }
     },
     // Enter and Space press the button here, before the app's own key handling sees them.
     key: function (event) {

@@ -49,12 +49,13 @@ struct Element;
 using Handler = void (*)(Scene&, Element&);
 
 // One thing a screen reader offers of the screen: its label (the app's own words) and its box in
-// room units. A button is pressed at its box's centre; a text only reads out (a dialog's
-// question).
+// room units. A button is pressed at its box's centre, and held there for `hold_frames` frames
+// where it must be held (0: a tap); a text only reads out (a dialog's question).
 struct Pressable {
     std::string label;
     media::Box box;
     bool button = true;
+    int hold_frames = 0;
 };
 // Lists an element's pressables where one label and one press area do not say it: an element
 // pressed in several places, or labelled by its state.

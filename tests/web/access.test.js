@@ -2,7 +2,8 @@
 // chromium's own accessibility tree names the home screen's buttons, a song page's and the
 // gate's (its question read out in words), each at the place of the element it stands for.
 // Pressed through that tree alone (a screen reader's activation, and a keyboard's Enter), the
-// app goes from home to a song page and back. A finger's tap still lands on the canvas.
+// app goes from home to a song page and back, and a parent passes the gate. A finger's tap
+// still lands on the canvas.
 'use strict';
 
 const { describe, it, before, after } = require('node:test');
@@ -89,6 +90,18 @@ describe('the page for a screen reader', () => {
       assert.ok(!nodes.some((n) => n.name === 'Doa Harian'), 'the home screen through the gate');
       await activate(cdp, nodes, 'Tutup');
       await h.until(page, (st) => !h.has(st, 'ujian'), 'the gate closed');
+      // A parent passes the gate by the tree alone: the answer's digits, then OK, which the
+      // layer holds for its two seconds.
+      nodes = await offered(cdp, ['Bagikan'], 'home for the gate');
+      await activate(cdp, nodes, 'Bagikan');
+      s = await h.until(page, (st) => h.has(st, 'ujian'), 'the gate again');
+      nodes = await offered(cdp, ['OK, tahan dua detik'], 'the gate again');
+      const answer = String(+h.element(s, 'ujian').fields.a + +h.element(s, 'ujian').fields.b);
+      for (const digit of answer) await activate(cdp, nodes, digit);
+      await h.until(page, (st) => h.element(st, 'ujian').fields.typed === answer, 'the answer');
+      await activate(cdp, nodes, 'OK, tahan dua detik');
+      await h.until(page, (st) => !h.has(st, 'ujian') && st.shared.length === 1, 'the gate passed',
+                    10000);
 
       // Home to song 7's page and back, by the tree alone.
       nodes = await offered(cdp, ['Sholawat & Lagu'], 'the home screen again');
@@ -127,6 +140,7 @@ describe('the page for a screen reader', () => {
       assert.equal(hit, 'canvas');
       await h.tap(page, 'odoa');
       await h.until(page, (st) => h.has(st, 'ojd1'), 'the prayer list from a finger');
+
       assert.deepEqual(h.violations(log), []);
     } finally {
       await context.close();

@@ -85,6 +85,7 @@ struct WebApp {
     // down, then the next one's down.
     struct AskedPress {
         double x = 0, y = 0;
+        long hold = 0;      // the frames to hold the down for, beyond the first
         bool down = false;  // its down went in
         long frame = 0;     // the frames run when it did
     };
@@ -174,7 +175,7 @@ double WebApp::css_per_px() const {
 void WebApp::feed_asked_press() {
     if (asked.empty()) return;
     AskedPress& press = asked.front();
-    if (press.down && front->frames() == press.frame) return;
+    if (press.down && front->frames() <= press.frame + press.hold) return;
     int css_w = 0, css_h = 0;
     SDL_GetWindowSize(started.window, &css_w, &css_h);
     if (css_w <= 0 || css_h <= 0) return;
@@ -201,7 +202,7 @@ void WebApp::tell_pressables() {
     const double to_css = css_per_px();
     text::JsonArray list;
     auto add = [&](const Fit& fit, const std::string& label, double left, double top, double right,
-                   double bottom, bool button) {
+                   double bottom, bool button, int hold) {
         auto x = [&](double v) { return (fit.offset_x + v * fit.scale) * to_css; };
         auto y = [&](double v) { return (fit.offset_y + v * fit.scale) * to_css; };
         list.raw(
@@ -210,17 +211,18 @@ void WebApp::tell_pressables() {
                 .raw("box",
                      text::JsonArray().add(x(left)).add(y(top)).add(x(right)).add(y(bottom)).str())
                 .add("button", button)
+                .add("hold", hold)
                 .str());
     };
     if (ads.covers_app()) {
         if (ads.close_control_shown()) {
             adservice::Box b = adservice::close_control(services.view.metrics);
-            add(services.view.display, "Tutup iklan", b.left, b.top, b.right, b.bottom, true);
+            add(services.view.display, "Tutup iklan", b.left, b.top, b.right, b.bottom, true, 0);
         }
     } else {
         for (const Pressable& p : scene->pressables())
             add(services.view.room, p.label, p.box.left, p.box.top, p.box.right, p.box.bottom,
-                p.button);
+                p.button, p.hold_frames);
     }
     std::string told = list.str();
     if (told == pressables_told) return;
@@ -376,11 +378,12 @@ EMSCRIPTEN_KEEPALIVE const char* brisamo_state() {
     return brisamo::web::the_app ? brisamo::web::the_app->state().c_str() : none.c_str();
 }
 
-// A press of the page's accessible layer at (x, y), CSS pixels of the page, after those asked
-// before it. A handful at most wait: a key held down asks no more.
-EMSCRIPTEN_KEEPALIVE void brisamo_press(double x, double y) {
+// A press of the page's accessible layer at (x, y), CSS pixels of the page, held for `hold`
+// frames more than one, after those asked before it. A handful at most wait: a key held down
+// asks no more.
+EMSCRIPTEN_KEEPALIVE void brisamo_press(double x, double y, int hold) {
     auto* app = brisamo::web::the_app;
-    if (app && app->asked.size() < 8) app->asked.push_back({x, y});
+    if (app && app->asked.size() < 8) app->asked.push_back({x, y, hold > 0 ? hold : 0});
 }
 
 }  // extern "C"
