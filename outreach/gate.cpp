@@ -1,6 +1,7 @@
 #include "outreach/gate.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "brisamo_settings.hpp"
 #include "shell/toolkit.hpp"
@@ -287,11 +288,43 @@ std::string check_gate_media(const media::ImageSet& images) {
     return missing.empty() ? "" : "missing from the media: " + missing;
 }
 
+namespace {
+
+// What a screen reader offers of the gate: its question read out in words (or the wait), the
+// keys and the close button.
+void gate_parts(const Scene& scene, const Element& gate, std::vector<Pressable>& out) {
+    const auto* f = gate.get<GateFields>();
+    if (!f) return;
+    static constexpr std::array<std::string_view, 10> words{
+        "nol", "satu", "dua", "tiga", "empat", "lima", "enam", "tujuh", "delapan", "sembilan"};
+    std::string question = "Untuk orang tua. ";
+    if (f->waiting)
+        question += "Tunggu " + std::to_string(seconds_left(scene, *f)) + " detik.";
+    else
+        question += "Berapa " + std::string(words.at(static_cast<std::size_t>(f->question.a))) +
+                    " tambah " + std::string(words.at(static_cast<std::size_t>(f->question.b))) +
+                    "?";
+    if (auto panel = scene.press_area(gate)) out.push_back({question, *panel, false});
+    for (int i = 0; i < gate_key_count; ++i) {
+        std::string label = i == gate_clear_key ? "Hapus"
+                            : i == gate_ok_key  ? "OK, tahan dua detik"
+                                                : std::to_string(i);
+        // OK is held a little past its two seconds, so that a press of it passes as a finger's.
+        const int hold = i == gate_ok_key ? gate_hold_frames + frames_per_second / 4 : 0;
+        if (f->image[key] >= 0) out.push_back({label, key_box(scene, gate, *f, i), true, hold});
+    }
+    if (f->image[close_button] >= 0)
+        out.push_back({"Tutup", part_box(scene, gate, f->image[close_button], gate_close_spot)});
+}
+
+}  // namespace
+
 void add_gate_kind(std::vector<Kind>& kinds) {
     kinds.push_back({.name = std::string(gate_kind),
                      .image = "ujian",
                      .depth = shell::depth::dialog,
                      .modal = true,
+                     .on_parts = gate_parts,
                      .on_create = gate_create,
                      .on_step = gate_step,
                      .on_press = gate_press,

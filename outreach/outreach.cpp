@@ -42,24 +42,29 @@ void add_kinds(std::vector<Kind>& kinds) {
     kinds.push_back({.name = "oedukasi",
                      .image = "oedukasi",
                      .depth = shell::depth::button,
+                     .label = "Aplikasi edukasi di toko aplikasi",
                      .on_step = oedukasi_step,
                      .on_press = open_education_app});
     kinds.push_back({.name = "object763",
                      .image = "object763",
                      .depth = shell::depth::button,
+                     .label = "Aplikasi edukasi di toko aplikasi",
                      .on_press = open_education_app});
     kinds.push_back({.name = "object254",
                      .image = "object254",
                      .depth = shell::depth::button,
+                     .label = "Aplikasi lagu anak di toko aplikasi",
                      .on_press = open_songs_app});
     kinds.push_back({.name = "object355",
                      .image = "object355",
                      .depth = shell::depth::button,
+                     .label = "Aplikasi lagu anak lainnya di toko aplikasi",
                      .on_press = open_songs_app_alt});
     kinds.push_back({.name = "o_share",
                      .image = "o_share",
                      .depth = shell::depth::button,
                      .groups = shell::in_hapus_objek,
+                     .label = "Bagikan",
                      .on_press = share});
     add_gate_kind(kinds);
 }

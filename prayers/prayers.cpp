@@ -14,7 +14,10 @@
 #include "prayers/prayers.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "brisamo_settings.hpp"
 #include "engine/media/words.hpp"
@@ -126,6 +129,13 @@ void back_to_list_press(Scene& scene, Element&) {
     build_prayer_list(scene);
 }
 
+// The prayers' titles as the pages show them, prayer 1 first: the title buttons' labels.
+constexpr std::array<std::string_view, 12> titles{
+    "Doa Sebelum Tidur",      "Doa Bangun Tidur",      "Doa Sebelum Makan",
+    "Doa Sesudah Makan",      "Doa Masuk Kamar Mandi", "Doa Keluar Kamar Mandi",
+    "Doa untuk Ayah dan Ibu", "Doa Sebelum Belajar",   "Doa Keluar Rumah",
+    "Doa Masuk Rumah",        "Doa Bercermin",         "Doa Naik Kendaraan"};
+
 // The three numbered families, one definition each; the prayer number is Kind::n.
 Kind title_button(int n) {
     return {.name = title_kind(n),
@@ -133,6 +143,7 @@ Kind title_button(int n) {
             .depth = shell::depth::button,
             .n = n,
             .groups = shell::in_hapus_objek,
+            .label = std::string(titles.at(static_cast<std::size_t>(n - 1))),
             .on_create = n == 1 ? first_title_create : nullptr,
             .on_press = title_press};
 }
@@ -152,6 +163,7 @@ Kind replay_button(int n) {
             .depth = shell::depth::button,
             .n = n,
             .groups = shell::in_hapus_objek,
+            .label = "Ulangi doa",
             .on_press = replay_press};
 }
 
@@ -203,6 +215,7 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .image = "odoa",
                      .depth = button,
                      .groups = in_hapus_objek,
+                     .label = "Doa Harian",
                      .on_press = prayers_button_press});
     kinds.push_back(
         {.name = "obdoa", .image = "obdoa", .depth = shell::depth::backdrop, .groups = in_hapus});
@@ -214,6 +227,7 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .image = "object394",
                      .depth = button,
                      .groups = in_hapus_objek | in_hapus,
+                     .label = "Daftar doa",
                      .on_create = back_to_list_create,
                      .on_step = back_to_list_step,
                      .on_press = back_to_list_press});

@@ -51,31 +51,37 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .image = "osolawat",
                      .depth = depth::button,
                      .groups = in_hapus_objek,
+                     .label = "Sholawat & Lagu",
                      .on_step = osolawat_step,
                      .on_press = osolawat_press});
     kinds.push_back({.name = "exitpromo",
                      .image = "exitpromo",
                      .depth = depth::button,
                      .groups = in_hapus_objek,
+                     .label = "Keluar",
                      .on_press = exitpromo_press});
     kinds.push_back({.name = "exitawal",
                      .image = "exitawal",
                      .depth = depth::button,
                      .groups = in_hapus_objek | in_hapus,
+                     .label = "Beranda",
                      .on_press = exitawal_press});
     kinds.push_back({.name = "exitgame",
                      .image = "exitgame",
                      .depth = depth::button,
                      .groups = in_hapus_objek,
+                     .label = "Tutup aplikasi",
                      .on_press = exitgame_press});
     kinds.push_back({.name = "object101",
                      .image = "object101",
                      .depth = depth::button,
+                     .label = "Mulai lagi",
                      .on_press = object101_press});
     kinds.push_back({.name = "o_biru",
                      .image = "o_biru",
                      .depth = depth::button,
                      .groups = in_hapus,
+                     .label = "Kembali ke awal",
                      .on_press = o_biru_press});
     // The other coloured buttons are members of `hapus` only: they take no press.
     for (const char* name : {"o_hejo", "o_merah", "o_ungu", "o_oreny"})

@@ -314,6 +314,24 @@ std::string check_player_media(const media::ImageSet& images, const audio::Engin
     return missing.empty() ? "" : "missing from the media: " + missing;
 }
 
+namespace {
+
+// What a screen reader offers of the player: its play button (which says what a press does)
+// and its loop button, at the boxes its touch tests use.
+void player_parts(const Scene& scene, const Element& e, std::vector<Pressable>& out) {
+    const PlayerFields* f = e.get<PlayerFields>();
+    if (!f) return;
+    const Origin play = origin_of(scene, f->spr_play), loop = origin_of(scene, f->spr_loop);
+    out.push_back({f->play == 1 ? "Jeda" : "Putar",
+                   {f->x_btn_play - play.x, f->y_btn_play - play.y, f->x_btn_play + 150 + play.x,
+                    f->y_btn_play + play.y}});
+    out.push_back({f->loop == 1 ? "Ulang terus: hidup" : "Ulang terus: mati",
+                   {f->x_btn_loop - loop.x, f->y_btn_loop - loop.y, f->x_btn_loop + loop.x,
+                    f->y_btn_loop + loop.y}});
+}
+
+}  // namespace
+
 void add_player_kinds(std::vector<Kind>& kinds) {
     for (int n = 1; n <= shell::song_count; ++n)
         kinds.push_back({.name = shell::family_name("oPlayer_Minimalist#sol", n),
@@ -321,6 +339,7 @@ void add_player_kinds(std::vector<Kind>& kinds) {
                          .depth = shell::depth::player,
                          .n = n,
                          .groups = shell::in_hapus_objek,
+                         .on_parts = player_parts,
                          .on_create = player_create,
                          .on_step = player_step,
                          .on_draw = player_draw,

@@ -7,6 +7,8 @@
 // the list button before the player, whichever button started the build.
 #include "songs/songs.hpp"
 
+#include <string>
+
 #include "shell/toolkit.hpp"
 #include "songs/player.hpp"
 
@@ -96,6 +98,7 @@ Kind title_button(int n) {
             .depth = shell::depth::button,
             .n = n,
             .groups = shell::in_hapus_objek,
+            .label = "Lagu " + std::to_string(n),
             .on_create = n == 1 ? first_title_create : nullptr,
             .on_press = title_press};
 }
@@ -105,6 +108,7 @@ Kind back_button(int n) {
             .depth = shell::depth::button,
             .n = n,
             .groups = shell::in_hapus_objek,
+            .label = "Lagu sebelumnya",
             .on_press = back_press};
 }
 Kind next_button(int n) {
@@ -113,6 +117,7 @@ Kind next_button(int n) {
             .depth = shell::depth::button,
             .n = n,
             .groups = shell::in_hapus_objek,
+            .label = "Lagu berikutnya",
             .on_press = next_press};
 }
 Kind page_art(int n) {
@@ -164,6 +169,7 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .image = "object7sol",
                      .depth = button,
                      .groups = in_hapus_objek,
+                     .label = "Daftar lagu",
                      .on_create = list_button_create,
                      .on_step = list_button_step,
                      .on_press = list_button_press});
@@ -171,11 +177,13 @@ void add_kinds(std::vector<Kind>& kinds) {
                      .image = "object34sol",
                      .depth = button,
                      .groups = in_hapus_objek,
+                     .label = "Beranda",
                      .on_press = home_room_press});
     kinds.push_back({.name = "o_mainsol",
                      .image = "o_mainsol",
                      .depth = button,
                      .groups = in_hapus_objek,
+                     .label = "Sholawat & Lagu",
                      .on_step = room_control_step,
                      .on_press = room_control_press});
     // The cat outlives hapus_objek: only daun takes it.

@@ -126,6 +126,10 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  brisamo_host_pressables: function (json) {
+    if (window.brisamoPage) window.brisamoPage.pressables(JSON.parse(UTF8ToString(json)));
+  },
+
   brisamo_host_first_frame: function () {
     if (window.brisamoPage) window.brisamoPage.firstFrame();
   },

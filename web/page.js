@@ -76,11 +76,64 @@
       show('loading', false);
       show('fault', true);
     },
+    // What a screen reader offers now: [{ label, box: [left, top, right, bottom], button }],
+    // told by the app whenever it changes.
+    pressables: function (list) { access.update(list); },
     // The safe-area insets in CSS pixels: left, top, right, bottom (page.css's #safe-area).
     safeArea: function () {
       var style = getComputedStyle($('safe-area'));
       return [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom]
         .map(function (v) { return parseFloat(v) || 0; });
+    },
+  };
+
+  // The accessible layer over the canvas (#access): one element for each thing the app's screen
+  // offers, at its place and size, named by the app's own label. A screen reader or a keyboard
+  // activates a button; that presses its centre through the app's own touch input. Touches go
+  // past the layer to the canvas (page.css), so a child's finger reaches the app as before.
+  // Elements are reused in order, so the one a screen reader is on keeps its focus when only a
+  // label changes (the play button turning into pause).
+  var access = {
+    update: function (list) {
+      var layer = $('access');
+      while (layer.children.length > list.length) layer.lastChild.remove();
+      list.forEach(function (p, i) {
+        var node = layer.children[i];
+        var tag = p.button ? 'BUTTON' : 'DIV';
+        if (!node || node.tagName !== tag) {
+          var made = document.createElement(tag);
+          if (p.button) {
+            made.type = 'button';
+            made.addEventListener('click', access.press);
+            made.addEventListener('keydown', access.key);
+          } else {
+            made.setAttribute('role', 'note');
+          }
+          if (node) layer.replaceChild(made, node); else layer.appendChild(made);
+          node = made;
+        }
+        if (node.getAttribute('aria-label') !== p.label) node.setAttribute('aria-label', p.label);
+        node.brisamoHold = p.hold;  // frames a press of it is held (the gate's OK key)
+        var b = p.box;
+        node.style.left = b[0] + 'px';
+        node.style.top = b[1] + 'px';
+        node.style.width = Math.max(0, b[2] - b[0]) + 'px';
+        node.style.height = Math.max(0, b[3] - b[1]) + 'px';
+      });
+    },
+    press: function (event) {
+      var node = event.currentTarget;
+      var r = node.getBoundingClientRect();
+      if (Module._brisamo_press) {
+        Module._brisamo_press(r.left + r.width / 2, r.top + r.height / 2, node.brisamoHold || 0);
+      }
+    },
+    // Enter and Space press the button here, before the app's own key handling sees them.
+    key: function (event) {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      event.stopPropagation();
+      if (!event.repeat) access.press(event);
     },
   };
 

@@ -154,6 +154,20 @@ std::optional<Point> Scene::press_centre(std::string_view kind) const {
     return std::nullopt;
 }
 
+std::vector<Pressable> Scene::pressables() const {
+    std::vector<Pressable> out;
+    for (const auto& element : elements_) {
+        const Kind& kind = *element->kind;
+        if (!element->alive || (modal_live_ > 0 && !kind.modal)) continue;
+        if (kind.on_parts) {
+            kind.on_parts(*this, *element, out);
+        } else if (kind.on_press && !kind.label.empty()) {
+            if (auto area = press_area(*element)) out.push_back({kind.label, *area});
+        }
+    }
+    return out;
+}
+
 void Scene::go_to_room(std::string_view room) {
     for (const Room& r : rooms_)
         if (r.name == room) {

@@ -47,6 +47,19 @@ class Scene;
 struct Element;
 
 using Handler = void (*)(Scene&, Element&);
+
+// One thing a screen reader offers of the screen: its label (the app's own words) and its box in
+// room units. A button is pressed at its box's centre, and held there for `hold_frames` frames
+// where it must be held (0: a tap); a text only reads out (a dialog's question).
+struct Pressable {
+    std::string label;
+    media::Box box;
+    bool button = true;
+    int hold_frames = 0;
+};
+// Lists an element's pressables where one label and one press area do not say it: an element
+// pressed in several places, or labelled by its state.
+using PartsHandler = void (*)(const Scene&, const Element&, std::vector<Pressable>&);
 using ReplyHandler = void (*)(Scene&, Element&, const ReplyRecord&);
 
 // The state a kind keeps in its elements. A kind with fields derives its own struct from this and
@@ -66,7 +79,9 @@ struct Kind {
     int depth = 0;      // default depth
     int n = 0;          // the member's number in a numbered family; 0 outside families
     ClearGroups groups = 0;
-    bool modal = false;  // while one of its elements lives, presses reach modal kinds only
+    bool modal = false;      // while one of its elements lives, presses reach modal kinds only
+    std::string label = {};  // a pressable kind's accessible label: what a screen reader says of it
+    PartsHandler on_parts = nullptr;  // in place of label and press area, where it has several
     Handler on_create = nullptr;
     Handler on_step = nullptr;
     Handler on_press = nullptr;
@@ -187,6 +202,10 @@ class Scene {
     // The centre of the press area of the first live element of `kind` that has one, or
     // nothing: where tests and tools tap an element.
     std::optional<Point> press_centre(std::string_view kind) const;
+    // What a screen reader offers now, in order of creation: each live element that can be
+    // pressed (while a dialog shows, the dialog's own) as its kind's label and press area, or
+    // as its kind's parts.
+    std::vector<Pressable> pressables() const;
 
     // State a subsystem keeps for the whole run of the app, past every room (an element's
     // fields end with its room): one T per name, made on first use, gone with the scene, so a

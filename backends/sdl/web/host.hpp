@@ -33,6 +33,10 @@ int brisamo_host_next_arrival(char* file, int size);
 // The media files the app's current frame waits for, one a line; empty when it waits for none.
 // The page shows its progress bar over the app while it waits, and downloads those first.
 void brisamo_host_waiting(const char* files);
+// What a screen reader offers now (Scene::pressables), as a JSON array of {label, box, button}
+// with boxes in CSS pixels of the page: told whenever it changes. The page keeps one DOM
+// element for each over the canvas.
+void brisamo_host_pressables(const char* json);
 // The page's notices of the app's life: its first frame on screen, its end, a fault that
 // stopped it (one line).
 void brisamo_host_first_frame();

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,13 +77,27 @@ struct WebApp {
     std::string awaited_told;          // the list the page was last told
     FrameLoop loop{early_seconds};
     bool finished = false;
-    long back_keys = 0;  // the back gestures handed to the app as its back key
-    std::string json;    // the last state handed to the page
+    long back_keys = 0;           // the back gestures handed to the app as its back key
+    std::string json;             // the last state handed to the page
+    std::string pressables_told;  // what the page was last told a screen reader offers
+    // The presses asked for by the page's accessible layer, oldest first, at CSS pixels of the
+    // page: the first one's down goes in at the next step, its up once a frame has taken the
+    // down, then the next one's down.
+    struct AskedPress {
+        double x = 0, y = 0;
+        long hold = 0;      // the frames to hold the down for, beyond the first
+        bool down = false;  // its down went in
+        long frame = 0;     // the frames run when it did
+    };
+    std::deque<AskedPress> asked;
 
     std::string start();
     void step();
     std::string take_arrivals();
     void await_media();
+    void feed_asked_press();
+    void tell_pressables();
+    double css_per_px() const;
     void stop(const std::string& fault);
     void finish();
     const std::string& state();
@@ -118,6 +133,7 @@ void WebApp::step() {
     if (std::string error = take_arrivals(); !error.empty()) return stop(error);
     SDL_Event event;
     while (SDL_PollEvent(&event)) front->handle(event);
+    feed_asked_press();
     for (int n = brisamo_host_take_back(); n > 0; --n, ++back_keys) front->input().back_key();
     share.poll();
 
@@ -145,6 +161,73 @@ void WebApp::step() {
     const long shown_before = front->shown_count();
     if (std::string error = front->show(); !error.empty()) return stop(error);
     if (shown_before == 0 && front->shown_count() == 1) brisamo_host_first_frame();
+    tell_pressables();
+}
+
+double WebApp::css_per_px() const {
+    int css_w = 0, css_h = 0;
+    if (started.window) SDL_GetWindowSize(started.window, &css_w, &css_h);
+    return services.view.output_w > 0 ? css_w / static_cast<double>(services.view.output_w) : 1;
+}
+
+// The accessible layer's press enters as a touch does (a finger's down, then its up in a later
+// frame), through the front end's own handling of the finger's events.
+void WebApp::feed_asked_press() {
+    if (asked.empty()) return;
+    AskedPress& press = asked.front();
+    if (press.down && front->frames() <= press.frame + press.hold) return;
+    int css_w = 0, css_h = 0;
+    SDL_GetWindowSize(started.window, &css_w, &css_h);
+    if (css_w <= 0 || css_h <= 0) return;
+    SDL_Event event{};
+    event.type = press.down ? SDL_FINGERUP : SDL_FINGERDOWN;
+    event.tfinger.touchId = 1;  // a touch device of its own, never SDL's mouse
+    event.tfinger.fingerId = 0;
+    event.tfinger.x = static_cast<float>(press.x / css_w);
+    event.tfinger.y = static_cast<float>(press.y / css_h);
+    event.tfinger.pressure = 1;
+    front->handle(event);
+    if (press.down) {
+        asked.pop_front();
+    } else {
+        press.down = true;
+        press.frame = front->frames();
+    }
+}
+
+// The page is told what a screen reader offers only when it changes: a settled screen costs the
+// page nothing. While the ads stand-in's interstitial covers the app, the app takes no press:
+// its close control is all there is, once it shows.
+void WebApp::tell_pressables() {
+    const double to_css = css_per_px();
+    text::JsonArray list;
+    auto add = [&](const Fit& fit, const std::string& label, double left, double top, double right,
+                   double bottom, bool button, int hold) {
+        auto x = [&](double v) { return (fit.offset_x + v * fit.scale) * to_css; };
+        auto y = [&](double v) { return (fit.offset_y + v * fit.scale) * to_css; };
+        list.raw(
+            text::JsonObject()
+                .add("label", label)
+                .raw("box",
+                     text::JsonArray().add(x(left)).add(y(top)).add(x(right)).add(y(bottom)).str())
+                .add("button", button)
+                .add("hold", hold)
+                .str());
+    };
+    if (ads.covers_app()) {
+        if (ads.close_control_shown()) {
+            adservice::Box b = adservice::close_control(services.view.metrics);
+            add(services.view.display, "Tutup iklan", b.left, b.top, b.right, b.bottom, true, 0);
+        }
+    } else {
+        for (const Pressable& p : scene->pressables())
+            add(services.view.room, p.label, p.box.left, p.box.top, p.box.right, p.box.bottom,
+                p.button, p.hold_frames);
+    }
+    std::string told = list.str();
+    if (told == pressables_told) return;
+    pressables_told = std::move(told);
+    brisamo_host_pressables(pressables_told.c_str());
 }
 
 // The media files the page has put into /media since the last step, each checked.
@@ -293,6 +376,14 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* brisamo_state() {
     static const std::string none = "null";
     return brisamo::web::the_app ? brisamo::web::the_app->state().c_str() : none.c_str();
+}
+
+// A press of the page's accessible layer at (x, y), CSS pixels of the page, held for `hold`
+// frames more than one, after those asked before it. A handful at most wait: a key held down
+// asks no more.
+EMSCRIPTEN_KEEPALIVE void brisamo_press(double x, double y, int hold) {
+    auto* app = brisamo::web::the_app;
+    if (app && app->asked.size() < 8) app->asked.push_back({x, y, hold > 0 ? hold : 0});
 }
 
 }  // extern "C"
