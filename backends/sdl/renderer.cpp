@@ -23,8 +23,8 @@ namespace brisamo::sdl {
 
 namespace {
 
-// A render target's pixels are lost with the render device (and on some drivers with the
-// targets alone): the layer is drawn again then.
+// A texture's pixels are lost with the render device (and a target's, on some drivers, with the
+// targets alone): the layer is read anew then.
 int watch_targets(void* user, SDL_Event* event) {
     if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
         *static_cast<bool*>(user) = true;

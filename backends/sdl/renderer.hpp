@@ -22,15 +22,17 @@
 //
 // A frame that changes only its last commands (a playing song's knob, bar and time labels)
 // costs those commands, not the whole page: once two drawn frames in a row begin with the same
-// commands (only the room's), and so did the two before them, the room as those commands leave
-// the output as the margins and those commands leave it is drawn once into a texture of the
-// output's size, the layer, and every later frame that begins with them copies the layer onto
-// the output and draws only the rest over it. The pixels are those of drawing every command:
-// the layer holds exactly what the output held at that point, copied pixel for pixel. (It is
-// drawn at the output's own coordinates: a layer of the room alone, drawn with the origin moved
-// to its corner, came out one level off in a few pixels of scaled art, the driver's arithmetic
-// differing with the place.) A new screen, a lost render target, another view, or margins that
-// the later commands change draw the whole list again.
+// commands (only the room's), and so did the two before them, the output as the margins and
+// those commands leave it is read back into a texture of the output's size, the layer, and
+// every later frame that begins with them copies the layer onto the output and draws only the
+// rest over it. The pixels are those of drawing every command: the layer holds exactly what the
+// output held at that point, read pixel for pixel. While the layer holds them, the textures
+// only those commands draw (the backdrop) and the margins' continuations are released, before
+// the layer's texture is made, so the page's peak memory holds the one or the other; a frame
+// that must be drawn whole again drops the layer and decodes them anew, and a screen that has
+// needed that `max_layer_reloads` times keeps them beside its layer. A new screen, a
+// lost render device, another view, or margins that the later commands change draw the whole
+// list again.
 #pragma once
 
 #include <array>
