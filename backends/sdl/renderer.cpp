@@ -65,6 +65,7 @@ void Renderer::drop_textures() {
         t = {};
     }
     drop_margin_art();
+    margins_held_ = false;
     drop_layer();
 }
 
