@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,9 +34,13 @@
 
 #include "app/app.hpp"
 #include "backends/headless/headless.hpp"
+#include "backends/sdl/renderer.hpp"
+#include "backends/sdl/text.hpp"
 #include "backends/sdl/view.hpp"
 #include "desktop_fixture.hpp"
 #include "engine/media/font.hpp"
+#include "engine/media/integrity.hpp"
+#include "engine/media/margins.hpp"
 #include "shell/toolkit.hpp"
 
 namespace brisamo::testing {
@@ -511,6 +516,96 @@ TEST_P(DesktopPicture, FramesOverTheLayerAreTheWholeFramesPicture) {
         EXPECT_GE(over_layer[0], 5) << "the song's frames were not drawn over the layer";
         EXPECT_EQ(over_layer[1], 0);
     }
+}
+
+// While the layer holds the song page, the art only its commands draw is released. Frames that
+// then must be drawn whole (the commands the layer holds have changed) find that art again, and
+// every frame is the picture a renderer without a layer draws, pixel for pixel: on a phone's
+// output, with the page's own draw list and a moving rectangle over it, the layer's part
+// changing twice, after which the page keeps its art beside the layer.
+TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    const fs::path media = BRISAMO_MEDIA_DIR;
+    std::string error;
+    auto images = media::ImageSet::load(media, error);
+    ASSERT_TRUE(images) << error;
+    auto margins = media::load_margins(media, *images, error);
+    ASSERT_TRUE(margins) << error;
+    auto sums = media::load_checksums(media, error);
+    ASSERT_TRUE(sums) << error;
+    const media::Listing listing(media, *sums);
+    const sdl::View view = sdl::make_view(1080, 2400, 420, std::nullopt);
+    const SongPage page = headless_song_page(view.metrics);
+    ASSERT_GT(page.drawn.size(), 2u);
+
+    struct Output {
+        SDL_Surface* surface = nullptr;
+        SDL_Renderer* sdl = nullptr;
+        std::unique_ptr<sdl::TextPainter> text;
+        std::unique_ptr<sdl::Renderer> renderer;
+    } outputs[2];  // [0]: with the layer; [1]: every frame whole
+    for (Output& out : outputs) {
+        out.surface = SDL_CreateRGBSurfaceWithFormat(0, view.output_w, view.output_h, 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(out.surface, nullptr) << SDL_GetError();
+        out.sdl = SDL_CreateSoftwareRenderer(out.surface);
+        ASSERT_NE(out.sdl, nullptr) << SDL_GetError();
+        out.text = sdl::TextPainter::load(out.sdl, media, error);
+        ASSERT_TRUE(out.text) << error;
+        out.renderer =
+            std::make_unique<sdl::Renderer>(out.sdl, *images, *margins, media, *out.text, listing);
+    }
+    outputs[1].renderer->draw_whole_frames();
+
+    // Frame k: the page with a rectangle moved k units over it; from frame 12 on, and again from
+    // 24, a rectangle of its own over the page's first command, so the layer's part changes.
+    auto frame = [&](int k) {
+        DrawList list = page.drawn;
+        const double x = 20 + 3 * k;
+        for (int change : {12, 24})
+            if (k >= change)
+                list.insert(list.begin() + (change == 12 ? 1 : 2),
+                            DrawRect{.x1 = 30.0 + change,
+                                     .y1 = 300,
+                                     .x2 = 90,
+                                     .y2 = 320,
+                                     .color = {10, 200, static_cast<std::uint8_t>(change)}});
+        list.push_back(
+            DrawRect{.x1 = x, .y1 = 200, .x2 = x + 40, .y2 = 230, .color = {200, 30, 60}});
+        return list;
+    };
+    std::vector<std::uint64_t> over_layer;
+    std::vector<std::pair<std::size_t, std::size_t>> loaded;  // loaded_art: layer, whole
+    for (int k = 0; k < 36; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const DrawList list = frame(k);
+        for (Output& out : outputs) {
+            ASSERT_EQ(out.renderer->draw(list, view, {255, 255, 255}), "");
+            SDL_RenderFlush(out.sdl);
+        }
+        over_layer.push_back(outputs[0].renderer->frames_over_layer());
+        loaded.push_back({outputs[0].renderer->loaded_art(), outputs[1].renderer->loaded_art()});
+        const auto bytes = static_cast<std::size_t>(outputs[0].surface->pitch) * view.output_h;
+        ASSERT_EQ(std::memcmp(outputs[0].surface->pixels, outputs[1].surface->pixels, bytes), 0)
+            << "the pictures differ";
+    }
+    // The layer was used before each change and again after it, and the frames of the change
+    // itself were drawn whole.
+    for (int k : {10, 22, 35}) EXPECT_GT(over_layer[k], over_layer[k - 4]) << "frame " << k;
+    for (int k : {12, 24}) EXPECT_EQ(over_layer[k], over_layer[k - 1]) << "frame " << k;
+    EXPECT_EQ(outputs[1].renderer->frames_over_layer(), 0u);
+    // The layer's art is let go of while the layer holds it, and found again by the frames drawn
+    // whole; the third time the layer's part changes, the page keeps it.
+    for (int k : {10, 22})
+        EXPECT_LT(loaded[k].first, loaded[k].second) << "frame " << k << ": nothing released";
+    for (int k : {12, 24, 35}) EXPECT_EQ(loaded[k].first, loaded[k].second) << "frame " << k;
+    for (Output& out : outputs) {
+        out.renderer.reset();
+        out.text.reset();
+        SDL_DestroyRenderer(out.sdl);
+        SDL_FreeSurface(out.surface);
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),

@@ -171,6 +171,9 @@ void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t*
 
 namespace {
 
+Decoded decoded_by_loader(std::span<const unsigned char> bytes, const std::filesystem::path& path,
+                          int frames, bool listed);
+
 // The pipeline's form, decoded straight into the surface's pixels.
 Decoded decoded_by_own_reader(std::span<const unsigned char> file, const media::PngForm& form,
                               const std::filesystem::path& path, int frames) {
@@ -208,19 +211,35 @@ Decoded decode_art(const std::filesystem::path& path, int frames, const media::L
         if (out.error = listing->check_bytes(path, *bytes); !out.error.empty()) return out;
     if (auto form = media::png_form(*bytes))
         return decoded_by_own_reader(*bytes, *form, path, frames);
+    return decoded_by_loader(*bytes, path, frames, listing != nullptr);
+}
+
+std::optional<Decoded> decode_own_form(std::span<const unsigned char> file,
+                                       const std::filesystem::path& path, int frames) {
+    if (auto form = media::png_form(file)) return decoded_by_own_reader(file, *form, path, frames);
+    return std::nullopt;
+}
+
+namespace {
+
+Decoded decoded_by_loader(std::span<const unsigned char> bytes, const std::filesystem::path& path,
+                          int frames, bool listed) {
+    Decoded out;
     SDL_Surface* loaded =
-        IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!loaded) {
         // Bytes that match the install's list decode on any machine with the memory for it:
         // what failed then is the allocation inside the decoder, which says only "error".
         out.error = path.string() +
-                    (listing ? ": cannot be decoded, its bytes as installed (not enough memory?): "
-                             : ": cannot be loaded: ") +
+                    (listed ? ": cannot be decoded, its bytes as installed (not enough memory?): "
+                            : ": cannot be loaded: ") +
                     IMG_GetError();
         return out;
     }
     return decoded_from(loaded, path.string(), frames);
 }
+
+}  // namespace
 
 Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
     Decoded out;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,10 @@ struct Decoded {
 // pipeline's form (8-bit palette or RGBA, not interlaced) goes through the app's own reader
 // (engine/media/png_decode.hpp), any other PNG through SDL_image.
 Decoded decode_art(const std::filesystem::path& path, int frames, const media::Listing* listing);
+// The same for bytes already read and checked, when they are in the pipeline's form (the app's
+// own reader): nullopt for any other form.
+std::optional<Decoded> decode_own_form(std::span<const unsigned char> file,
+                                       const std::filesystem::path& path, int frames);
 // The same for a surface the loader made (taken over; `name` names it in an error).
 Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames);
 

@@ -23,8 +23,8 @@ namespace brisamo::sdl {
 
 namespace {
 
-// A render target's pixels are lost with the render device (and on some drivers with the
-// targets alone): the layer is drawn again then.
+// A texture's pixels are lost with the render device (and a target's, on some drivers, with the
+// targets alone): the layer is read anew then.
 int watch_targets(void* user, SDL_Event* event) {
     if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET)
         *static_cast<bool*>(user) = true;
@@ -65,7 +65,14 @@ void Renderer::drop_textures() {
         t = {};
     }
     drop_margin_art();
+    margins_held_ = false;
     drop_layer();
+}
+
+std::size_t Renderer::loaded_art() const {
+    return static_cast<std::size_t>(std::count_if(textures_.begin(), textures_.end(),
+                                                  [](const Texture& t) { return t.texture; })) +
+           (margin_art_.above.texture != nullptr) + (margin_art_.below.texture != nullptr);
 }
 
 void Renderer::drop_layer() {
@@ -108,7 +115,12 @@ void Renderer::release_unused(const DrawList& list) {
             continue;
         Texture& t = textures_[static_cast<std::size_t>(image->image)];
         t.last_drawn = draws_;
-        if (!t.texture) new_screen = true;
+        if (!t.texture && !t.held) new_screen = true;
+    }
+    if (new_screen) {
+        reloads_ = 0;
+        margins_held_ = false;
+        for (Texture& t : textures_) t.held = false;
     }
     for (Texture& t : textures_) {
         if (!t.texture || t.last_drawn == draws_) continue;
@@ -143,6 +155,19 @@ void Renderer::free_released() {
     SDL_RenderFlush(renderer_);
 }
 
+// free_released() where the output's pixels are still to be read: the frame begun and handed
+// to the driver is a one-pixel target's, which lets go of the released textures as well.
+void Renderer::free_released_aside() {
+    SDL_Texture* aside =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+    if (!aside) return;
+    if (SDL_SetRenderTarget(renderer_, aside) == 0) {
+        free_released();
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_DestroyTexture(aside);
+}
+
 std::string Renderer::upload(int image, const Decoded& decoded) {
     Texture& slot = textures_[static_cast<std::size_t>(image)];
     if (!decoded.surface) return decoded.error;
@@ -157,6 +182,7 @@ std::string Renderer::upload(int image, const Decoded& decoded) {
     slot.top = decoded.top, slot.bottom = decoded.bottom;
     slot.left = decoded.left, slot.right = decoded.right;
     slot.veil = decoded.veil;
+    slot.held = false;
     return {};
 }
 
@@ -264,17 +290,19 @@ std::string Renderer::load_continuations(int backdrop, const Decoded& above, con
 }
 
 // A new screen's images, and the continuations of `backdrop` its margins show, decode side by
-// side on worker threads.
-std::string Renderer::prefetch(const DrawList& list, const View& view, int backdrop) {
+// side on worker threads: those the frame draws from command `from` on (past the layer's).
+std::string Renderer::prefetch(const DrawList& list, std::size_t from, const View& view,
+                               int backdrop) {
 #ifdef __EMSCRIPTEN__
     // The web build (backends/sdl/web) runs without threads, where no worker can be started:
     // there draw() decodes each image itself when it is first drawn.
-    (void)list, (void)view, (void)backdrop;
+    (void)list, (void)from, (void)view, (void)backdrop;
     return {};
 #endif
+    if (from > 0) backdrop = -1;  // the layer holds the margins
     std::vector<int> missing;
-    for (const DrawCmd& cmd : list) {
-        const auto* image = std::get_if<DrawImage>(&cmd);
+    for (std::size_t i = from; i < list.size(); ++i) {
+        const auto* image = std::get_if<DrawImage>(&list[i]);
         if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
             continue;
         if (textures_[static_cast<std::size_t>(image->image)].texture) continue;
@@ -414,12 +442,14 @@ std::size_t room_prefix(const DrawList& a, const DrawList& b) {
 
 }  // namespace
 
-// How many of `list`'s first commands the layer holds for this frame, drawing it first where
-// the frame before began with the same commands: 0 when the frame is drawn whole. The layer
-// holds the margins too, so they must come from the commands it holds: the backdrop they
-// continue (`backdrop`, the frame's continued_backdrop) and the image whose edges colour them.
+// How many of `list`'s first commands the layer holds for this frame: 0 when the frame is drawn
+// whole. Then `build` is how many of its first commands the frame leaves in a new layer (0:
+// none), where the frame before began with the same commands. The layer holds the margins too,
+// so they must come from the commands it holds: the backdrop they continue (`backdrop`, the
+// frame's continued_backdrop) and the image whose edges colour them.
 std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb background,
-                                 int backdrop) {
+                                 int backdrop, std::size_t& build) {
+    build = 0;
     const PixelRect room = room_pixels(view);
     if (std::exchange(targets_lost_, false)) drop_layer();
     const int cover = lowest_cover(list);
@@ -440,38 +470,95 @@ std::size_t Renderer::layer_part(const DrawList& list, const View& view, Rgb bac
     for (std::size_t i = common; i < list.size() && backdrop >= 0; ++i)
         if (const auto* image = std::get_if<DrawImage>(&list[i]); image && image->image == backdrop)
             return 0;  // so may the continued backdrop
-    if (!layer_.texture || !same_place) {
-        drop_layer();
-        layer_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_TARGET, view.output_w, view.output_h);
-        if (!layer_.texture) return 0;  // no render targets here: every frame is drawn whole
+    build = common;
+    return 0;
+}
+
+// Whether drawing `list` whole needs art released because the layer held it.
+bool Renderer::needs_held(const DrawList& list) const {
+    if (margins_held_) return true;
+    return std::any_of(list.begin(), list.end(), [this](const DrawCmd& cmd) {
+        const auto* image = std::get_if<DrawImage>(&cmd);
+        return image && image->image >= 0 && image->image < static_cast<int>(textures_.size()) &&
+               textures_[static_cast<std::size_t>(image->image)].held;
+    });
+}
+
+// Releases the art only the layer's first `count` commands of `list` draw, and the margins'
+// continuations: the layer holds their pixels. They are marked held, so that drawing them
+// again is not taken for a new screen.
+void Renderer::release_layer_art(const DrawList& list, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto* image = std::get_if<DrawImage>(&list[i]);
+        if (!image || image->image < 0 || image->image >= static_cast<int>(textures_.size()))
+            continue;
+        Texture& t = textures_[static_cast<std::size_t>(image->image)];
+        if (!t.texture) continue;
+        bool later = false;
+        for (std::size_t j = count; j < list.size() && !later; ++j)
+            if (const auto* drawn = std::get_if<DrawImage>(&list[j]))
+                later = drawn->image == image->image;
+        if (later) continue;
+        SDL_DestroyTexture(t.texture);
+        const std::uint64_t last_drawn = t.last_drawn;
+        t = {};
+        t.last_drawn = last_drawn;
+        t.held = true;
+    }
+    if (margin_art_.image >= 0) {
+        drop_margin_art();
+        margins_held_ = true;
+    }
+}
+
+// Keeps the output as the margins and `list`'s first `count` commands have left it as the
+// layer. The pixels are read back from the output a strip at a time: the layer's texture is
+// made only after the first strip is read, when the output is drawn and the art only those
+// commands draw is released, so that the layer and that art are never held at once.
+void Renderer::keep_layer(const DrawList& list, std::size_t count, const View& view, Rgb background,
+                          int backdrop) {
+    drop_layer();
+    const int w = view.output_w, h = view.output_h;
+    const int strip_rows = std::clamp(128 * 1024 / std::max(1, w * 4), 1, std::max(1, h));
+    std::vector<std::uint32_t> strip(static_cast<std::size_t>(w) * strip_rows);
+    const int pitch = w * 4;
+    SDL_Rect rows{0, 0, w, std::min(strip_rows, h)};
+    if (w <= 0 || h <= 0 ||
+        SDL_RenderReadPixels(renderer_, &rows, SDL_PIXELFORMAT_ARGB8888, strip.data(), pitch) != 0)
+        return;  // no reading back here: every frame is drawn whole
+    // A screen whose whole frames keep needing the released art again keeps it.
+    const bool release = reloads_ < max_layer_reloads;
+    if (release) {
+        release_layer_art(list, count);
+        free_released_aside();
+    }
+    layer_.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    bool filled = layer_.texture != nullptr;
+    if (filled) {
         SDL_SetTextureBlendMode(layer_.texture, SDL_BLENDMODE_NONE);
         SDL_SetTextureScaleMode(layer_.texture, SDL_ScaleModeNearest);
     }
-    // The frame's beginning drawn as on the output, at the same coordinates.
-    if (SDL_SetRenderTarget(renderer_, layer_.texture) != 0) {
-        drop_layer();
-        return 0;
+    while (filled) {
+        filled = SDL_UpdateTexture(layer_.texture, &rows, strip.data(), pitch) == 0;
+        rows.y += rows.h;
+        if (rows.y >= h) break;
+        rows.h = std::min(strip_rows, h - rows.y);
+        filled = filled && SDL_RenderReadPixels(renderer_, &rows, SDL_PIXELFORMAT_ARGB8888,
+                                                strip.data(), pitch) == 0;
     }
-    SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
-    SDL_RenderClear(renderer_);
-    std::string error = draw_margins(list, view, background, backdrop);
-    if (error.empty()) error = draw_commands(list, 0, common, view);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    if (!error.empty()) {
-        drop_layer();
-        return 0;  // draw() draws the list whole and meets the error itself
+    if (!filled) {
+        drop_layer();  // the next frames are drawn whole, reloading what was released
+        return;
     }
-    layer_.count = common;
-    layer_.under.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(common));
-    layer_.room = room;
-    layer_.output_w = view.output_w, layer_.output_h = view.output_h;
+    layer_.count = count;
+    layer_.under.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count));
+    layer_.room = room_pixels(view);
+    layer_.output_w = w, layer_.output_h = h;
     layer_.scale = scale_;
     layer_.background = background;
     layer_.backdrop = backdrop;
-    layer_.cover = cover;
-    return common;
+    layer_.cover = lowest_cover(list);
 }
 
 std::string Renderer::draw(const DrawList& list, const View& view, Rgb background) {
@@ -483,10 +570,21 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     text_.set_scale(scale_);
     release_unused(list);
     const int backdrop = continued_backdrop(list, view);
+    std::size_t build = 0;
+    const std::size_t under =
+        whole_frames_ ? 0 : layer_part(list, view, background, backdrop, build);
+    if (under == 0 && needs_held(list)) {
+        // Drawn whole again: the layer goes before its art is decoded anew, and only so many
+        // times a screen is its art released again.
+        ++reloads_;
+        margins_held_ = false;
+        drop_layer();
+        free_released();
+    }
     // A new screen's images decode side by side before the first of them is drawn.
-    if (std::string error = prefetch(list, view, backdrop); !error.empty()) return error;
-    const std::size_t under = whole_frames_ ? 0 : layer_part(list, view, background, backdrop);
+    if (std::string error = prefetch(list, under, view, backdrop); !error.empty()) return error;
     frames_over_layer_ += under > 0;
+    std::size_t from = under;
     if (under > 0) {
         SDL_RenderCopy(renderer_, layer_.texture, nullptr, nullptr);
     } else {
@@ -494,8 +592,15 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
         SDL_RenderClear(renderer_);
         if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
             return error;
+        if (build > 0) {
+            if (std::string error = draw_commands(list, 0, build, view); !error.empty())
+                return error;
+            SDL_RenderSetClipRect(renderer_, nullptr);
+            keep_layer(list, build, view, background, backdrop);
+            from = build;
+        }
     }
-    std::string error = draw_commands(list, under, list.size(), view);
+    std::string error = draw_commands(list, from, list.size(), view);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (&list != &last_list_) last_list_ = list;
     return error;

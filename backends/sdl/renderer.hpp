@@ -22,15 +22,17 @@
 //
 // A frame that changes only its last commands (a playing song's knob, bar and time labels)
 // costs those commands, not the whole page: once two drawn frames in a row begin with the same
-// commands (only the room's), and so did the two before them, the room as those commands leave
-// the output as the margins and those commands leave it is drawn once into a texture of the
-// output's size, the layer, and every later frame that begins with them copies the layer onto
-// the output and draws only the rest over it. The pixels are those of drawing every command:
-// the layer holds exactly what the output held at that point, copied pixel for pixel. (It is
-// drawn at the output's own coordinates: a layer of the room alone, drawn with the origin moved
-// to its corner, came out one level off in a few pixels of scaled art, the driver's arithmetic
-// differing with the place.) A new screen, a lost render target, another view, or margins that
-// the later commands change draw the whole list again.
+// commands (only the room's), and so did the two before them, the output as the margins and
+// those commands leave it is read back into a texture of the output's size, the layer, and
+// every later frame that begins with them copies the layer onto the output and draws only the
+// rest over it. The pixels are those of drawing every command: the layer holds exactly what the
+// output held at that point, read pixel for pixel. While the layer holds them, the textures
+// only those commands draw (the backdrop) and the margins' continuations are released, before
+// the layer's texture is made, so the page's peak memory holds the one or the other; a frame
+// that must be drawn whole again drops the layer and decodes them anew, and a screen that has
+// needed that `max_layer_reloads` times keeps them beside its layer. A new screen, a
+// lost render device, another view, or margins that the later commands change draw the whole
+// list again.
 #pragma once
 
 #include <array>
@@ -70,6 +72,9 @@ class Renderer {
     // the tests compare the two pictures).
     std::uint64_t frames_over_layer() const { return frames_over_layer_; }
     void draw_whole_frames() { whole_frames_ = true; }
+    // How many images and continuations are loaded as textures now (the tests: what the layer
+    // lets go of).
+    std::size_t loaded_art() const;
     // Forgets every texture (after the render device was reset).
     void drop_textures();
     int scale() const { return scale_; }
@@ -79,6 +84,9 @@ class Renderer {
     static constexpr double thin_rect_dp = 3;
     // How many images of a new screen decode at once, ahead of the one becoming a texture.
     static constexpr int decode_workers = 4;
+    // How many times a screen's art released for the layer is decoded again (a frame drawn
+    // whole needed it) before that screen keeps it beside its layer.
+    static constexpr int max_layer_reloads = 2;
 
   private:
     struct Texture {
@@ -87,6 +95,7 @@ class Renderer {
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
         std::uint8_t veil = 0;         // frame 0's edges' opacity where it is a veil (Decoded)
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
+        bool held = false;  // released while the layer holds its pixels (not a new screen's)
     };
     // One continuation, loaded: only its rows that show in the margin.
     struct MarginSide {
@@ -114,18 +123,24 @@ class Renderer {
     };
     void release_unused(const DrawList& list);
     void drop_layer();
-    std::size_t layer_part(const DrawList& list, const View& view, Rgb background, int backdrop);
+    std::size_t layer_part(const DrawList& list, const View& view, Rgb background, int backdrop,
+                           std::size_t& build);
+    bool needs_held(const DrawList& list) const;
+    void release_layer_art(const DrawList& list, std::size_t count);
+    void keep_layer(const DrawList& list, std::size_t count, const View& view, Rgb background,
+                    int backdrop);
     int lowest_cover(const DrawList& list) const;
     std::string draw_commands(const DrawList& list, std::size_t from, std::size_t to,
                               const View& view);
     void free_released();
+    void free_released_aside();
     // `backdrop`: the frame's continued_backdrop.
     std::string draw_margins(const DrawList& list, const View& view, Rgb background, int backdrop);
     void fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha);
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
     std::string texture(int image, Texture*& out);
-    std::string prefetch(const DrawList& list, const View& view, int backdrop);
+    std::string prefetch(const DrawList& list, std::size_t from, const View& view, int backdrop);
     std::string upload(int image, const Decoded& decoded);
     bool covers_room(const DrawImage& image) const;
     int continued_backdrop(const DrawList& list, const View& view) const;
@@ -150,6 +165,8 @@ class Renderer {
     std::uint64_t frames_over_layer_ = 0;
     bool whole_frames_ = false;
     bool targets_lost_ = false;  // set from SDL's event watch: a render target lost
+    bool margins_held_ = false;  // the continuations released while the layer holds them
+    int reloads_ = 0;            // of the art released for the layer, on this screen
 };
 
 }  // namespace brisamo::sdl

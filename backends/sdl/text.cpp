@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "backends/sdl/art_decode.hpp"
 #include "engine/media/font.hpp"
 
 namespace brisamo::sdl {
@@ -32,8 +33,25 @@ SDL_Texture* load_atlas(SDL_Renderer* renderer, const media::Font& font,
     if (!bytes) return nullptr;
     if (listing && !(error = listing->check_bytes(font.atlas_path(), *bytes)).empty())
         return nullptr;
-    SDL_Texture* atlas = IMG_LoadTexture_RW(
-        renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    // An atlas in the pipeline's RGBA form goes through the app's own reader, then becomes a
+    // texture as the loader's surface would (the same pixels, so the same texture); any other
+    // form through SDL_image.
+    SDL_Texture* atlas = nullptr;
+    std::optional<Decoded> own = decode_own_form(*bytes, font.atlas_path(), 1);
+    if (own && !own->surface) {
+        error = own->error;
+        return nullptr;
+    }
+    if (own && !own->indexed) {
+        atlas = SDL_CreateTextureFromSurface(renderer, own->surface);
+        if (!atlas) {
+            error = font.atlas_path().string() + ": cannot be made a texture: " + SDL_GetError();
+            return nullptr;
+        }
+    } else {
+        atlas = IMG_LoadTexture_RW(
+            renderer, SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    }
     if (!atlas) {
         error = font.atlas_path().string() + ": cannot be loaded: " + IMG_GetError();
         return nullptr;
