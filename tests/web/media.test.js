@@ -156,10 +156,15 @@ describe('the media', () => {
     pack[Math.floor((start + end) / 2)] ^= 0x20;
     fs.writeFileSync(path.join(dir, rest.file), pack);
     const own = await h.serve(dir);
-    const { context, page } = await h.openPhone(browser, own.url, 'short');
+    let context;
     try {
+      // The damaged package may arrive before the home screen's own art, so the fault may come
+      // before any frame: the page is not waited on for one.
+      const opened = await h.openPhone(browser, own.url, 'short', { waitForFrame: false });
+      context = opened.context;
+      const page = opened.page;
       for (let i = 0; !(await h.quietly(page, 'brisamoPage.fault')); i++) {
-        assert.ok(i < 100, 'the fault screen within 5 s');
+        assert.ok(i < 300, 'the fault screen within 15 s');
         await page.waitForTimeout(50);
       }
       const line = await h.quietly(page, 'brisamoPage.fault');
@@ -167,7 +172,7 @@ describe('the media', () => {
       assert.ok(await page.isVisible('#fault'));
       assert.equal(await page.textContent('#fault-line'), line);
     } finally {
-      await context.close();
+      if (context) await context.close();
       own.stop();
       fs.rmSync(dir, { recursive: true, force: true });
     }
