@@ -13,7 +13,6 @@ const settings = require('node:fs').readFileSync(require('node:path').join(__dir
   '../../app/settings.txt'), 'utf8');
 const setting = (name) => new RegExp(`^${name}\\s*=\\s*(\\S+)`, 'm').exec(settings)[1];
 
-const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
 const labelAt = (s, x) => {
   const t = s.texts.find((text) => Math.abs(text.x - x) < 0.5);
   return t && t.text;
@@ -68,11 +67,11 @@ for (const name of Object.keys(h.phones)) {
         await h.shot(page, `${name}-prayers`);
 
         await h.tap(page, 'ojd3');
-        s = await h.until(page, (st) => h.has(st, 'od3') && voice(st, 'soundd3'), 'narration 3');
-        const early = voice(s, 'soundd3').position;
+        s = await h.until(page, (st) => h.has(st, 'od3') && h.voice(st, 'soundd3'), 'narration 3');
+        const early = h.voice(s, 'soundd3').position;
         await page.waitForTimeout(1000);
         s = await h.state(page);
-        const later = voice(s, 'soundd3');
+        const later = h.voice(s, 'soundd3');
         assert.ok(later && !later.paused, 'the narration plays on');
         // The audio clock runs in real time: about one second more, give or take a buffer.
         assert.ok(later.position - early > 0.6 && later.position - early < 1.6,
@@ -81,7 +80,7 @@ for (const name of Object.keys(h.phones)) {
 
         await h.tap(page, 'object394');
         s = await h.until(page, (st) => h.has(st, 'ojd1') && !h.has(st, 'od3'), 'back to the list');
-        assert.equal(voice(s, 'soundd3'), undefined, 'the list stops the narration');
+        assert.equal(h.voice(s, 'soundd3'), undefined, 'the list stops the narration');
         await h.tap(page, 'exitawal');
         await h.until(page, (st) => h.has(st, 'osolawat'), 'home again');
 
@@ -91,7 +90,7 @@ for (const name of Object.keys(h.phones)) {
 
         await h.tap(page, 'j7sol');
         // Its package may still be on its way: longer than a frame's wait.
-        s = await h.until(page, (st) => h.has(st, 'oPlayer_Minimalist7sol') && voice(st, 'lagu7'),
+        s = await h.until(page, (st) => h.has(st, 'oPlayer_Minimalist7sol') && h.voice(st, 'lagu7'),
                           'song 7 playing', 30000);
         const player = h.element(s, 'oPlayer_Minimalist7sol').fields;
         const bar = { x: +player.x_bar, y: +player.y_bar, w: +player.size_bar_x };
@@ -101,14 +100,14 @@ for (const name of Object.keys(h.phones)) {
         await page.waitForTimeout(2200);
         s = await h.state(page);
         assert.notEqual(labelAt(s, elapsedX), first, 'the elapsed label moves on');
-        assert.ok(voice(s, 'lagu7').looped, 'a song page loops its song');
+        assert.ok(h.voice(s, 'lagu7').looped, 'a song page loops its song');
         await h.shot(page, `${name}-song-page`);
 
         // A tap three quarters along the bar jumps there.
         const length = +h.element(s, 'oPlayer_Minimalist7sol').fields.length;
         await h.tapRoom(page, bar.x + 0.75 * bar.w, bar.y);
-        s = await h.until(page, (st) => voice(st, 'lagu7') &&
-                          Math.abs(voice(st, 'lagu7').position - 0.75 * length) < 0.05 * length,
+        s = await h.until(page, (st) => h.voice(st, 'lagu7') &&
+                          Math.abs(h.voice(st, 'lagu7').position - 0.75 * length) < 0.05 * length,
                           'the seek to three quarters');
         await h.shot(page, `${name}-song-seek`);
 

@@ -10,7 +10,6 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
 
 describe('the back gesture', () => {
   let server;
@@ -41,9 +40,9 @@ describe('the back gesture', () => {
         await h.tap(page, 'j7sol');
         // The song's package may still be on its way (the app starts here, and a package is
         // fetched when a screen first needs it): longer than a frame's wait.
-        await h.until(page, (s) => voice(s, 'lagu7'), 'song 7 playing', 30000);
+        await h.until(page, (s) => h.voice(s, 'lagu7'), 'song 7 playing', 30000);
         let s = await backs(5, 'on a song page');
-        assert.ok(h.has(s, 'oPlayer_Minimalist7sol') && voice(s, 'lagu7'), 'the song plays on');
+        assert.ok(h.has(s, 'oPlayer_Minimalist7sol') && h.voice(s, 'lagu7'), 'the song plays on');
 
         await h.tap(page, 'object7sol');
         await h.until(page, (st) => h.has(st, 'object34sol'), 'the song list');

@@ -13,7 +13,7 @@
 // (the back button skipping history entries, pop-ups, audio).
 'use strict';
 
-const { spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -509,8 +509,58 @@ async function shot(page, name) {
   return file;
 }
 
+// The voice playing `sound` in a state report, or undefined.
+const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
+
+// The version manifest the build wrote into a site's sw.js (its first line).
+function siteBuild(dir) {
+  const first = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').split('\n')[0];
+  return JSON.parse(/^self\.BRISAMO_BUILD = (.*);$/.exec(first)[1]);
+}
+
+// A copy of the built page as a new version, in a folder of its own: page.js marked `mark`
+// (window.brisamoMark), index.html too unless `html` is false, then `change(dir)` (a test's own
+// changes to the files), then the version manifest written again as the build writes it.
+function newVersion(mark, { html = true, change = () => {} } = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));
+  for (const name of fs.readdirSync(site)) fs.copyFileSync(path.join(site, name), path.join(dir, name));
+  fs.appendFileSync(path.join(dir, 'page.js'), `window.brisamoMark = '${mark}';\n`);
+  if (html) {
+    const page = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(dir, 'index.html'),
+                     page.replace('<title>', `<meta name="brisamo-mark" content="${mark}">\n<title>`));
+  }
+  change(dir);
+  execFileSync(process.execPath, [path.join(root, 'web/stamp.js'), dir, path.join(root, 'web/sw.js'),
+                                  ...siteBuild(site).files.map((f) => f[0])]);
+  return dir;
+}
+
+// Waits (up to 60 s) for the page's offline copy to be complete; resolves to its report.
+async function copyComplete(page) {
+  for (let i = 0; i < 600; i++) {
+    const report = await quietly(page, 'window.brisamoPage && brisamoPage.offline').catch(() => null);
+    if (report && report.copy === 'complete') return report;
+    await page.waitForTimeout(100);
+  }
+  throw new Error('the copy was not completed in 60 s');
+}
+
+// Asks the browser to look for a new version now (it does on every launch too) and resolves to
+// what became of the new worker: 'installed' (waiting to take over), 'redundant' (its install
+// failed), or 'none' (no new version).
+const checkForUpdate = (page) => quietly(page, `navigator.serviceWorker.getRegistration()
+  .then((r) => r.update().then(() => {
+    const w = r.installing;
+    if (!w) return r.waiting ? 'installed' : 'none';
+    return new Promise((resolve) => w.addEventListener('statechange', () => {
+      if (w.state === 'installed' || w.state === 'redundant') resolve(w.state);
+    }));
+  }))`);
+
 module.exports = {
   phones, chromiumPath, serve, proxy, throttle, network, launch, openPhone, openPhoneWithBack, quietly, firstFrame, begin,
   state, violations, until, has, element, toPage, tapRoom, tap, fingerTap, passGate,
-  closeInterstitial, shot, pixels, site, root,
+  closeInterstitial, shot, pixels, site, root, voice, siteBuild, newVersion, copyComplete,
+  checkForUpdate,
 };

@@ -13,7 +13,6 @@ const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness');
 
-const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
 const mib = (bytes) => (bytes / 1048576).toFixed(2);
 
 describe('the media', () => {
@@ -54,7 +53,7 @@ describe('the media', () => {
       await h.tap(page, 'ojd3');
       s = await h.until(page, (st) => st.waiting.includes('snd/soundd3.ogg'), 'prayer 3 waiting');
       assert.ok(s.waiting.includes('img/2x/od3.png'), s.waiting.join(' '));
-      assert.equal(voice(s, 'soundd3').position, 0);
+      assert.equal(h.voice(s, 'soundd3').position, 0);
       const from = net.requests.length;
       net.hold(() => false);
       s = await h.until(page, (st) => st.waiting.length === 0 && h.has(st, 'od3'), 'prayer 3');
@@ -63,7 +62,7 @@ describe('the media', () => {
                    `asked for after the wait: ${next.join(' ')}`);
       await page.waitForTimeout(1000);
       s = await h.state(page);
-      assert.ok(voice(s, 'soundd3').position > 0.5, 'the narration plays once it is here');
+      assert.ok(h.voice(s, 'soundd3').position > 0.5, 'the narration plays once it is here');
       assert.ok(await page.isHidden('#loading'));
 
       // Everything arrives in the end, each package once.

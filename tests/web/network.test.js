@@ -32,15 +32,6 @@ async function until(page, check, what, timeout) {
   throw new Error(`${what}: not within ${timeout} ms: ${JSON.stringify(seen)}`);
 }
 
-async function copyComplete(page) {
-  for (let i = 0; i < 600; i++) {
-    const report = await h.quietly(page, 'window.brisamoPage && brisamoPage.offline').catch(() => null);
-    if (report && report.copy === 'complete') return report;
-    await page.waitForTimeout(100);
-  }
-  throw new Error('the copy was not completed in 60 s');
-}
-
 describe('a first visit on a network that fails', () => {
   let net, browser, stop;
   before(async () => ({ net, browser, stop } = await h.network()));
@@ -76,7 +67,7 @@ describe('a first visit on a network that fails', () => {
         net.hold(() => false);
         await until(page, (s) => s.frame !== null && !s.shown, 'the first frame once the network is back', 45000)
           .catch((err) => { throw new Error(`${err.message}\n${log.join('\n')}`); });
-        await copyComplete(page);
+        await h.copyComplete(page);
       } finally {
         net.hold(() => false);
         net.network = 'up';
@@ -89,7 +80,7 @@ describe('a first visit on a network that fails', () => {
     const { context, page } = await h.openPhone(browser, net.url, 'short',
       { serviceWorkers: 'allow', stores: false });
     try {
-      await copyComplete(page);
+      await h.copyComplete(page);
       let storage;
       for (let i = 0; !(storage = await h.quietly(page, 'brisamoPage.storage')) || !storage.asked; i++) {
         assert.ok(i < 50, `no answer on the page: ${JSON.stringify(storage)}`);
@@ -109,7 +100,7 @@ describe('a first visit on a network that fails', () => {
       let next = await context.newPage();
       await next.goto(net.url);
       await h.begin(next, h.phones.short);
-      const report = await copyComplete(next);
+      const report = await h.copyComplete(next);
       assert.equal(await h.quietly(next, 'brisamoPage.fault'), null);
       assert.deepEqual(await h.quietly(next, 'caches.keys()'), [`brisamo-${report.version}`]);
 

@@ -7,31 +7,9 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness');
-
-// The version manifest the build wrote into a site's sw.js.
-function build(dir) {
-  const first = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').split('\n')[0];
-  return JSON.parse(/^self\.BRISAMO_BUILD = (.*);$/.exec(first)[1]);
-}
-
-// A copy of the built page as a new version: page.js and index.html marked `mark`, the manifest
-// written again as the build writes it.
-function newVersion(mark) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));
-  for (const name of fs.readdirSync(h.site)) fs.copyFileSync(path.join(h.site, name), path.join(dir, name));
-  fs.appendFileSync(path.join(dir, 'page.js'), `window.brisamoMark = '${mark}';\n`);
-  const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
-  fs.writeFileSync(path.join(dir, 'index.html'),
-                   html.replace('<title>', `<meta name="brisamo-mark" content="${mark}">\n<title>`));
-  execFileSync(process.execPath, [path.join(h.root, 'web/stamp.js'), dir, path.join(h.root, 'web/sw.js'),
-                                  ...build(h.site).files.map((f) => f[0])]);
-  return dir;
-}
 
 // Loads the page in a new tab of `context` and waits for the app's first frame.
 async function launch(context, url) {
@@ -71,7 +49,7 @@ describe('the offline copy', () => {
 
   it('fetches each file once, then only the version manifest, and starts without a network',
      async () => {
-    const { files, version } = build(h.site);
+    const { files, version } = h.siteBuild(h.site);
     const { context, page } = await h.openPhone(browser, net.url, 'short',
                                                 { serviceWorkers: 'allow', stores: false });
     try {
@@ -111,10 +89,10 @@ describe('the offline copy', () => {
   });
 
   it('takes a new version only whole, and never mixes two versions', async () => {
-    const v2 = newVersion('v2');
+    const v2 = h.newVersion('v2');
     dirs.push(v2);
     // A server half-way through an update: the new manifest, but the old page.js beside it.
-    const torn = newVersion('v2');
+    const torn = h.newVersion('v2');
     dirs.push(torn);
     fs.copyFileSync(path.join(h.site, 'page.js'), path.join(torn, 'page.js'));
     const tornServer = await h.serve(torn);
@@ -122,27 +100,16 @@ describe('the offline copy', () => {
     const own = await h.proxy(server.url);
     const { context, page } = await h.openPhone(browser, own.url, 'short',
                                                 { serviceWorkers: 'allow', stores: false });
-    // Asks the browser to check for a new version now (it does on every launch too) and
-    // resolves to what became of the new worker: 'installed' (waiting to take over),
-    // 'redundant' (its install failed), or 'none' (no new version).
-    const update = (p) => h.quietly(p, `navigator.serviceWorker.getRegistration()
-      .then((r) => r.update().then(() => {
-        const w = r.installing;
-        if (!w) return r.waiting ? 'installed' : 'none';
-        return new Promise((resolve) => w.addEventListener('statechange', () => {
-          if (w.state === 'installed' || w.state === 'redundant') resolve(w.state);
-        }));
-      }))`);
     try {
       await copyComplete(page);
-      const v1 = build(h.site).version;
+      const v1 = h.siteBuild(h.site).version;
       assert.deepEqual(await running(page), { script: null, html: null, caches: [`brisamo-${v1}`] });
       await page.close();
 
       // The torn update fails its check and changes nothing: the next launch is all version 1.
       own.to(tornServer.url);
       let next = await launch(context, own.url);
-      assert.equal(await update(next.page), 'redundant');
+      assert.equal(await h.checkForUpdate(next.page), 'redundant');
       assert.equal((await running(next.page)).script, null);
       await next.page.close();
       next = await launch(context, own.url);
@@ -152,7 +119,7 @@ describe('the offline copy', () => {
 
       // The whole new version installs in the background while version 1 runs on...
       own.to(v2Server.url);
-      assert.equal(await update(next.page), 'installed');
+      assert.equal(await h.checkForUpdate(next.page), 'installed');
       seen = await running(next.page);
       assert.equal(seen.script, null, 'the open page keeps version 1');
       await next.page.close();
@@ -161,7 +128,7 @@ describe('the offline copy', () => {
       // old copy gone.
       next = await launch(context, own.url);
       seen = await running(next.page);
-      assert.deepEqual(seen, { script: 'v2', html: 'v2', caches: [`brisamo-${build(v2).version}`] });
+      assert.deepEqual(seen, { script: 'v2', html: 'v2', caches: [`brisamo-${h.siteBuild(v2).version}`] });
       await h.until(next.page, (s) => h.has(s, 'odoa'), 'the home screen of version 2');
     } finally {
       await context.close();

@@ -8,7 +8,6 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 
-const voice = (s, sound) => s.voices.find((v) => v.sound === sound);
 
 describe('the page', () => {
   let server;
@@ -54,7 +53,7 @@ describe('the page', () => {
       await h.tap(page, 'odoa');
       await h.until(page, (s) => h.has(s, 'ojd1'), 'the prayer list');
       await h.tap(page, 'ojd1');
-      await h.until(page, (s) => voice(s, 'soundd1') && voice(s, 'soundd1').position > 0.2,
+      await h.until(page, (s) => h.voice(s, 'soundd1') && h.voice(s, 'soundd1').position > 0.2,
                     'narration 1 under way');
       // What a phone's browser does when the app goes to the background.
       const visibility = (hidden) => page.evaluate((hide) => {
@@ -65,13 +64,13 @@ describe('the page', () => {
       }, hidden);
       await visibility(true);
       await page.waitForTimeout(200);  // the audio buffers queued before the pause
-      const hiddenAt = voice(await h.state(page), 'soundd1').position;
+      const hiddenAt = h.voice(await h.state(page), 'soundd1').position;
       await page.waitForTimeout(800);
-      const stillAt = voice(await h.state(page), 'soundd1').position;
+      const stillAt = h.voice(await h.state(page), 'soundd1').position;
       assert.equal(stillAt, hiddenAt, 'the narration stands still while hidden');
       await visibility(false);
       await page.waitForTimeout(800);
-      const after = voice(await h.state(page), 'soundd1').position;
+      const after = h.voice(await h.state(page), 'soundd1').position;
       assert.ok(after - stillAt > 0.4, `the narration goes on when shown (${after - stillAt} s)`);
     } finally {
       await browser.close();
@@ -96,10 +95,10 @@ describe('the page', () => {
       await h.tap(page, 'odoa');
       await h.until(page, (st) => h.has(st, 'ojd8'), 'the prayer list');
       await h.tap(page, 'ojd8');
-      s = await h.until(page, (st) => voice(st, 'soundd8'), 'narration 8');
-      const early = voice(s, 'soundd8').position;
+      s = await h.until(page, (st) => h.voice(st, 'soundd8'), 'narration 8');
+      const early = h.voice(s, 'soundd8').position;
       await page.waitForTimeout(1000);
-      const later = voice(await h.state(page), 'soundd8');
+      const later = h.voice(await h.state(page), 'soundd8');
       // Unheard, the narration moves on with the app's frames as it would if it were heard,
       // and so ends as it would.
       assert.ok(later && later.position - early > 0.6 && later.position - early < 1.6,

@@ -7,26 +7,11 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 const h = require('./harness');
 
-function build(dir) {
-  const first = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').split('\n')[0];
-  return JSON.parse(/^self\.BRISAMO_BUILD = (.*);$/.exec(first)[1]);
-}
-
 // A copy of the built page as a new version: page.js marked, the manifest written again.
-function newVersion() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));
-  for (const name of fs.readdirSync(h.site)) fs.copyFileSync(path.join(h.site, name), path.join(dir, name));
-  fs.appendFileSync(path.join(dir, 'page.js'), "window.brisamoMark = 'v2';\n");
-  execFileSync(process.execPath, [path.join(h.root, 'web/stamp.js'), dir, path.join(h.root, 'web/sw.js'),
-                                  ...build(h.site).files.map((f) => f[0])]);
-  return dir;
-}
+const newVersion = () => h.newVersion('v2', { html: false });
 
 const version = (page) => h.quietly(page, 'window.brisamoPage && window.brisamoPage.firstFrameMs !== null ' +
   '? { version: brisamoPage.version, mark: window.brisamoMark || null } : null').catch(() => null);
@@ -57,30 +42,11 @@ async function after_(page, ms) {
   return (await version(page)) || seen;
 }
 
-async function copyComplete(page) {
-  for (let i = 0; i < 600; i++) {
-    const report = await h.quietly(page, 'window.brisamoPage && brisamoPage.offline').catch(() => null);
-    if (report && report.copy === 'complete') return report;
-    await page.waitForTimeout(100);
-  }
-  throw new Error('the copy was not completed in 60 s');
-}
-
-// Asks the browser to look for a new version now; resolves to the new worker's state.
-const update = (p) => h.quietly(p, `navigator.serviceWorker.getRegistration()
-  .then((r) => r.update().then(() => {
-    const w = r.installing;
-    if (!w) return r.waiting ? 'installed' : 'none';
-    return new Promise((resolve) => w.addEventListener('statechange', () => {
-      if (w.state === 'installed' || w.state === 'redundant') resolve(w.state);
-    }));
-  }))`);
-
 describe('a new version that arrives', () => {
   let server, v2Server, browser, v2, versions;
   before(async () => {
     v2 = newVersion();
-    versions = { v1: build(h.site).version, v2: build(v2).version };
+    versions = { v1: h.siteBuild(h.site).version, v2: h.siteBuild(v2).version };
     server = await h.serve();
     v2Server = await h.serve(v2);
     browser = await h.launch();
@@ -99,10 +65,10 @@ describe('a new version that arrives', () => {
     const { context, page } = await h.openPhone(browser, net.url, 'short',
       { serviceWorkers: 'allow', stores: false, waitForFrame: false });
     await h.firstFrame(page);
-    await copyComplete(page);
+    await h.copyComplete(page);
     assert.deepEqual(await version(page), { version: versions.v1, mark: null });
     net.to(v2Server.url);
-    assert.equal(await update(page), 'installed');
+    assert.equal(await h.checkForUpdate(page), 'installed');
     return { net, context, page };
   }
 

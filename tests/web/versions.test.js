@@ -9,40 +9,25 @@
 
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const h = require('./harness');
 
-function build(dir) {
-  const first = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8').split('\n')[0];
-  return JSON.parse(/^self\.BRISAMO_BUILD = (.*);$/.exec(first)[1]);
-}
-
 // A copy of the built page as a new version: page.js and index.html marked, and every media
 // package changed by a byte (as a new build of its art would), the manifests written again as
-// the build writes them.
-function newVersion(mark) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisamo-site-'));
-  for (const name of fs.readdirSync(h.site)) fs.copyFileSync(path.join(h.site, name), path.join(dir, name));
-  fs.appendFileSync(path.join(dir, 'page.js'), `window.brisamoMark = '${mark}';\n`);
-  const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
-  fs.writeFileSync(path.join(dir, 'index.html'),
-                   html.replace('<title>', `<meta name="brisamo-mark" content="${mark}">\n<title>`));
-  // The packages' last byte is the end of an Ogg page or a PNG's IEND checksum: a package whose
-  // size and hash differ, as a rebuilt one's do, yet holding the same files (the last file
-  // ends before it).
-  const media = JSON.parse(fs.readFileSync(path.join(dir, 'media.json'), 'utf8'));
-  for (const p of media.packages.slice(1)) {
-    fs.appendFileSync(path.join(dir, p.file), Buffer.from([0]));
-    p.size += 1;
-  }
-  fs.writeFileSync(path.join(dir, 'media.json'), JSON.stringify(media) + '\n');
-  execFileSync(process.execPath, [path.join(h.root, 'web/stamp.js'), dir, path.join(h.root, 'web/sw.js'),
-                                  ...build(h.site).files.map((f) => f[0])]);
-  return dir;
-}
+// the build writes them. The packages' last byte is the end of an Ogg page or a PNG's IEND
+// checksum: a package whose size and hash differ, as a rebuilt one's do, yet holding the same
+// files (the last file ends before it).
+const newVersion = (mark) => h.newVersion(mark, {
+  change(dir) {
+    const media = JSON.parse(fs.readFileSync(path.join(dir, 'media.json'), 'utf8'));
+    for (const p of media.packages.slice(1)) {
+      fs.appendFileSync(path.join(dir, p.file), Buffer.from([0]));
+      p.size += 1;
+    }
+    fs.writeFileSync(path.join(dir, 'media.json'), JSON.stringify(media) + '\n');
+  },
+});
 
 // What a page runs, read across the page's own reloads (a move to one version loads it again).
 async function look(page) {
@@ -118,8 +103,8 @@ describe('one version per page', () => {
   const versions = {};
   before(async () => {
     v2 = newVersion('v2');
-    versions.v1 = build(h.site).version;
-    versions.v2 = build(v2).version;
+    versions.v1 = h.siteBuild(h.site).version;
+    versions.v2 = h.siteBuild(v2).version;
     server = await h.serve();
     v2Server = await h.serve(v2);
     browser = await h.launch();
@@ -132,7 +117,7 @@ describe('one version per page', () => {
   });
   // The copy's bytes as the network carries them: a file's Brotli copy where the build wrote
   // one (the browser accepts it), else the file.
-  const copyBytes = () => build(h.site).files.reduce((sum, [name, , size]) => {
+  const copyBytes = () => h.siteBuild(h.site).files.reduce((sum, [name, , size]) => {
     const br = path.join(h.site, `${name}.br`);
     return sum + (fs.existsSync(br) ? fs.statSync(br).size : size);
   }, 0);
