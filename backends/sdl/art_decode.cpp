@@ -315,9 +315,9 @@ void find_edges(Decoded& out, int frames) {
     }
 }
 
-// Whether every pixel is opaque. A palette image needs only the highest index it uses, a pass
-// that compiles to wide compares: every entry up to it opaque. (Past the palette's end an
-// index is transparent.) This runs on the decode workers, not on the render thread.
+// Whether every pixel is opaque. A palette image needs only the highest index it uses (one
+// plain pass over the bytes) and every entry up to it opaque; past the palette's end an index
+// is transparent. This runs on the decode workers, not on the render thread.
 void find_opacity(Decoded& out) {
     const SDL_Surface* s = out.surface;
     out.opaque = false;
