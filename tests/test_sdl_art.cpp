@@ -2,6 +2,8 @@
 // gives, for every image of the install and for every row filter; palette images expanded
 // through their own 256 entries give exactly the pixels SDL's conversion gives; and the decodes
 // of a screen run ahead of their use by no more than the workers allow, each used in order.
+// An image is taken for opaque (drawn without blending) exactly when every pixel SDL's
+// conversion gives has alpha 255.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -28,12 +30,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // `decoded`'s pixels against SDL's own conversion of `surface` to RGBA32: the rows that differ.
+// Its `opaque` must say whether every pixel of the conversion is.
 int rows_unlike_sdls(const Decoded& decoded, SDL_Surface* surface) {
     SDL_Surface* sdl = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     EXPECT_NE(sdl, nullptr);
     if (!sdl) return -1;
     EXPECT_EQ(decoded.width(), sdl->w);
     EXPECT_EQ(decoded.height(), sdl->h);
+    bool opaque = true;
+    for (int y = 0; y < sdl->h; ++y)
+        for (int x = 0; x < sdl->w; ++x)
+            opaque = opaque && static_cast<const std::uint8_t*>(
+                                   sdl->pixels)[y * sdl->pitch + 4 * x + 3] == 255;
+    EXPECT_EQ(decoded.opaque, opaque);
     // Expanded in two parts, as a texture of some of the rows is made.
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(sdl->w) * sdl->h);
     const int half = sdl->h / 2;
@@ -92,6 +101,8 @@ struct Fixture {
     int transparent = 0;  // tRNS entries
     int depth = 8;        // bit depth written in the header
     int interlace = 0;
+    int alpha = -1;       // RGBA: every pixel's alpha (-1: varied)
+    int last_alpha = -1;  // RGBA: the last pixel's alpha, where it is another
 };
 
 std::uint32_t be(const unsigned char* p) {
@@ -116,6 +127,10 @@ std::vector<unsigned char> write_png(const Fixture& f) {
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<unsigned char>(f.indexed ? (i * 7 + i / row) % f.colours
                                                          : (i * 37 + (i / row) * 11) % 251);
+    if (!f.indexed && f.alpha >= 0)
+        for (std::size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = static_cast<unsigned char>(f.alpha);
+    if (!f.indexed && f.last_alpha >= 0) pixels.back() = static_cast<unsigned char>(f.last_alpha);
     for (int y = 0; y < f.height; ++y) {
         const int filter = f.filters[static_cast<std::size_t>(y) % f.filters.size()];
         filtered.push_back(static_cast<unsigned char>(filter));
@@ -174,7 +189,8 @@ fs::path written(const std::vector<unsigned char>& bytes, const std::string& nam
 }
 
 // Every row filter, alone and mixed, in both forms, with the IDAT data in one chunk and in
-// several, and palettes with tRNS alpha shorter than the palette: the same pixels as SDL_image.
+// several, and palettes with tRNS alpha shorter than the palette: the same pixels as SDL_image,
+// and opaque where they are (RGBA opaque but for its last pixel is not).
 TEST(SdlArtDecode, OwnReaderUndoesEveryFilterAsSdlImageDoes) {
     const Fixture cases[] = {
         {.filters = {0}},
@@ -188,6 +204,8 @@ TEST(SdlArtDecode, OwnReaderUndoesEveryFilterAsSdlImageDoes) {
         {.indexed = false, .filters = {3}},
         {.indexed = false, .filters = {4, 2, 3, 0, 1}, .idat_parts = 4},
         {.width = 1, .height = 1, .indexed = false, .filters = {4}},
+        {.indexed = false, .filters = {2}, .alpha = 255},
+        {.indexed = false, .filters = {2}, .alpha = 255, .last_alpha = 254},
     };
     int n = 0;
     for (const Fixture& f : cases) {
@@ -242,18 +260,22 @@ TEST(SdlArtDecode, OwnReaderLeavesOtherFormsAndRefusesDamagedOnes) {
 }
 
 // Palettes the install does not have: a colour key, partly transparent entries, one whose
-// entries all carry alpha 0 (no alpha at all), and pixels past the palette's end.
+// entries all carry alpha 0 (no alpha at all), and pixels past the palette's end; each opaque
+// or not as its pixels are (rows_unlike_sdls), a translucent entry that no pixel uses aside.
 TEST(SdlArtDecode, PaletteFormsExpandAsSdlConvertsThem) {
     struct Case {
         const char* what;
         int key;  // -1: none
         Uint8 alpha[4];
         int colours;
+        int used = 4;  // the pixels use indices 0 to used - 1
     };
     const Case cases[] = {
         {"opaque", -1, {255, 255, 255, 255}, 4},
         {"colour key", 2, {255, 255, 255, 255}, 4},
         {"partly transparent", -1, {255, 128, 0, 255}, 4},
+        {"one entry nearly opaque", -1, {255, 255, 254, 255}, 4},
+        {"a translucent entry unused", -1, {255, 255, 255, 128}, 4, 3},
         {"no alpha", -1, {0, 0, 0, 0}, 4},
         {"key and no alpha", 1, {0, 0, 0, 0}, 4},
         {"indices past the end", -1, {255, 255, 255, 255}, 3},
@@ -270,7 +292,8 @@ TEST(SdlArtDecode, PaletteFormsExpandAsSdlConvertsThem) {
         s->format->palette->ncolors = c.colours;
         for (int y = 0; y < s->h; ++y)
             for (int x = 0; x < s->w; ++x)
-                static_cast<Uint8*>(s->pixels)[y * s->pitch + x] = static_cast<Uint8>((x + y) % 4);
+                static_cast<Uint8*>(s->pixels)[y * s->pitch + x] =
+                    static_cast<Uint8>((x + y) % c.used);
         if (c.key >= 0) SDL_SetColorKey(s, SDL_TRUE, static_cast<Uint32>(c.key));
         // SDL's conversion first, from a copy: decoded_from takes the surface over.
         SDL_Surface* copy = SDL_DuplicateSurface(s);

@@ -31,6 +31,7 @@ Decoded& Decoded::operator=(Decoded&& other) noexcept {
         error = std::move(other.error);
         top = other.top, bottom = other.bottom, left = other.left, right = other.right;
         veil = other.veil;
+        opaque = other.opaque;
     }
     return *this;
 }
@@ -92,6 +93,7 @@ std::array<std::uint32_t, 256> palette_pixels(const SDL_Surface* surface,
 }
 
 void find_edges(Decoded& out, int frames);
+void find_opacity(Decoded& out);
 
 }  // namespace
 
@@ -194,6 +196,7 @@ Decoded decoded_by_own_reader(std::span<const unsigned char> file, const media::
         return out;
     }
     find_edges(out, frames);
+    find_opacity(out);
     return out;
 }
 
@@ -259,6 +262,7 @@ Decoded decoded_from(SDL_Surface* loaded, const std::string& name, int frames) {
         }
     }
     find_edges(out, frames);
+    find_opacity(out);
     return out;
 }
 
@@ -311,6 +315,36 @@ void find_edges(Decoded& out, int frames) {
     }
 }
 
+// Whether every pixel is opaque. A palette image needs only the highest index it uses (one
+// plain pass over the bytes) and every entry up to it opaque; past the palette's end an index
+// is transparent. This runs on the decode workers, not on the render thread.
+void find_opacity(Decoded& out) {
+    const SDL_Surface* s = out.surface;
+    out.opaque = false;
+    if (!s || s->w <= 0 || s->h <= 0) return;
+    const auto* pixels = static_cast<const std::uint8_t*>(s->pixels);
+    if (out.indexed) {
+        std::uint8_t highest = 0;
+        for (int y = 0; y < s->h; ++y) {
+            const std::uint8_t* row = pixels + y * s->pitch;
+            for (int x = 0; x < s->w; ++x) highest = std::max(highest, row[x]);
+        }
+        for (int i = 0; i <= highest; ++i) {
+            std::uint8_t c[4];
+            std::memcpy(c, &out.palette[static_cast<std::size_t>(i)], sizeof c);
+            if (c[3] != 255) return;
+        }
+        out.opaque = true;
+        return;
+    }
+    std::uint8_t lowest = 255;
+    for (int y = 0; y < s->h; ++y) {
+        const std::uint8_t* row = pixels + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) lowest = std::min(lowest, row[4 * x + 3]);
+    }
+    out.opaque = lowest == 255;
+}
+
 }  // namespace
 
 SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int first_row, int rows,
@@ -322,7 +356,7 @@ SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int fi
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, decoded.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     int failed = 0;
     if (!decoded.indexed) {
         failed = SDL_UpdateTexture(

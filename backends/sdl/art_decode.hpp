@@ -3,7 +3,8 @@
 // a time, each strip handed to the texture as it is made, so that a large backdrop never exists
 // as a whole RGBA picture beside its texture (the peak of a screen change) and the expansion
 // runs in a buffer that stays in the cache. Decoding touches no renderer state, so several
-// images decode at once on worker threads; making the texture is the render thread's.
+// images decode at once on worker threads; making the texture is the render thread's. The
+// workers also tell whether every pixel is opaque: such a texture is drawn without blending.
 #pragma once
 
 #include <array>
@@ -34,6 +35,9 @@ struct Decoded {
     // The one opacity of every pixel on the first frame's edges, where it is translucent (a
     // veil over the room, such as a dialog's dimmed screen); 0 otherwise.
     std::uint8_t veil = 0;
+    // Every pixel fully opaque (no index it uses has alpha below 255): the texture is drawn
+    // without blending, which gives the same pixels for less work.
+    bool opaque = false;
 
     Decoded() = default;
     Decoded(Decoded&& other) noexcept;
@@ -69,8 +73,8 @@ void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int work
 // Rows [first_row, first_row + rows) of `decoded` as RGBA32 pixels, `rows * width()` of them.
 void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t* out);
 
-// Rows [first_row, first_row + rows) of `decoded` as a static RGBA32 texture, alpha-blended;
-// null, and `error` says why, when the renderer cannot make it.
+// Rows [first_row, first_row + rows) of `decoded` as a static RGBA32 texture, alpha-blended
+// unless `decoded` is opaque; null, and `error` says why, when the renderer cannot make it.
 SDL_Texture* make_texture(SDL_Renderer* renderer, const Decoded& decoded, int first_row, int rows,
                           std::string& error);
 

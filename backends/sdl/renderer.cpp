@@ -182,6 +182,8 @@ std::string Renderer::upload(int image, const Decoded& decoded) {
     slot.top = decoded.top, slot.bottom = decoded.bottom;
     slot.left = decoded.left, slot.right = decoded.right;
     slot.veil = decoded.veil;
+    slot.opaque = decoded.opaque;
+    slot.nearest = false;
     slot.held = false;
     return {};
 }
@@ -274,6 +276,8 @@ std::string Renderer::load_continuations(int backdrop, const Decoded& above, con
         side.far = i == 0 ? d.top : d.bottom;
         side.rows = rows;
         side.all_rows = d.height();
+        side.w = d.width();
+        side.opaque = d.opaque;
         if (rows.count <= 0 || p.margin.w <= 0) continue;  // nothing of it shows
         std::string error;
         side.texture = make_texture(renderer_, d, rows.first, rows.count, error);
@@ -340,29 +344,30 @@ std::string Renderer::prefetch(const DrawList& list, std::size_t from, const Vie
     return first_error;
 }
 
-// Loads the continuations of `backdrop` (dropping another backdrop's) unless the new screen's
-// prefetch did, then draws them in the margins above and below the room, each margin first
-// filled with its far edge's colour.
+// Draws the continuations of `backdrop` (loaded) in the margins above and below the room, each
+// margin first filled with its far edge's colour unless the rows drawn cover it all.
 std::string Renderer::draw_continuations(int backdrop, const View& view) {
-    if (!margin_art_fits(backdrop, view)) {
-        std::string error = load_continuations(backdrop, decode_continuation(backdrop, "above"),
-                                               decode_continuation(backdrop, "below"), view);
-        if (!error.empty()) return error;
-    }
     const auto placed = place_continuations(margins_[static_cast<std::size_t>(backdrop)], view);
-    const MarginSide* sides[] = {&margin_art_.above, &margin_art_.below};
+    MarginSide* sides[] = {&margin_art_.above, &margin_art_.below};
     for (std::size_t i = 0; i < 2; ++i) {
         const SDL_Rect& margin = placed[i].margin;
-        const MarginSide& side = *sides[i];
+        MarginSide& side = *sides[i];
         if (margin.w <= 0 || margin.h <= 0 || !side.texture) continue;
-        SDL_SetRenderDrawColor(renderer_, side.far.r, side.far.g, side.far.b, 255);
-        SDL_RenderFillRect(renderer_, &margin);
         // The rows kept, where they lie within the whole continuation's place.
         const PixelRect& art = placed[i].art;
         const double px_per_row = static_cast<double>(art.h) / side.all_rows;
         SDL_FRect dst{static_cast<float>(art.x),
                       static_cast<float>(art.y + side.rows.first * px_per_row),
                       static_cast<float>(art.w), static_cast<float>(side.rows.count * px_per_row)};
+        const bool covered = side.opaque && dst.x <= margin.x && dst.y <= margin.y &&
+                             dst.x + dst.w >= margin.x + margin.w &&
+                             dst.y + dst.h >= margin.y + margin.h;
+        if (!covered) {
+            SDL_SetRenderDrawColor(renderer_, side.far.r, side.far.g, side.far.b, 255);
+            SDL_RenderFillRect(renderer_, &margin);
+        }
+        // A row per pixel, at whole pixels (art.x and art.y are): each lands on one pixel.
+        set_sampling(side.texture, side.nearest, art.h == side.all_rows && art.w == side.w);
         SDL_RenderSetClipRect(renderer_, &margin);
         SDL_RenderCopyF(renderer_, side.texture, nullptr, &dst);
         SDL_RenderSetClipRect(renderer_, nullptr);
@@ -372,8 +377,8 @@ std::string Renderer::draw_continuations(int backdrop, const View& view) {
 
 // The four margins around the room (above, below, left, right), each filled with its colour at
 // `alpha` (255: opaque; else blended over what they show).
-void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors,
-                            std::uint8_t alpha) {
+void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha,
+                            const std::array<bool, 4>& skip) {
     PixelRect room = room_pixels(view);
     const SDL_Rect margins[] = {
         {0, 0, view.output_w, room.y},
@@ -384,7 +389,7 @@ void Renderer::fill_margins(const View& view, const std::array<Rgb, 4>& colors,
     SDL_SetRenderDrawBlendMode(renderer_, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     for (std::size_t i = 0; i < 4; ++i) {
         const SDL_Rect& rect = margins[i];
-        if (rect.w <= 0 || rect.h <= 0) continue;
+        if (rect.w <= 0 || rect.h <= 0 || skip[i]) continue;
         SDL_SetRenderDrawColor(renderer_, colors[i].r, colors[i].g, colors[i].b, alpha);
         SDL_RenderFillRect(renderer_, &rect);
     }
@@ -413,30 +418,41 @@ std::string Renderer::draw_margins(const DrawList& list, const View& view, Rgb b
         if (std::string error = texture(image, t); !error.empty()) return error;
         top = t->top, bottom = t->bottom, left = t->left, right = t->right;
     }
-    fill_margins(view, {top, bottom, left, right}, 255);
-    // A frame without a backdrop to continue keeps the flat colours.
+    // A frame without a backdrop to continue keeps the flat colours. A continuation fills its
+    // margin itself (unless the prefetch of a new screen did, it is loaded here, in place of
+    // another backdrop's).
+    if (backdrop >= 0 && !margin_art_fits(backdrop, view))
+        if (std::string error = load_continuations(backdrop, decode_continuation(backdrop, "above"),
+                                                   decode_continuation(backdrop, "below"), view);
+            !error.empty())
+            return error;
+    const bool continued = backdrop >= 0;
+    fill_margins(view, {top, bottom, left, right}, 255,
+                 {continued && margin_art_.above.texture, continued && margin_art_.below.texture,
+                  false, false});
     if (backdrop >= 0) return draw_continuations(backdrop, view);
     return {};
 }
 
 namespace {
 
+// Whether `cmd` is drawn in the room's space, and so within the room.
+bool in_room(const DrawCmd& cmd) {
+    return std::visit(
+        [](const auto& c) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, DrawImage>)
+                return true;
+            else
+                return c.space == Space::room;
+        },
+        cmd);
+}
+
 // How many of the first commands `a` and `b` have in common, up to the first command drawn in
 // the display's space (which may draw outside the room, so no layer of the room holds it).
 std::size_t room_prefix(const DrawList& a, const DrawList& b) {
     std::size_t n = 0;
-    while (n < a.size() && n < b.size() && a[n] == b[n]) {
-        const bool display = std::visit(
-            [](const auto& cmd) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(cmd)>, DrawImage>)
-                    return false;
-                else
-                    return cmd.space == Space::display;
-            },
-            a[n]);
-        if (display) break;
-        ++n;
-    }
+    while (n < a.size() && n < b.size() && a[n] == b[n] && in_room(a[n])) ++n;
     return n;
 }
 
@@ -561,6 +577,34 @@ void Renderer::keep_layer(const DrawList& list, std::size_t count, const View& v
     layer_.cover = lowest_cover(list);
 }
 
+// Where in `list` the frame's lowest whole-room image lies when it hides all below it: opaque,
+// loaded, and drawn over every pixel of the room; -1: not so. Then neither the clear nor the
+// room's commands before it show (the margins and the room tile the output, and the margins
+// are filled opaque), and they are left out.
+int Renderer::opaque_cover(const DrawList& list, const View& view) const {
+    const int cover = lowest_cover(list);
+    if (cover < 0) return -1;
+    const auto& image = std::get<DrawImage>(list[static_cast<std::size_t>(cover)]);
+    const Texture& t = textures_[static_cast<std::size_t>(image.image)];
+    if (!t.texture || !t.opaque) return -1;
+    const PixelRect room = room_pixels(view);
+    const PixelRect p = image_pixels(images_.at(image.image), image.x, image.y, view.room);
+    const bool whole = p.x <= room.x && p.y <= room.y && p.x + p.w >= room.x + room.w &&
+                       p.y + p.h >= room.y + room.h;
+    return whole ? cover : -1;
+}
+
+// An image drawn 1:1 onto whole pixels samples each texel at its centre, where the linear
+// filter gives exactly the texel: there it is sampled nearest, which costs the rasteriser less;
+// scaled, it is sampled linear. The mode is the texture's, read when the queued draws are
+// carried out, so the draws queued before a change are handed to the driver first.
+void Renderer::set_sampling(SDL_Texture* texture, bool& nearest, bool one_to_one) {
+    if (nearest == one_to_one) return;
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(texture, one_to_one ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    nearest = one_to_one;
+}
+
 std::string Renderer::draw(const DrawList& list, const View& view, Rgb background) {
     int wanted = art_scale(view.room.scale);
     if (wanted != scale_) {
@@ -588,8 +632,10 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     if (under > 0) {
         SDL_RenderCopy(renderer_, layer_.texture, nullptr, nullptr);
     } else {
-        SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
-        SDL_RenderClear(renderer_);
+        if (opaque_cover(list, view) < 0) {
+            SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
+            SDL_RenderClear(renderer_);
+        }
         if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
             return error;
         if (build > 0) {
@@ -613,9 +659,13 @@ std::string Renderer::draw_commands(const DrawList& list, std::size_t from, std:
     // at its edge, as on a phone whose display has the room's proportions.
     PixelRect room = room_pixels(view);
     SDL_Rect clip{room.x, room.y, room.w, room.h};
+    // What the room's commands draw below an opaque cover is hidden by it.
+    const int cover = opaque_cover(list, view);
+    const std::size_t hidden = cover > 0 ? static_cast<std::size_t>(cover) : 0;
 
     for (std::size_t i = from; i < to; ++i) {
         const DrawCmd& cmd = list[i];
+        if (i < hidden && in_room(cmd)) continue;
         if (const auto* rect = std::get_if<DrawRect>(&cmd)) {
             bool display = rect->space == Space::display;
             SDL_RenderSetClipRect(renderer_, display ? nullptr : &clip);
@@ -643,6 +693,7 @@ std::string Renderer::draw_commands(const DrawList& list, std::size_t from, std:
             SDL_Rect src{image->frame * t->frame_w, 0, t->frame_w, t->h};
             PixelRect p = image_pixels(meta, image->x, image->y, view.room);
             SDL_Rect dst{p.x, p.y, p.w, p.h};
+            set_sampling(t->texture, t->nearest, dst.w == src.w && dst.h == src.h);
             SDL_RenderCopy(renderer_, t->texture, &src, &dst);
             if (t->veil > 0 && image->frame == 0 && covers_room(*image)) {
                 SDL_RenderSetClipRect(renderer_, nullptr);

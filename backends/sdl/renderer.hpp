@@ -20,6 +20,14 @@
 // gate's dimmed screen) dims the margins as it dims the room, with its edges' colours at their
 // opacity, so nothing around a dialog stays bright.
 //
+// What does not change the picture is left to the cheaper path: an image drawn 1:1 onto whole
+// pixels (2x art at 2 pixels per unit) is sampled nearest, which there gives exactly the linear
+// filter's pixels, and linear wherever it is scaled; an image whose every pixel is opaque is
+// drawn without blending; and nothing is filled that is then wholly covered: no clear when an
+// opaque image covers the whole room (the margins and the room tile the output), none of the
+// room's commands below such an image, no flat margin under a continuation, and no far-edge
+// colour where the continuation's rows cover their margin.
+//
 // A frame that changes only its last commands (a playing song's knob, bar and time labels)
 // costs those commands, not the whole page: once two drawn frames in a row begin with the same
 // commands (only the room's), and so did the two before them, the output as the margins and
@@ -95,14 +103,18 @@ class Renderer {
         Rgb top, bottom, left, right;  // mean colours of frame 0's edges
         std::uint8_t veil = 0;         // frame 0's edges' opacity where it is a veil (Decoded)
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
-        bool held = false;  // released while the layer holds its pixels (not a new screen's)
+        bool held = false;     // released while the layer holds its pixels (not a new screen's)
+        bool opaque = false;   // every pixel opaque (Decoded): drawn without blending
+        bool nearest = false;  // sampled nearest (drawn 1:1), else linear
     };
     // One continuation, loaded: only its rows that show in the margin.
     struct MarginSide {
-        SDL_Texture* texture = nullptr;  // null: none, or nothing of it shows
-        RowSpan rows;                    // the rows the texture holds
-        int all_rows = 0;                // the whole continuation's height
-        Rgb far;                         // the colour of its far edge
+        SDL_Texture* texture = nullptr;        // null: none, or nothing of it shows
+        RowSpan rows;                          // the rows the texture holds
+        int all_rows = 0;                      // the whole continuation's height
+        Rgb far;                               // the colour of its far edge
+        int w = 0;                             // its width in pixels
+        bool opaque = false, nearest = false;  // as Texture's
     };
     // The continuations of one backdrop, loaded for one view's margins.
     struct MarginArt {
@@ -136,7 +148,10 @@ class Renderer {
     void free_released_aside();
     // `backdrop`: the frame's continued_backdrop.
     std::string draw_margins(const DrawList& list, const View& view, Rgb background, int backdrop);
-    void fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha);
+    void fill_margins(const View& view, const std::array<Rgb, 4>& colors, std::uint8_t alpha,
+                      const std::array<bool, 4>& skip = {});
+    int opaque_cover(const DrawList& list, const View& view) const;
+    void set_sampling(SDL_Texture* texture, bool& nearest, bool one_to_one);
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
     std::string texture(int image, Texture*& out);
