@@ -116,8 +116,10 @@ function traceFigures(trace, mark, from, to) {
     if (e.ph === 'M' && e.name === 'thread_name') names.set(`${e.pid}:${e.tid}`, e.args.name);
   }
   const thread = (e) => names.get(`${e.pid}:${e.tid}`);
-  const origin = Math.min(...events.filter((e) => e.name === 'measure').map((e) => e.ts)) - mark * 1000;
-  const inside = (e) => e.ph === 'X' && e.ts >= origin + from * 1000 && e.ts + (e.dur || 0) <= origin + to * 1000;
+  const marks = events.filter((e) => e.name === 'measure').map((e) => e.ts);
+  const origin = Math.min(...marks) - mark * 1000;  // performance.now() 0 on the trace's clock
+  const inside = (e) => e.ph === 'X' && e.ts >= origin + from * 1000 &&
+                        e.ts + (e.dur || 0) <= origin + to * 1000;
   const main = events.filter((e) => inside(e) && thread(e) === 'CrRendererMain');
   let longest = null;
   for (const e of main) {
@@ -192,9 +194,9 @@ function traceFigures(trace, mark, from, to) {
       // One window's figures: the frames by the page's own timer since `from` (a mark in the
       // page's timeline, which a trace holds too), the logic steps, the frames drawn and the
       // script time. A window's first seconds are measured, not held to the budget.
+      const mark = 'performance.mark("measure").startTime';
       const begin = async () => ({ state: await h.state(page), script: await scriptTime(),
-                                   cpu: processCpu(marker),
-                                   t: await h.quietly(page, 'performance.mark("measure").startTime') });
+                                   cpu: processCpu(marker), t: await h.quietly(page, mark) });
       const report = async (what, from, budget) => {
         const t1 = await h.quietly(page, 'performance.now()');
         const stats = await h.quietly(page, `window.brisamo.frameStats(${t1 - from.t})`);
@@ -216,29 +218,31 @@ function traceFigures(trace, mark, from, to) {
                (1000 * (script1 - from.script) / stats.frames).toFixed(2), 'ms', true);
         const cpu = processCpu(marker);
         if (cpu && from.cpu) {
-          figure(`${name}: ${what}, GPU process CPU`, ((cpu.gpu - from.cpu.gpu) / seconds).toFixed(0),
-                 'ms per s', true);
+          figure(`${name}: ${what}, GPU process CPU`,
+                 ((cpu.gpu - from.cpu.gpu) / seconds).toFixed(0), 'ms per s', true);
           figure(`${name}: ${what}, renderers' CPU`,
                  ((cpu.renderer - from.cpu.renderer) / seconds).toFixed(0), 'ms per s', true);
         }
         return t1;
       };
       if (traced) {
-        await browser.startTracing(page, { categories: [
-          'devtools.timeline', 'disabled-by-default-devtools.timeline', 'gpu', 'blink.user_timing'] });
+        await browser.startTracing(page, { categories: ['devtools.timeline',
+          'disabled-by-default-devtools.timeline', 'gpu', 'blink.user_timing'] });
       }
       // The song's first two seconds: the tap, the page's art decoded and drawn.
       const opened = await begin();
       await h.tap(page, 'j7sol');
       await h.until(page, (s) => s.voices.some((v) => v.sound === 'lagu7'), 'song 7', 30000);
-      await page.waitForTimeout(Math.max(0, 2000 - (await h.quietly(page, 'performance.now()') - opened.t)));
+      const since = await h.quietly(page, 'performance.now()') - opened.t;
+      await page.waitForTimeout(Math.max(0, 2000 - since));
       const settled = await report('song page, first 2 s', opened, false);
       const playing = await begin();
       await page.waitForTimeout(5000);
       const ended = await report('song page', playing, true);
       if (traced) {
         const trace = JSON.parse(await browser.stopTracing());
-        for (const [what, from, to] of [['first 2 s', opened.t, settled], ['playing', playing.t, ended]]) {
+        const windows = [['first 2 s', opened.t, settled], ['playing', playing.t, ended]];
+        for (const [what, from, to] of windows) {
           const t = traceFigures(trace, opened.t, from, to);
           figure(`${name}: song page, ${what}, longest animation frame`, t.longestMs.toFixed(1),
                  `ms (WebGL read-backs in it ${t.readBackMs.toFixed(1)} ms)`, true);
