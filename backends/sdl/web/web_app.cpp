@@ -117,6 +117,11 @@ std::string WebApp::start() {
     plan.renderer_flags = SDL_RENDERER_ACCELERATED;
     if (std::string error = sdl::start_app(app, plan, engine, started); !error.empty())
         return error;
+    // Every frame drawn whole, without the layer under a playing song's player: making it reads
+    // the page back from WebGL, which waits until the GPU has done everything queued (a new
+    // page's art among it), and so stalled the main thread, where the app's steps and SDL's
+    // audio callbacks run, at each song's start (docs/web.md, "Figures").
+    started.renderer->draw_whole_frames();
     SDL_AddEventWatch(visibility_watch, &started.audio);
 
     display_source = &services;
