@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +181,13 @@ struct DesktopEvents {
 namespace {
 
 int run(const AppDefinition& app, const Options& options) {
+#ifdef __GLIBC__
+    // Every thread's allocations from the one heap. glibc gives each new thread a heap of its
+    // own (up to eight per core) and keeps what was freed in it after the thread has ended: the
+    // media loader's, the decode workers' and the install check's heaps would each stay
+    // resident. Set before any thread is started: it holds for the heaps made after it.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     audio::Engine engine;  // outlives the audio device, whose callback renders it
     Started sdl;
     if (std::string error = start_sdl(sdl); !error.empty()) return fail(error);
@@ -305,6 +315,13 @@ int run(const AppDefinition& app, const Options& options) {
             if (std::string error = install.all_arrived(engine, std::clamp(cores - 1, 1, 4));
                 !error.empty())
                 return fail(error);
+#ifdef __GLIBC__
+            // What start-up, the first frame (the GL driver's shader compiles among it) and the
+            // check have freed lies amid the heap, where glibc keeps it resident: back to the
+            // system with it, rather than for as long as the first screen stays (the renderer
+            // does the same on each screen change).
+            malloc_trim(0);
+#endif
         }
     }
 

@@ -150,9 +150,15 @@ void Renderer::release_unused(const DrawList& list) {
 // app's memory goes. So on a screen change the next frame is begun here, with the clear draw()
 // makes next anyway (nothing is presented in between), and handed to the driver before the
 // decoding. A flush without the clear does not free them, nor does waiting for the driver.
+// The heap's part: what the screen before freed amid the heap (the driver's shader compiles,
+// the last screen's own work) glibc keeps resident, and the new art would come on top of it;
+// it goes back to the system here too.
 void Renderer::free_released() {
     SDL_RenderClear(renderer_);
     SDL_RenderFlush(renderer_);
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // free_released() where the output's pixels are still to be read: the frame begun and handed

@@ -21,7 +21,11 @@ std::string hex(std::uint32_t crc) {
     return text;
 }
 
-constexpr std::size_t block = 256 * 1024;  // a few reads per recording, little memory
+// The block each check reads into: a handful of reads per recording, and small enough to come
+// from the heap's free memory, where each file's check reuses the last one's, rather than
+// being mapped and faulted in anew per file (the install check runs on several threads at
+// once, just after the first frame, when the app's memory is at its highest).
+constexpr std::size_t block = 64 * 1024;
 
 std::string normal(std::string_view file) {
     return std::filesystem::path(file).lexically_normal().generic_string();

@@ -20,13 +20,21 @@ std::uint32_t pixel_bytes(unsigned char r, unsigned char g, unsigned char b, uns
 
 // What each thread keeps from one decode to the next: the decompressor, the joined IDAT data
 // (when the file has more than one IDAT chunk) and the inflated rows, each grown to the
-// largest image it has held.
+// largest image it has held, up to `kept_bytes`. A larger buffer goes back after its decode:
+// the main thread decodes a font atlas (768 KiB of rows at 3x) and, on the web, every image,
+// and would hold the largest of them resident for the rest of the run.
 struct Scratch {
+    static constexpr std::size_t kept_bytes = 256 * 1024;
     struct Free {
         void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
     };
     std::unique_ptr<libdeflate_decompressor, Free> inflater{libdeflate_alloc_decompressor()};
     std::vector<unsigned char> joined, rows;
+
+    void trim() {
+        for (std::vector<unsigned char>* buffer : {&joined, &rows})
+            if (buffer->capacity() > kept_bytes) std::vector<unsigned char>().swap(*buffer);
+    }
 };
 
 Scratch& scratch() {
@@ -96,6 +104,10 @@ bool decode_png(std::span<const unsigned char> file, const PngForm& form, unsign
         return false;
     }
     Scratch& s = scratch();
+    struct Trim {
+        Scratch& s;
+        ~Trim() { s.trim(); }
+    } trim{s};
     if (!s.inflater) {
         error = "cannot start decoding (no memory)";
         return false;

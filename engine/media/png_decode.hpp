@@ -1,8 +1,9 @@
 // The app's own PNG reader, for the form the media pipeline writes: 8 bits a sample, a palette
 // (with or without tRNS alpha) or RGBA, not interlaced. The chunks are walked as png.hpp walks
 // them (every CRC-32 checked), the IDAT data joined and inflated at once with libdeflate into
-// a buffer each thread reuses, and the rows unfiltered straight into the caller's pixels. Any
-// other form is left to the caller's general loader, which decodes it as before.
+// a buffer each thread reuses (one of a large image is let go after it), and the rows
+// unfiltered straight into the caller's pixels. Any other form is left to the caller's general
+// loader, which decodes it as before.
 #pragma once
 
 #include <array>
