@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -332,6 +333,31 @@ TEST(SdlArtDecode, DecodesRunAheadOfTheirUseByNoMoreThanTheWorkers) {
         EXPECT_EQ(order.size(), count);
         EXPECT_LE(most_ahead.load(), workers);
         EXPECT_EQ(started.load(), static_cast<int>(count));
+    }
+}
+
+// Out of memory while a result is used (making its texture) is that image's fault, told as one
+// line by the frame loop: the exception reaches the caller, the workers stop taking jobs and are
+// joined, and the process goes on (a worker destroyed unjoined would abort it).
+TEST(SdlArtDecode, AUseThatThrowsStopsTheWorkersAndReachesTheCaller) {
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        std::atomic<int> started{0};
+        std::vector<std::function<Decoded()>> jobs(12, [&] {
+            ++started;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return Decoded{};
+        });
+        int used = 0;
+        EXPECT_THROW(decode_in_order(jobs, workers,
+                                     [&](std::size_t i, Decoded&&) {
+                                         ++used;
+                                         if (i == 2) throw std::bad_alloc();
+                                     }),
+                     std::bad_alloc);
+        EXPECT_EQ(used, 3);
+        // No job starts after the fault beyond those the workers had already taken.
+        EXPECT_LE(started.load(), 3 + workers);
     }
 }
 

@@ -131,6 +131,24 @@ void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int work
         }
     };
     std::vector<std::thread> threads;
+    // However this returns (a `use` that throws, out of memory while making a texture), the
+    // workers take no further job and are joined first: a thread destroyed unjoined would end
+    // the process with an abort, not the fault's one line.
+    struct Stop {
+        std::vector<std::thread>& threads;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        std::size_t& next;
+        std::size_t end;
+        ~Stop() {
+            {
+                std::lock_guard lock(mutex);
+                next = end;
+            }
+            changed.notify_all();
+            for (std::thread& t : threads) t.join();
+        }
+    } stop{threads, mutex, changed, next, jobs.size()};
     threads.reserve(ahead);
     for (std::size_t t = 0; t < std::min(ahead, jobs.size()); ++t) {
         try {
@@ -155,7 +173,6 @@ void decode_in_order(const std::vector<std::function<Decoded()>>& jobs, int work
         used = i + 1;
         changed.notify_all();
     }
-    for (std::thread& t : threads) t.join();
 }
 
 void expand_rows(const Decoded& decoded, int first_row, int rows, std::uint32_t* out) {
