@@ -519,26 +519,41 @@ TEST_P(DesktopPicture, FramesOverTheLayerAreTheWholeFramesPicture) {
     }
 }
 
+// What the renderer's tests on a phone's output start from: the installed media as start-up
+// loads them (the image set, the continuations, the listing), a phone's view, and song 3's page
+// as the headless app draws it on that phone.
+class SdlLayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        images = media::ImageSet::load(media, error);
+        ASSERT_TRUE(images) << error;
+        margins = media::load_margins(media, *images, error);
+        ASSERT_TRUE(margins) << error;
+        sums = media::load_checksums(media, error);
+        ASSERT_TRUE(sums) << error;
+        listing.emplace(media, *sums);
+        page = headless_song_page(view.metrics);
+        ASSERT_GT(page.drawn.size(), 2u);
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+    const fs::path media = BRISAMO_MEDIA_DIR;
+    std::string error;
+    std::optional<media::ImageSet> images;
+    std::optional<media::Margins> margins;
+    std::optional<std::vector<media::FileSum>> sums;
+    std::optional<media::Listing> listing;
+    const sdl::View view = sdl::make_view(1080, 2400, 420, std::nullopt);
+    SongPage page;
+};
+
 // While the layer holds the song page, the art only its commands draw is released. Frames that
 // then must be drawn whole (the commands the layer holds have changed) find that art again, and
 // every frame is the picture a renderer without a layer draws, pixel for pixel: on a phone's
 // output, with the page's own draw list and a moving rectangle over it, the layer's part
 // changing twice, after which the page keeps its art beside the layer.
-TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    const fs::path media = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto images = media::ImageSet::load(media, error);
-    ASSERT_TRUE(images) << error;
-    auto margins = media::load_margins(media, *images, error);
-    ASSERT_TRUE(margins) << error;
-    auto sums = media::load_checksums(media, error);
-    ASSERT_TRUE(sums) << error;
-    const media::Listing listing(media, *sums);
-    const sdl::View view = sdl::make_view(1080, 2400, 420, std::nullopt);
-    const SongPage page = headless_song_page(view.metrics);
-    ASSERT_GT(page.drawn.size(), 2u);
-
+TEST_F(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
     struct Output {
         SDL_Surface* surface = nullptr;
         SDL_Renderer* sdl = nullptr;
@@ -554,7 +569,7 @@ TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
         out.text = sdl::TextPainter::load(out.sdl, media, error);
         ASSERT_TRUE(out.text) << error;
         out.renderer =
-            std::make_unique<sdl::Renderer>(out.sdl, *images, *margins, media, *out.text, listing);
+            std::make_unique<sdl::Renderer>(out.sdl, *images, *margins, media, *out.text, *listing);
     }
     outputs[1].renderer->draw_whole_frames();
 
@@ -606,27 +621,14 @@ TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
         SDL_DestroyRenderer(out.sdl);
         SDL_FreeSurface(out.surface);
     }
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // The art decoded ahead for the first frame is only a cache: on a phone's output, a first frame
 // given the page's own art decoded ahead, or art decoded at another scale, is the picture of a
 // renderer given none; and the cache is what is drawn: the backdrop's entry holding another
 // image's pixels shows in the picture. Either way the frame keeps as many textures as without.
-TEST(SdlFirstArt, ItIsDrawnOnlyAtItsOwnScaleAndChangesNoPicture) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    const fs::path media = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto images = media::ImageSet::load(media, error);
-    ASSERT_TRUE(images) << error;
-    auto margins = media::load_margins(media, *images, error);
-    ASSERT_TRUE(margins) << error;
-    auto sums = media::load_checksums(media, error);
-    ASSERT_TRUE(sums) << error;
-    const media::Listing listing(media, *sums);
-    const sdl::View view = sdl::make_view(1080, 2400, 420, std::nullopt);
+TEST_F(SdlLayer, ArtDecodedAheadIsDrawnOnlyAtItsScaleAndChangesNoPicture) {
     ASSERT_EQ(sdl::art_scale(view.room.scale), 2);
-    const SongPage page = headless_song_page(view.metrics);
     std::vector<int> drawn;
     for (const DrawCmd& cmd : page.drawn)
         if (const auto* image = std::get_if<DrawImage>(&cmd);
@@ -648,7 +650,7 @@ TEST(SdlFirstArt, ItIsDrawnOnlyAtItsOwnScaleAndChangesNoPicture) {
         auto text = sdl::TextPainter::load(sdl, media, text_error);
         EXPECT_TRUE(text) << text_error;
         auto renderer =
-            std::make_unique<sdl::Renderer>(sdl, *images, *margins, media, *text, listing);
+            std::make_unique<sdl::Renderer>(sdl, *images, *margins, media, *text, *listing);
         if (art) renderer->take_first_art(std::move(*art));
         EXPECT_EQ(renderer->draw(page.drawn, view, {255, 255, 255}), "");
         SDL_RenderFlush(sdl);
@@ -663,7 +665,7 @@ TEST(SdlFirstArt, ItIsDrawnOnlyAtItsOwnScaleAndChangesNoPicture) {
         return out;
     };
     auto ahead = [&](int scale, std::vector<int> wanted) {
-        return sdl::Renderer::decode_first_art(*images, *margins, media, listing, scale, wanted,
+        return sdl::Renderer::decode_first_art(*images, *margins, media, *listing, scale, wanted,
                                                true);
     };
     const auto plain = first_frame(std::nullopt);
@@ -685,7 +687,6 @@ TEST(SdlFirstArt, ItIsDrawnOnlyAtItsOwnScaleAndChangesNoPicture) {
     }
     EXPECT_FALSE(first_frame(std::move(swapped)).first == plain.first)
         << "the art decoded ahead was not what the frame drew";
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),
