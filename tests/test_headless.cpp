@@ -3,8 +3,10 @@
 // previous app left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/app.hpp"
@@ -77,6 +79,22 @@ TEST(Headless, ARestartedAppIsANewApp) {
     used->restart();
     EXPECT_TRUE(used->audio().voices().empty());
     EXPECT_EQ(visit(*used, trace), expected);
+}
+
+// What start-up decodes ahead for the first frame: the images of the kinds the first room's
+// layout places are exactly the images its first frame draws, in the order it first draws them.
+TEST(Headless, TheFirstRoomsPlacedImagesAreWhatItsFirstFrameDraws) {
+    auto runner = new_app();
+    ASSERT_TRUE(runner);
+    runner->start(app::first_room);
+    runner->frame({});
+    std::vector<int> drawn;
+    for (const DrawCmd& cmd : runner->draw_list())
+        if (const auto* image = std::get_if<DrawImage>(&cmd);
+            image && std::find(drawn.begin(), drawn.end(), image->image) == drawn.end())
+            drawn.push_back(image->image);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(runner->scene().placed_images(app::first_room), drawn);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 
 #include "app/app.hpp"
 #include "backends/headless/headless.hpp"
+#include "backends/sdl/art_decode.hpp"
 #include "backends/sdl/renderer.hpp"
 #include "backends/sdl/text.hpp"
 #include "backends/sdl/view.hpp"
@@ -518,26 +519,41 @@ TEST_P(DesktopPicture, FramesOverTheLayerAreTheWholeFramesPicture) {
     }
 }
 
+// What the renderer's tests on a phone's output start from: the installed media as start-up
+// loads them (the image set, the continuations, the listing), a phone's view, and song 3's page
+// as the headless app draws it on that phone.
+class SdlLayer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        images = media::ImageSet::load(media, error);
+        ASSERT_TRUE(images) << error;
+        margins = media::load_margins(media, *images, error);
+        ASSERT_TRUE(margins) << error;
+        sums = media::load_checksums(media, error);
+        ASSERT_TRUE(sums) << error;
+        listing.emplace(media, *sums);
+        page = headless_song_page(view.metrics);
+        ASSERT_GT(page.drawn.size(), 2u);
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+    const fs::path media = BRISAMO_MEDIA_DIR;
+    std::string error;
+    std::optional<media::ImageSet> images;
+    std::optional<media::Margins> margins;
+    std::optional<std::vector<media::FileSum>> sums;
+    std::optional<media::Listing> listing;
+    const sdl::View view = sdl::make_view(1080, 2400, 420, std::nullopt);
+    SongPage page;
+};
+
 // While the layer holds the song page, the art only its commands draw is released. Frames that
 // then must be drawn whole (the commands the layer holds have changed) find that art again, and
 // every frame is the picture a renderer without a layer draws, pixel for pixel: on a phone's
 // output, with the page's own draw list and a moving rectangle over it, the layer's part
 // changing twice, after which the page keeps its art beside the layer.
-TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    const fs::path media = BRISAMO_MEDIA_DIR;
-    std::string error;
-    auto images = media::ImageSet::load(media, error);
-    ASSERT_TRUE(images) << error;
-    auto margins = media::load_margins(media, *images, error);
-    ASSERT_TRUE(margins) << error;
-    auto sums = media::load_checksums(media, error);
-    ASSERT_TRUE(sums) << error;
-    const media::Listing listing(media, *sums);
-    const sdl::View view = sdl::make_view(1080, 2400, 420, std::nullopt);
-    const SongPage page = headless_song_page(view.metrics);
-    ASSERT_GT(page.drawn.size(), 2u);
-
+TEST_F(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
     struct Output {
         SDL_Surface* surface = nullptr;
         SDL_Renderer* sdl = nullptr;
@@ -553,7 +569,7 @@ TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
         out.text = sdl::TextPainter::load(out.sdl, media, error);
         ASSERT_TRUE(out.text) << error;
         out.renderer =
-            std::make_unique<sdl::Renderer>(out.sdl, *images, *margins, media, *out.text, listing);
+            std::make_unique<sdl::Renderer>(out.sdl, *images, *margins, media, *out.text, *listing);
     }
     outputs[1].renderer->draw_whole_frames();
 
@@ -605,7 +621,72 @@ TEST(SdlLayer, FramesDrawnWholeAfterTheLayerReleasedItsArtAreTheSamePicture) {
         SDL_DestroyRenderer(out.sdl);
         SDL_FreeSurface(out.surface);
     }
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The art decoded ahead for the first frame is only a cache: on a phone's output, a first frame
+// given the page's own art decoded ahead, or art decoded at another scale, is the picture of a
+// renderer given none; and the cache is what is drawn: the backdrop's entry holding another
+// image's pixels shows in the picture. Either way the frame keeps as many textures as without.
+TEST_F(SdlLayer, ArtDecodedAheadIsDrawnOnlyAtItsScaleAndChangesNoPicture) {
+    ASSERT_EQ(sdl::art_scale(view.room.scale), 2);
+    std::vector<int> drawn;
+    for (const DrawCmd& cmd : page.drawn)
+        if (const auto* image = std::get_if<DrawImage>(&cmd);
+            image && std::find(drawn.begin(), drawn.end(), image->image) == drawn.end())
+            drawn.push_back(image->image);
+    ASSERT_GT(drawn.size(), 2u);
+    const int backdrop = drawn.front();
+    int other = drawn.back();
+    ASSERT_TRUE((*margins)[static_cast<std::size_t>(backdrop)].any());
+
+    // A first frame with `art` decoded ahead (or none): its picture and the art it keeps.
+    auto first_frame = [&](std::optional<sdl::FirstArt> art) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, view.output_w, view.output_h, 32,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+        EXPECT_NE(surface, nullptr) << SDL_GetError();
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        EXPECT_NE(sdl, nullptr) << SDL_GetError();
+        std::string text_error;
+        auto text = sdl::TextPainter::load(sdl, media, text_error);
+        EXPECT_TRUE(text) << text_error;
+        auto renderer =
+            std::make_unique<sdl::Renderer>(sdl, *images, *margins, media, *text, *listing);
+        if (art) renderer->take_first_art(std::move(*art));
+        EXPECT_EQ(renderer->draw(page.drawn, view, {255, 255, 255}), "");
+        SDL_RenderFlush(sdl);
+        const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels);
+        std::pair<std::vector<std::uint8_t>, std::size_t> out{
+            {bytes, bytes + static_cast<std::size_t>(surface->pitch) * view.output_h},
+            renderer->loaded_art()};
+        renderer.reset();
+        text.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        return out;
+    };
+    auto ahead = [&](int scale, std::vector<int> wanted) {
+        return sdl::Renderer::decode_first_art(*images, *margins, media, *listing, scale, wanted,
+                                               true);
+    };
+    const auto plain = first_frame(std::nullopt);
+    std::vector<int> more = drawn;
+    more.push_back(images->find("ojd2"));  // decoded ahead, not drawn
+    ASSERT_GE(more.back(), 0);
+    const auto taken = first_frame(ahead(2, more));
+    EXPECT_TRUE(taken.first == plain.first) << "the art decoded ahead changed the picture";
+    EXPECT_EQ(taken.second, plain.second);
+    const auto other_scale = first_frame(ahead(3, drawn));
+    EXPECT_TRUE(other_scale.first == plain.first) << "art of another scale was drawn";
+    EXPECT_EQ(other_scale.second, plain.second);
+    sdl::FirstArt swapped = ahead(2, drawn);
+    for (auto& entry : swapped.images) {  // the other's pixels as the backdrop's
+        if (entry.first == other)
+            entry.first = backdrop, other = -1;
+        else if (entry.first == backdrop)
+            entry.first = -2;
+    }
+    EXPECT_FALSE(first_frame(std::move(swapped)).first == plain.first)
+        << "the art decoded ahead was not what the frame drew";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DesktopPicture, ::testing::ValuesIn(sizes),

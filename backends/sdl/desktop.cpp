@@ -203,6 +203,14 @@ int run(const AppDefinition& app, const Options& options) {
     window_size(options, plan.window_w, plan.window_h);
     plan.renderer_flags = SDL_RENDERER_PRESENTVSYNC;
     plan.load_beside_window = true;
+    {
+        // The window's pixels are its points here (a desktop that doubles them draws at
+        // another scale, and the art decoded ahead is simply not used).
+        View guess = make_view(plan.window_w, plan.window_h, 0, options.device);
+        plan.first_art_scale = art_scale(guess.room.scale);
+        PixelRect room = rect_pixels(0, 0, room_width, room_height, guess.room);
+        plan.first_art_margins = room.y > 0 || room.y + room.h < guess.output_h;
+    }
     if (std::string error = start_app(app, plan, engine, sdl); !error.empty()) return fail(error);
     if (options.whole_frames) sdl.renderer->draw_whole_frames();
     // Start-up read only what the first frame needs. The install is whole from the start: the

@@ -31,7 +31,62 @@ int watch_targets(void* user, SDL_Event* event) {
     return 0;
 }
 
+// Decoded images and software textures are blocks of megabytes that a screen change frees.
+// glibc raises its mmap threshold past the size of every such block freed, after which new ones
+// come from the heap, whose freed pages it keeps: the memory of every screen seen would stay
+// resident. A fixed threshold keeps them mapped, so a released texture's memory goes back to the
+// system. Set before the first such block: the renderer's, or the first room's decoded ahead.
+void keep_blocks_mapped() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
+
+FirstArt::FirstArt() = default;
+FirstArt::FirstArt(FirstArt&&) noexcept = default;
+FirstArt& FirstArt::operator=(FirstArt&&) noexcept = default;
+FirstArt::~FirstArt() = default;
+
+FirstArt Renderer::decode_first_art(const media::ImageSet& images, const media::Margins& margins,
+                                    const std::filesystem::path& media_dir,
+                                    const media::Listing& listing, int scale,
+                                    const std::vector<int>& wanted, bool continuations) {
+    FirstArt out;
+    keep_blocks_mapped();
+#ifdef __EMSCRIPTEN__
+    (void)images, (void)margins, (void)media_dir, (void)listing, (void)scale, (void)wanted,
+        (void)continuations;
+    return out;  // nothing beside the window there: each image decodes when first drawn
+#endif
+    // One after the other on the calling thread: it has the time the window and the renderer
+    // take, and no thread more holds address space while the GL driver is being loaded.
+    out.images.reserve(wanted.size());
+    for (int image : wanted) {
+        if (image < 0 || static_cast<std::size_t>(image) >= images.all().size()) continue;
+        const media::Image& meta = images.at(image);
+        out.images.emplace_back(
+            image, decode_art(art_path(media_dir, scale, meta.name), meta.frames, &listing));
+        if (!continuations || out.backdrop >= 0 ||
+            static_cast<std::size_t>(image) >= margins.size() ||
+            !margins[static_cast<std::size_t>(image)].any())
+            continue;
+        // The continuations of the first image that has them: the room's backdrop.
+        out.backdrop = image;
+        const media::Continuation& c = margins[static_cast<std::size_t>(image)];
+        auto side = [&](const char* name, int rows) {
+            return std::make_unique<Decoded>(
+                rows > 0
+                    ? decode_art(media::margin_path(media_dir, scale, meta.name, name), 1, &listing)
+                    : Decoded{});
+        };
+        out.above = side("above", c.above);
+        out.below = side("below", c.below);
+    }
+    out.scale = scale;
+    return out;
+}
 
 Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
                    const media::Margins& margins, std::filesystem::path media_dir,
@@ -43,20 +98,26 @@ Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
       text_(text),
       listing_(listing),
       textures_(images.all().size()) {
-#ifdef __GLIBC__
-    // Decoded images and software textures are blocks of megabytes that a screen change frees.
-    // glibc raises its mmap threshold past the size of every such block freed, after which new
-    // ones come from the heap, whose freed pages it keeps: the memory of every screen seen would
-    // stay resident. A fixed threshold keeps them mapped, so a released texture's memory goes
-    // back to the system.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
+    keep_blocks_mapped();
     SDL_AddEventWatch(watch_targets, &targets_lost_);
 }
 
 Renderer::~Renderer() {
     SDL_DelEventWatch(watch_targets, &targets_lost_);
     drop_textures();
+}
+
+void Renderer::take_first_art(FirstArt art) {
+    first_art_ = std::make_unique<FirstArt>(std::move(art));
+}
+
+// `image` as decoded ahead for the first frame at the current art scale, to be taken (moved
+// from); null when it was not, or was taken.
+Decoded* Renderer::first_art_image(int image) {
+    if (!first_art_ || first_art_->scale != scale_) return nullptr;
+    for (auto& [index, decoded] : first_art_->images)
+        if (index == image && (decoded.surface || !decoded.error.empty())) return &decoded;
+    return nullptr;
 }
 
 void Renderer::drop_textures() {
@@ -198,6 +259,10 @@ std::string Renderer::texture(int image, Texture*& out) {
     Texture& slot = textures_[static_cast<std::size_t>(image)];
     out = &slot;
     if (slot.texture) return {};
+    if (Decoded* ahead = first_art_image(image)) {
+        Decoded taken = std::move(*ahead);
+        return upload(image, taken);
+    }
     const media::Image& meta = images_.at(image);
     return upload(image,
                   decode_art(art_path(media_dir_, scale_, meta.name), meta.frames, &listing_));
@@ -324,10 +389,17 @@ std::string Renderer::prefetch(const DrawList& list, std::size_t from, const Vie
     std::vector<std::function<Decoded()>> jobs;
     for (int image : missing) {
         const media::Image& meta = images_.at(image);
-        jobs.push_back([this, path = art_path(media_dir_, scale_, meta.name),
-                        frames = meta.frames] { return decode_art(path, frames, &listing_); });
+        if (Decoded* ahead = first_art_image(image))
+            jobs.push_back([ahead] { return std::move(*ahead); });
+        else
+            jobs.push_back([this, path = art_path(media_dir_, scale_, meta.name),
+                            frames = meta.frames] { return decode_art(path, frames, &listing_); });
     }
-    if (backdrop >= 0) {
+    if (backdrop >= 0 && first_art_ && first_art_->scale == scale_ &&
+        first_art_->backdrop == backdrop && first_art_->above && first_art_->below) {
+        jobs.push_back([this] { return std::move(*first_art_->above); });
+        jobs.push_back([this] { return std::move(*first_art_->below); });
+    } else if (backdrop >= 0) {
         jobs.push_back([this, backdrop] { return decode_continuation(backdrop, "above"); });
         jobs.push_back([this, backdrop] { return decode_continuation(backdrop, "below"); });
     }
@@ -612,6 +684,11 @@ void Renderer::set_sampling(SDL_Texture* texture, bool& nearest, bool one_to_one
 }
 
 std::string Renderer::draw(const DrawList& list, const View& view, Rgb background) {
+    // The art decoded ahead serves this frame only; what it did not take goes with it.
+    struct Forget {
+        std::unique_ptr<FirstArt>& art;
+        ~Forget() { art.reset(); }
+    } forget{first_art_};
     int wanted = art_scale(view.room.scale);
     if (wanted != scale_) {
         drop_textures();

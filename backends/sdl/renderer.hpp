@@ -6,8 +6,9 @@
 // before the new ones are decoded (the old backdrop's continuations too), and a texture no
 // drawn frame has used for `idle_draws` drawn frames is released too. So the memory holds one
 // screen's decoded art, not every image ever shown (`free_released` has the GL driver's part
-// in that); decoding and making textures is art_decode.hpp's. Text is drawn from the font's
-// glyph atlas (text.hpp).
+// in that); decoding and making textures is art_decode.hpp's. The first frame may find its art
+// decoded ahead (FirstArt, made while the window was); what it does not take goes with it. Text is
+// drawn from the font's glyph atlas (text.hpp).
 //
 // The margins around the room continue the art. When the room is narrower than the display's
 // shape, the margins above and below it show the continuations (media/margins.txt) of the
@@ -48,6 +49,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/sdl/view.hpp"
@@ -63,6 +65,22 @@ namespace brisamo::sdl {
 
 class TextPainter;
 struct Decoded;
+
+// A screen's art decoded ahead, before the renderer exists (start-up decodes the first room's
+// while the window and the renderer are made): only a cache the first frame's prefetch takes
+// from, by image and art scale, the continuations by backdrop and side. The first frame frees
+// whatever it did not take.
+struct FirstArt {
+    int scale = 0;  // the art scale it was decoded at; 0: none
+    std::vector<std::pair<int, Decoded>> images;
+    int backdrop = -1;  // whose continuations `above` and `below` are; -1: none
+    std::unique_ptr<Decoded> above, below;
+
+    FirstArt();
+    FirstArt(FirstArt&&) noexcept;
+    FirstArt& operator=(FirstArt&&) noexcept;
+    ~FirstArt();
+};
 
 class Renderer {
   public:
@@ -80,6 +98,18 @@ class Renderer {
     // the tests compare the two pictures).
     std::uint64_t frames_over_layer() const { return frames_over_layer_; }
     void draw_whole_frames() { whole_frames_ = true; }
+    // Decodes `wanted` (and, with `continuations`, the continuations of the first of them that
+    // has them: the room's backdrop) at art scale `scale` on the calling thread, each file
+    // checked against `listing` as the frame's own decoding checks it; a file that fails is
+    // kept with its error, which the frame that draws it reports as it would have. Touches no
+    // renderer; nothing in the web build (no thread to run it beside the window).
+    static FirstArt decode_first_art(const media::ImageSet& images, const media::Margins& margins,
+                                     const std::filesystem::path& media_dir,
+                                     const media::Listing& listing, int scale,
+                                     const std::vector<int>& wanted, bool continuations);
+    // The art decoded ahead for the first frame (decode_first_art); what that frame does not
+    // take is freed when it is drawn.
+    void take_first_art(FirstArt art);
     // How many images and continuations are loaded as textures now (the tests: what the layer
     // lets go of).
     std::size_t loaded_art() const;
@@ -155,6 +185,7 @@ class Renderer {
     std::string draw_continuations(int backdrop, const View& view);
     void drop_margin_art();
     std::string texture(int image, Texture*& out);
+    Decoded* first_art_image(int image);
     std::string prefetch(const DrawList& list, std::size_t from, const View& view, int backdrop);
     std::string upload(int image, const Decoded& decoded);
     bool covers_room(const DrawImage& image) const;
@@ -179,9 +210,10 @@ class Renderer {
     std::size_t last_common_ = 0;  // how many first commands it had in common with its own
     std::uint64_t frames_over_layer_ = 0;
     bool whole_frames_ = false;
-    bool targets_lost_ = false;  // set from SDL's event watch: a render target lost
-    bool margins_held_ = false;  // the continuations released while the layer holds them
-    int reloads_ = 0;            // of the art released for the layer, on this screen
+    bool targets_lost_ = false;            // set from SDL's event watch: a render target lost
+    bool margins_held_ = false;            // the continuations released while the layer holds them
+    int reloads_ = 0;                      // of the art released for the layer, on this screen
+    std::unique_ptr<FirstArt> first_art_;  // until the first frame is drawn
 };
 
 }  // namespace brisamo::sdl

@@ -61,6 +61,38 @@ std::string load_media(const AppDefinition& app, const StartPlan& plan, audio::E
     return out.media->unlisted();
 }
 
+// Only what a starting layout may ask of the services before anything runs: the display.
+struct LayoutServices final : Services, AdsService {
+    DisplayMetrics display() const override { return {}; }
+    OsKind os_kind() const override { return OsKind::other; }
+    void keep_awake() override {}
+    void open_url(std::string_view) override {}
+    void share_text(std::string_view) override {}
+    void log(std::string_view) override {}
+    AdsService& ads() override { return *this; }
+    void initialise(std::string_view, std::string_view) override {}
+    void request_interstitial() override {}
+    std::string interstitial_status() override { return {}; }
+    void show_interstitial() override {}
+    double banner_width() override { return 0; }
+    double banner_height() override { return 0; }
+    void move_banner(double, double) override {}
+    void add_banner(std::string_view, int, double, double) override {}
+};
+
+// The first room's art, decoded while the window and the renderer are made (after the media
+// loaded without a fault): the images of the kinds its layout places, on a scene of its own
+// that starts nothing.
+void decode_first_art(const AppDefinition& app, const StartPlan& plan, audio::Engine& engine,
+                      Started& out) {
+    if (plan.first_art_scale <= 0) return;
+    LayoutServices services;
+    Scene scene(services, engine, *out.images, app.kinds, app.rooms);
+    out.first_art = Renderer::decode_first_art(
+        *out.images, *out.margins, plan.media_dir, out.media->listing(), plan.first_art_scale,
+        scene.placed_images(app.first_room), plan.first_art_margins);
+}
+
 }  // namespace
 
 Started::~Started() {
@@ -94,21 +126,22 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     // The engine is handed back to this thread before anything else touches it.
     std::string media_error, error;
     std::thread loader;
-    auto load = [&] {
+    auto load = [&](bool beside_window) {
         try {
             media_error = load_media(app, plan, engine, out);
+            if (media_error.empty() && beside_window) decode_first_art(app, plan, engine, out);
         } catch (const std::bad_alloc& e) {  // told on the loader thread as on the main thread
             media_error = std::string("not enough memory: ") + e.what();
         }
     };
     if (plan.load_beside_window) {
         try {
-            loader = std::thread(load);
+            loader = std::thread(load, true);
         } catch (const std::system_error&) {  // no thread to be had: one after the other
         }
     }
     if (!loader.joinable())
-        if (load(); !media_error.empty()) return media_error;
+        if (load(false); !media_error.empty()) return media_error;
     struct Join {
         std::thread& t;
         ~Join() {
@@ -142,6 +175,7 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
     out.text->check_reads_against(out.media->listing());
     out.renderer = std::make_unique<Renderer>(out.sdl_renderer, *out.images, *out.margins,
                                               plan.media_dir, *out.text, out.media->listing());
+    out.renderer->take_first_art(std::move(out.first_art));
 
     out.audio_subsystem = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (out.audio_subsystem) out.audio = open_audio_device(engine);

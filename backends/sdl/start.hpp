@@ -8,7 +8,8 @@
 // The art and the recordings are checked after start-up, each file before it is used
 // (Started::media, media_later.hpp): the web build as its files arrive, the desktop what its
 // first frame draws before that frame and the rest right after it. The desktop reads the media
-// on a second thread while it makes the window and the renderer, the two slowest steps; the web
+// on a second thread while it makes the window and the renderer, the two slowest steps, and
+// there decodes the first room's art too when it knows the art scale ahead (StartPlan); the web
 // build has no threads and does one after the other.
 #pragma once
 
@@ -35,6 +36,11 @@ struct StartPlan {
     int window_w = 0, window_h = 0;  // points
     std::uint32_t renderer_flags = 0;
     bool load_beside_window = false;  // the media on a second thread (needs threads)
+    // The art scale the first frame will draw at, as far as it is known before the window is
+    // there, and whether its margins will show continuations: then the first room's art is
+    // decoded beside the window too. 0: not known (nothing decoded ahead).
+    int first_art_scale = 0;
+    bool first_art_margins = false;
 };
 
 // What start-up made. Released in reverse order, the audio device (whose callback renders the
@@ -44,6 +50,7 @@ struct Started {
     std::optional<media::ImageSet> images;
     std::optional<media::Margins> margins;  // the art's continuations above and below the room
     std::optional<MediaLater> media;        // the art and recordings not checked yet
+    FirstArt first_art;  // the first room's art decoded ahead, until the renderer takes it
     SDL_Window* window = nullptr;
     SDL_Renderer* sdl_renderer = nullptr;
     std::unique_ptr<TextPainter> text;

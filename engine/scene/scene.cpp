@@ -63,6 +63,19 @@ int Scene::kind_image(const Kind* kind) const {
     return kind_images_[static_cast<std::size_t>(kind - kinds_.data())];
 }
 
+std::vector<int> Scene::placed_images(std::string_view room) {
+    std::vector<int> out;
+    for (const Room& r : rooms_) {
+        if (r.name != room || !r.layout) continue;
+        for (const Placement& placement : r.layout(*this)) {
+            int image = kind_image(find_kind(placement.kind));
+            if (image >= 0 && std::find(out.begin(), out.end(), image) == out.end())
+                out.push_back(image);
+        }
+    }
+    return out;
+}
+
 const Room* Scene::current_room() const {
     for (const Room& room : rooms_)
         if (room.name == room_) return &room;

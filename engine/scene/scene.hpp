@@ -224,6 +224,11 @@ class Scene {
     bool ended() const { return ended_; }
     const std::string& room() const { return room_; }
     const Room* current_room() const;
+    // The images of the kinds `room`'s starting layout places, in the layout's order, each
+    // once: its layout evaluated as a start evaluates it, nothing created. What the room's
+    // first frame draws, short of what the elements' handlers add (the start-up decodes these
+    // before the window is there).
+    std::vector<int> placed_images(std::string_view room);
 
     // Input as of the current frame.
     const PointerState& pointer() const { return pointer_; }
