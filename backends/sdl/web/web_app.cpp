@@ -77,9 +77,19 @@ struct WebApp {
     std::string awaited_told;          // the list the page was last told
     FrameLoop loop{early_seconds};
     bool finished = false;
-    long back_keys = 0;           // the back gestures handed to the app as its back key
-    std::string json;             // the last state handed to the page
-    std::string pressables_told;  // what the page was last told a screen reader offers
+    long back_keys = 0;  // the back gestures handed to the app as its back key
+    std::string json;    // the last state handed to the page
+    // What a screen reader is offered, at CSS pixels of the page: the list as last built, and
+    // its text as the page was last told it.
+    struct ToldPressable {
+        std::string label;
+        double left = 0, top = 0, right = 0, bottom = 0;
+        bool button = true;
+        int hold = 0;
+        bool operator==(const ToldPressable&) const = default;
+    };
+    std::optional<std::vector<ToldPressable>> pressables_built;
+    std::string pressables_told;
     // The presses asked for by the page's accessible layer, oldest first, at CSS pixels of the
     // page: the first one's down goes in at the next step, its up once a frame has taken the
     // down, then the next one's down.
@@ -201,23 +211,18 @@ void WebApp::feed_asked_press() {
 }
 
 // The page is told what a screen reader offers only when it changes: a settled screen costs the
-// page nothing. While the ads stand-in's interstitial covers the app, the app takes no press:
-// its close control is all there is, once it shows.
+// page nothing, and a step only the list's plain values (a playing song's steps run on the same
+// list for minutes; its text, every box's numbers written out, is made only when it changed).
+// While the ads stand-in's interstitial covers the app, the app takes no press: its close
+// control is all there is, once it shows.
 void WebApp::tell_pressables() {
     const double to_css = css_per_px();
-    text::JsonArray list;
+    std::vector<ToldPressable> list;
     auto add = [&](const Fit& fit, const std::string& label, double left, double top, double right,
                    double bottom, bool button, int hold) {
         auto x = [&](double v) { return (fit.offset_x + v * fit.scale) * to_css; };
         auto y = [&](double v) { return (fit.offset_y + v * fit.scale) * to_css; };
-        list.raw(
-            text::JsonObject()
-                .add("label", label)
-                .raw("box",
-                     text::JsonArray().add(x(left)).add(y(top)).add(x(right)).add(y(bottom)).str())
-                .add("button", button)
-                .add("hold", hold)
-                .str());
+        list.push_back({label, x(left), y(top), x(right), y(bottom), button, hold});
     };
     if (ads.covers_app()) {
         if (ads.close_control_shown()) {
@@ -229,7 +234,20 @@ void WebApp::tell_pressables() {
             add(services.view.room, p.label, p.box.left, p.box.top, p.box.right, p.box.bottom,
                 p.button, p.hold_frames);
     }
-    std::string told = list.str();
+    if (pressables_built && list == *pressables_built) return;
+    pressables_built = std::move(list);
+
+    text::JsonArray text_list;
+    for (const ToldPressable& p : *pressables_built)
+        text_list.raw(
+            text::JsonObject()
+                .add("label", p.label)
+                .raw("box",
+                     text::JsonArray().add(p.left).add(p.top).add(p.right).add(p.bottom).str())
+                .add("button", p.button)
+                .add("hold", p.hold)
+                .str());
+    std::string told = text_list.str();
     if (told == pressables_told) return;
     pressables_told = std::move(told);
     brisamo_host_pressables(pressables_told.c_str());
