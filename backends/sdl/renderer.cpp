@@ -712,39 +712,40 @@ std::string Renderer::draw(const DrawList& list, const View& view, Rgb backgroun
     if (std::string error = prefetch(list, under, view, backdrop); !error.empty()) return error;
     frames_over_layer_ += under > 0;
     std::size_t from = under;
+    // What the room's commands draw below an opaque cover is hidden by it: they are left out.
+    const int cover = opaque_cover(list, view);
+    const std::size_t hidden = cover > 0 ? static_cast<std::size_t>(cover) : 0;
     if (under > 0) {
         SDL_RenderCopy(renderer_, layer_.texture, nullptr, nullptr);
     } else {
-        if (opaque_cover(list, view) < 0) {
+        if (cover < 0) {
             SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
             SDL_RenderClear(renderer_);
         }
         if (std::string error = draw_margins(list, view, background, backdrop); !error.empty())
             return error;
         if (build > 0) {
-            if (std::string error = draw_commands(list, 0, build, view); !error.empty())
+            if (std::string error = draw_commands(list, 0, build, hidden, view); !error.empty())
                 return error;
             SDL_RenderSetClipRect(renderer_, nullptr);
             keep_layer(list, build, view, background, backdrop);
             from = build;
         }
     }
-    std::string error = draw_commands(list, from, list.size(), view);
+    std::string error = draw_commands(list, from, list.size(), hidden, view);
     SDL_RenderSetClipRect(renderer_, nullptr);
     if (&list != &last_list_) last_list_ = list;
     return error;
 }
 
-// Draws commands [from, to) of `list`.
+// Draws commands [from, to) of `list`, but none of the room's before `hidden` (under an opaque
+// cover).
 std::string Renderer::draw_commands(const DrawList& list, std::size_t from, std::size_t to,
-                                    const View& view) {
+                                    std::size_t hidden, const View& view) {
     // Nothing of the room spills into the margins: an element partly outside the room is cut
     // at its edge, as on a phone whose display has the room's proportions.
     PixelRect room = room_pixels(view);
     SDL_Rect clip{room.x, room.y, room.w, room.h};
-    // What the room's commands draw below an opaque cover is hidden by it.
-    const int cover = opaque_cover(list, view);
-    const std::size_t hidden = cover > 0 ? static_cast<std::size_t>(cover) : 0;
 
     for (std::size_t i = from; i < to; ++i) {
         const DrawCmd& cmd = list[i];

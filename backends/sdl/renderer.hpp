@@ -173,7 +173,7 @@ class Renderer {
                     int backdrop);
     int lowest_cover(const DrawList& list) const;
     std::string draw_commands(const DrawList& list, std::size_t from, std::size_t to,
-                              const View& view);
+                              std::size_t hidden, const View& view);
     void free_released();
     void free_released_aside();
     // `backdrop`: the frame's continued_backdrop.
