@@ -413,10 +413,10 @@ PngHeader read_png_header(const std::filesystem::path& path) {
     return {true, be32(16), be32(20)};
 }
 
-TEST(ArtImages, EveryImageHasBothScalesAtExactlyItsSize) {
+TEST(ArtImages, EveryImageHasEveryScaleAtExactlyItsSize) {
     ASSERT_FALSE(manifest().all().empty());
     for (const media::Image& image : manifest().all()) {
-        for (int scale : {2, 3}) {
+        for (int scale : media::art_scales) {
             auto path = std::filesystem::path(BRISAMO_MEDIA_DIR) / "img" /
                         (std::to_string(scale) + "x") / (image.name + ".png");
             PngHeader png = read_png_header(path);
@@ -463,7 +463,7 @@ TEST(Margins, ManifestNamesWholeRoomBackdropsOnce) {
     EXPECT_EQ(error, "/nonexistent-media/margins.txt: cannot be read");
 }
 
-TEST(Margins, EveryBackdropGoesOnAboveAndBelowAtBothScales) {
+TEST(Margins, EveryBackdropGoesOnAboveAndBelowAtEveryScale) {
     std::string error;
     auto margins = media::load_margins(BRISAMO_MEDIA_DIR, manifest(), error);
     ASSERT_TRUE(margins) << error;
@@ -477,7 +477,7 @@ TEST(Margins, EveryBackdropGoesOnAboveAndBelowAtBothScales) {
         // a 20:9 phone shows 280 units above and below the room
         EXPECT_GE(c.above, 280) << name;
         EXPECT_GE(c.below, 280) << name;
-        for (int scale : {2, 3})
+        for (int scale : media::art_scales)
             for (auto [side, height] : {std::pair{"above", c.above}, std::pair{"below", c.below}}) {
                 PngHeader png =
                     read_png_header(media::margin_path(BRISAMO_MEDIA_DIR, scale, name, side));

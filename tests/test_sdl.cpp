@@ -220,7 +220,8 @@ TEST(SdlView, AContinuationKeepsTheRowsItsMarginShowsAndTwoMore) {
 }
 
 TEST(SdlView, ArtScaleIsTheSmallestThatIsNotScaledUp) {
-    const std::pair<double, int> cases[] = {{0.6, 2}, {0.75, 2}, {2.0, 2}, {2.01, 3}, {3.75, 3}};
+    const std::pair<double, int> cases[] = {{0.6, 1}, {0.75, 1}, {1.0, 1}, {1.01, 2},
+                                            {2.0, 2}, {2.01, 3}, {3.75, 3}};
     for (auto [scale, art] : cases) EXPECT_EQ(art_scale(scale), art) << scale;
 }
 
@@ -708,17 +709,11 @@ TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
         write(file, {text.begin(), text.end()});
     };
     const auto [images, margins] = button_and_page();
-    const std::vector<std::string> files{"images.txt",
-                                         "sounds.txt",
-                                         "snd/tune.ogg",
-                                         "img/2x/button.png",
-                                         "img/2x/page.png",
-                                         "img/2x/margin/page-above.png",
-                                         "img/2x/margin/page-below.png",
-                                         "img/3x/button.png",
-                                         "img/3x/page.png",
-                                         "img/3x/margin/page-above.png",
-                                         "img/3x/margin/page-below.png"};
+    std::vector<std::string> files{"images.txt", "sounds.txt", "snd/tune.ogg"};
+    for (int scale : media::art_scales)
+        for (const char* file :
+             {"button.png", "page.png", "margin/page-above.png", "margin/page-below.png"})
+            files.push_back("img/" + std::to_string(scale) + "x/" + file);
     // Damages, each before or after the checksums were taken of the intact install.
     struct Case {
         const char* name;
@@ -747,13 +742,13 @@ TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
             fs::remove_all(dir);
-            for (const char* sub : {"img/2x/margin", "img/3x/margin", "snd"})
-                fs::create_directories(dir / sub);
+            fs::create_directories(dir / "snd");
             write_text("images.txt", "button page\n");
             write_text("sounds.txt", "tune snd/tune.ogg 0.5\n");
             write("snd/tune.ogg", audio::testing::ogg(audio::testing::tone(0.5, 440, 0.3)));
-            for (int scale : {2, 3}) {
+            for (int scale : media::art_scales) {
                 const std::string at = "img/" + std::to_string(scale) + "x/";
+                fs::create_directories(dir / at / "margin");
                 write(at + "button.png", png_file(90 * scale, 90 * scale));
                 write(at + "page.png", png_file(540 * scale, 640 * scale));
                 write(at + "margin/page-above.png", png_file(540 * scale, 100 * scale));
@@ -784,12 +779,12 @@ TEST(SdlMediaLater, AWholeInstallIsCheckedAtOnceAndItsFirstFaultNamed) {
                 continue;
             }
             EXPECT_EQ(fault, "");
-            // Everything is in: no frame waits, at either scale, with a voice playing.
+            // Everything is in: no frame waits, at any scale, with a voice playing.
             EXPECT_TRUE(engine.has_recording("tune"));
             audio::Handle voice = engine.start(engine.sound("tune"), 0, true);
             const DrawList both{DrawImage{0, 0, 10, 10}, DrawImage{1, 0, 0, 0}};
-            EXPECT_EQ(later.missing(both, 2, engine), std::vector<std::string>{});
-            EXPECT_EQ(later.missing(both, 3, engine), std::vector<std::string>{});
+            for (int scale : media::art_scales)
+                EXPECT_EQ(later.missing(both, scale, engine), std::vector<std::string>{}) << scale;
             engine.stop(voice);
         }
     fs::remove_all(dir);

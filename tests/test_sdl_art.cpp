@@ -77,18 +77,23 @@ bool decodes_as_sdl_image_does(const fs::path& file) {
     return bytes && media::png_form(*bytes).has_value();
 }
 
-// Every PNG of the install, the art at both scales, the margins and the font's atlases (RGBA,
+// Every PNG of the install, the art at every scale, the margins and the font's atlases (RGBA,
 // with row filters), through the app's own reader where it takes them and SDL_image where not.
 TEST(SdlArtDecode, EveryImageDecodesToTheSamePixelsAsSdlImageGives) {
-    int checked = 0, own = 0;
+    int checked = 0;
+    std::vector<std::string> not_own;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(BRISAMO_MEDIA_DIR))) {
         if (entry.path().extension() != ".png") continue;
-        own += decodes_as_sdl_image_does(entry.path());
+        if (!decodes_as_sdl_image_does(entry.path()))
+            not_own.push_back(entry.path().lexically_relative(BRISAMO_MEDIA_DIR).generic_string());
         ++checked;
     }
-    EXPECT_GT(checked, 290);
-    // All but the one 4-bit palette image are the pipeline's form.
-    EXPECT_EQ(own, checked - 1);
+    EXPECT_GT(checked, 440);
+    // All but one continuation, which pngquant wrote with a 4-bit palette at 1x and 2x, are the
+    // pipeline's form.
+    std::sort(not_own.begin(), not_own.end());
+    EXPECT_EQ(not_own, (std::vector<std::string>{"img/1x/margin/obdoa-above.png",
+                                                 "img/2x/margin/obdoa-above.png"}));
 }
 
 // A small PNG written here: `rows` of 8-bit pixels (1 or 4 bytes each), each row's filter from

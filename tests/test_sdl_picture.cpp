@@ -375,7 +375,9 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
     const int scale = sdl::art_scale(at.scale);
     const media::ImageSet& images = page.app->images();
     std::string error;
-    const auto font = media::Font::load(BRISAMO_MEDIA_DIR, scale, error);
+    const auto font = media::Font::load(
+        BRISAMO_MEDIA_DIR, sdl::atlas_scales[static_cast<std::size_t>(sdl::room_atlas(scale))],
+        error);
     ASSERT_TRUE(font) << error;
 
     // The player's commands, in the order it draws them: bar, elapsed bar, total and elapsed
@@ -406,19 +408,23 @@ TEST_P(DesktopPicture, SongPageLandsOnTheRightPixels) {
     const DrawRect& bar = rects[0];
     EXPECT_GT(at.x(knob.x) - at.x(bar.x1), 4) << "the knob has not moved on";
 
+    // Where the player's images should stand, told by their finest art: at a small window's
+    // scale the knob's 1x art has too few solid spots to tell a picture 3 px off, and the
+    // picture drawn from the 1x art shows the 3x art's solid spots in their colour as well.
     for (const char* name : {"spr_button", "spr_play", "spr_loop"}) {
         const DrawImage cmd = image(name);
-        auto art = load_art(images, cmd.image, scale);
+        auto art = load_art(images, cmd.image, std::end(media::art_scales)[-1]);
         ASSERT_TRUE(art) << name;
         const Match m = match_image(picture, *art, cmd, at);
         EXPECT_GE(m.points, 20u) << name << ": too few solid pixels to tell";
-        // One spot in twenty may be a blend of the filter on art of fine detail (the knob's grip
-        // at a small window's scale); a picture 3 px off mismatches far more of them.
-        EXPECT_LE(m.here, 0.05) << name << " is not at its place; it matches best " << m.dx << ", "
-                                << m.dy << " px from it";
-        EXPECT_GE(m.off_by_3, 0.05) << name
-                                    << " matches as well 3 px away: a shifted picture, or "
-                                       "art too plain to tell";
+        // One spot in ten may be a blend of the filter on art of fine detail (the knob's grip
+        // drawn from its 1x art at a small window's scale); a picture 3 px off mismatches at
+        // least one spot in twenty more.
+        EXPECT_LE(m.here, 0.1) << name << " is not at its place; it matches best " << m.dx << ", "
+                               << m.dy << " px from it";
+        EXPECT_GE(m.off_by_3, m.here + 0.05) << name
+                                             << " matches as well 3 px away: a shifted picture, "
+                                                "or art too plain to tell";
     }
 
     // The bar: its grey on its row from beyond the knob to its end, the page above and below,

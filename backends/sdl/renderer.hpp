@@ -1,5 +1,5 @@
 // Renders one frame's draw list with an SDL renderer: the margins, then every command in order.
-// Images are loaded as textures the first time they are drawn (from media/img/2x or 3x, chosen
+// Images are loaded as textures the first time they are drawn (from media/img/1x, 2x or 3x, chosen
 // by the output's pixels per room unit); a change of art scale or a lost render device drops
 // them so they are loaded again. Only the current screen's art is kept: when a frame needs an
 // image that is not loaded (a new screen), every texture that frame does not draw is released

@@ -80,7 +80,7 @@ void TextPainter::check_reads_against(const media::Listing& listing) {
 }
 
 void TextPainter::set_scale(int scale) {
-    state_->which = scale == 3 ? 1 : 0;
+    state_->which = room_atlas(scale);
 }
 
 double TextPainter::width(std::string_view text) const {

@@ -39,7 +39,7 @@ class TextPainter {
     // The install's checksums, against which each atlas's bytes are checked when it is made a
     // texture (after start-up, so a file replaced since is refused); must outlive this.
     void check_reads_against(const media::Listing& listing);
-    // The atlas to draw with: 2 or 3 pixels per room unit, as the art (renderer.hpp).
+    // The art's scale (renderer.hpp), which picks the atlas room text is drawn from (room_atlas).
     void set_scale(int scale);
     // Forgets the atlases' textures after the render device lost them, and reads the metrics
     // again; else as load().

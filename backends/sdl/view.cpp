@@ -104,8 +104,16 @@ int atlas_for(const DrawText& text, double output_px_per_unit, int room_atlas) {
     return static_cast<int>(std::size(atlas_scales)) - 1;
 }
 
+int room_atlas(int art_scale) {
+    for (std::size_t i = 0; i < std::size(atlas_scales); ++i)
+        if (atlas_scales[i] >= art_scale) return static_cast<int>(i);
+    return static_cast<int>(std::size(atlas_scales)) - 1;
+}
+
 int art_scale(double pixels_per_unit) {
-    return pixels_per_unit <= 2.0 ? 2 : 3;
+    for (int scale : media::art_scales)
+        if (pixels_per_unit <= scale) return scale;
+    return std::end(media::art_scales)[-1];
 }
 
 }  // namespace brisamo::sdl

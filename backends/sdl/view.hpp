@@ -16,6 +16,7 @@
 #include "engine/draw.hpp"
 #include "engine/fit.hpp"
 #include "engine/media/font.hpp"
+#include "engine/media/images.hpp"
 #include "engine/services.hpp"
 
 namespace brisamo::sdl {
@@ -83,12 +84,17 @@ RowSpan rows_within(int top, int height, int rows, int from, int to, int slack =
 // Output pixels per dp of the app's display: its density over 160, times the display's fit.
 double px_per_dp(const View& view);
 
-// Which art to load: 2 (media/img/2x) or 3 (media/img/3x) pixels per room unit. The 2x art serves
-// every output up to 2 pixels per unit; above that the 3x art is scaled down, never 2x up.
+// Which art to load: 1, 2 or 3 (media/img/1x, 2x, 3x) pixels per room unit, the coarsest that
+// is not scaled up: the 1x art serves every output up to 1 pixel per unit (a desktop window, a
+// small phone), the 2x up to 2; above that the 3x art is scaled down, never 2x up.
 int art_scale(double pixels_per_unit);
 
 // The scales at which the font is baked (media/font/font0@<scale>x.*).
 inline constexpr const auto& atlas_scales = media::font_scales;
+
+// Which of atlas_scales (an index) draws room text beside art of `art_scale`: the first that is
+// not scaled up against the art (the 2x font beside the 1x and 2x art, the 3x beside the 3x).
+int room_atlas(int art_scale);
 
 // Which of atlas_scales (an index) draws `text` when one of its font units covers
 // `output_px_per_unit` output pixels: `room_atlas` for room text, which keeps to the art's scale;

@@ -7,7 +7,8 @@
 //     name  width  height  origin_x  origin_y  frames
 // Width and height are one frame's size in room units; the origin is the offset of the drawing
 // point from the image's top-left corner, in room units. The pixels live in
-// media/img/2x/<name>.png and media/img/3x/<name>.png, frames side by side from left to right.
+// media/img/<scale>x/<name>.png for every scale of art_scales, frames side by side from left to
+// right.
 // Every number must be finite and within the bounds below (the room is 540 x 640 units), a
 // name only letters, digits, '_' and '-' (it becomes a file name); a UTF-8 byte-order mark at
 // the start is allowed.
@@ -30,8 +31,8 @@ inline constexpr int max_frames = 64;
 
 class Words;
 
-// The pixel scales every image is drawn at (img/2x/, img/3x/).
-inline constexpr int art_scales[] = {2, 3};
+// The pixel scales every image is drawn at (img/1x/, img/2x/, img/3x/).
+inline constexpr int art_scales[] = {1, 2, 3};
 
 struct Image {
     std::string name;

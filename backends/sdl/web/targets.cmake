@@ -42,11 +42,11 @@ set_property(TARGET brisamo_web APPEND PROPERTY LINK_DEPENDS ${host_library}
              ${CMAKE_CURRENT_LIST_DIR}/library_funcs.json)
 
 # The media the app reads, in packages the page downloads (media_packages.txt; web/pack.js):
-# the manifests and the checksum list, the font, the art at both scales and the recordings (not
+# the manifests and the checksum list, the font, the art at every scale and the recordings (not
 # media/src, the art's sources), with media.json saying which file lies where.
 find_program(BRISAMO_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(media ${BRISAMO_MEDIA_DIR})
-set(media_parts images.txt margins.txt sounds.txt words.txt checksums.txt font img/2x img/3x snd)
+set(media_parts images.txt margins.txt sounds.txt words.txt checksums.txt font img/1x img/2x img/3x snd)
 set(media_plan ${CMAKE_CURRENT_LIST_DIR}/media_packages.txt)
 file(GLOB_RECURSE media_files CONFIGURE_DEPENDS ${media}/*.txt ${media}/font/* ${media}/img/*
      ${media}/snd/*)
