@@ -79,15 +79,21 @@ describe('the media', () => {
   });
 
   // The home screen's art is in one package per scale: the first frame asks for its own
-  // scale's only (the app's scale, read from its state), and the other's comes last of all.
-  for (const phone of ['short', 'tall']) {
+  // scale's only (the app's scale, read from its state), and the others' come last of all. The
+  // two phones draw at 2x and 3x; a small one (480 x 800 pixels) at 1x.
+  const small = {
+    viewport: { width: 320, height: 533 }, deviceScaleFactor: 1.5, isMobile: true, hasTouch: true,
+    userAgent: h.phones.short.userAgent,
+  };
+  for (const [phone, scale] of [['short', 2], ['tall', 3], ['small', 1]]) {
     it(`asks for the home screen's art at its own scale only before the first frame (${phone})`, async () => {
       const from = net.requests.length;
       net.hold((path) => path.startsWith('/media-') && !/^\/media-(first|home-\dx)\.pack$/.test(path));
+      if (phone === 'small') h.phones.small = small;
       const { context, page } = await h.openPhone(browser, net.url, phone);
       try {
         const s = await h.until(page, (st) => h.has(st, 'odoa'), 'the home screen');
-        assert.ok([2, 3].includes(s.art_scale), `art scale ${s.art_scale}`);
+        assert.equal(s.art_scale, scale);
         const asked = net.requests.slice(from).map((r) => r.split(' ')[1]).filter((p) => p.startsWith('/media-'));
         assert.deepEqual(asked.sort(), ['/media-first.pack', `/media-home-${s.art_scale}x.pack`]);
         net.hold(() => false);
@@ -95,12 +101,14 @@ describe('the media', () => {
           assert.ok(i < 200, 'every package in within 20 s');
           await page.waitForTimeout(100);
         }
-        const all = net.requests.slice(from).filter((r) => r.includes('/media-'));
-        assert.equal(all[all.length - 1].split(' ')[1], `/media-home-${5 - s.art_scale}x.pack`,
-                     'the other scale\'s art last');
+        const all = net.requests.slice(from).filter((r) => r.includes('/media-'))
+          .map((r) => r.split(' ')[1]);
+        const others = [1, 2, 3].filter((n) => n !== scale).map((n) => `/media-home-${n}x.pack`);
+        assert.deepEqual(all.slice(-2).sort(), others, 'the other scales\' art last');
       } finally {
         net.hold(() => false);
         await context.close();
+        delete h.phones.small;
       }
     });
   }
