@@ -97,7 +97,8 @@ Renderer::Renderer(SDL_Renderer* renderer, const media::ImageSet& images,
       media_dir_(std::move(media_dir)),
       text_(text),
       listing_(listing),
-      textures_(images.all().size()) {
+      textures_(images.all().size()),
+      software_(software_renderer(renderer)) {
     keep_blocks_mapped();
     SDL_AddEventWatch(watch_targets, &targets_lost_);
 }
@@ -672,15 +673,22 @@ int Renderer::opaque_cover(const DrawList& list, const View& view) const {
     return whole ? cover : -1;
 }
 
+bool software_renderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
 // An image drawn 1:1 onto whole pixels samples each texel at its centre, where the linear
 // filter gives exactly the texel: there it is sampled nearest, which costs the rasteriser less;
-// scaled, it is sampled linear. The mode is the texture's, read when the queued draws are
-// carried out, so the draws queued before a change are handed to the driver first.
+// scaled, it is sampled linear (but on the software renderer, software_renderer()). The mode is
+// the texture's, read when the queued draws are carried out, so the draws queued before a
+// change are handed to the driver first.
 void Renderer::set_sampling(SDL_Texture* texture, bool& nearest, bool one_to_one) {
-    if (nearest == one_to_one) return;
+    const bool want = one_to_one || software_;
+    if (nearest == want) return;
     SDL_RenderFlush(renderer_);
-    SDL_SetTextureScaleMode(texture, one_to_one ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    nearest = one_to_one;
+    SDL_SetTextureScaleMode(texture, want ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    nearest = want;
 }
 
 std::string Renderer::draw(const DrawList& list, const View& view, Rgb background) {

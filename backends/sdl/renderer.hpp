@@ -82,6 +82,12 @@ struct FirstArt {
     ~FirstArt();
 };
 
+// Whether `renderer` is SDL's software renderer (the desktop's fallback where no GL driver can
+// be loaded). SDL 2.26's software renderer scales a linearly sampled copy through intermediate
+// surfaces it allocates for every copy and never checks: when memory runs out, it crashes. Its
+// textures are sampled nearest, which it scales in place.
+bool software_renderer(SDL_Renderer* renderer);
+
 class Renderer {
   public:
     Renderer(SDL_Renderer* renderer, const media::ImageSet& images, const media::Margins& margins,
@@ -135,7 +141,7 @@ class Renderer {
         std::uint64_t last_drawn = 0;  // the drawn frame (draws_) that last used it
         bool held = false;     // released while the layer holds its pixels (not a new screen's)
         bool opaque = false;   // every pixel opaque (Decoded): drawn without blending
-        bool nearest = false;  // sampled nearest (drawn 1:1), else linear
+        bool nearest = false;  // sampled nearest (drawn 1:1, or software_), else linear
     };
     // One continuation, loaded: only its rows that show in the margin.
     struct MarginSide {
@@ -210,6 +216,7 @@ class Renderer {
     std::size_t last_common_ = 0;  // how many first commands it had in common with its own
     std::uint64_t frames_over_layer_ = 0;
     bool whole_frames_ = false;
+    bool software_ = false;                // software_renderer(): every texture sampled nearest
     bool targets_lost_ = false;            // set from SDL's event watch: a render target lost
     bool margins_held_ = false;            // the continuations released while the layer holds them
     int reloads_ = 0;                      // of the art released for the layer, on this screen

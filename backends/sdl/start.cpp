@@ -168,6 +168,8 @@ std::string start_app(const AppDefinition& app, const StartPlan& plan, audio::En
                (driver ? driver : "(none)") + ": " + SDL_GetError();
     }
     SDL_EnableScreenSaver();
+    // The font's atlases too are sampled nearest on the software renderer (renderer.hpp).
+    if (software_renderer(out.sdl_renderer)) SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     out.text = TextPainter::load(out.sdl_renderer, plan.media_dir, error);
     if (loader.joinable()) loader.join();
     if (!media_error.empty()) return media_error;
