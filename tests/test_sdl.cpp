@@ -223,6 +223,9 @@ TEST(SdlView, ArtScaleIsTheSmallestThatIsNotScaledUp) {
     const std::pair<double, int> cases[] = {{0.6, 1}, {0.75, 1}, {1.0, 1}, {1.01, 2},
                                             {2.0, 2}, {2.01, 3}, {3.75, 3}};
     for (auto [scale, art] : cases) EXPECT_EQ(art_scale(scale), art) << scale;
+    // Room text beside the art: the 2x atlas beside the 1x and 2x art, the 3x beside the 3x.
+    for (auto [art, atlas] : {std::pair{1, 2}, {2, 2}, {3, 3}})
+        EXPECT_EQ(atlas_scales[static_cast<std::size_t>(room_atlas(art))], atlas) << art;
 }
 
 TEST(SdlView, ThinRectanglesAreDrawnAtLeastTheirThicknessAcrossOnly) {

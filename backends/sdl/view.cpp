@@ -97,17 +97,24 @@ double px_per_dp(const View& view) {
     return dpi / 160 * view.display.scale;
 }
 
-int atlas_for(const DrawText& text, double output_px_per_unit, int room_atlas) {
-    if (text.space == Space::room) return room_atlas;
+namespace {
+
+// The first of atlas_scales (an index) of at least `px_per_unit`, or the last.
+int first_atlas_of_at_least(double px_per_unit) {
     for (std::size_t i = 0; i < std::size(atlas_scales); ++i)
-        if (atlas_scales[i] >= output_px_per_unit - 1e-9) return static_cast<int>(i);
+        if (atlas_scales[i] >= px_per_unit) return static_cast<int>(i);
     return static_cast<int>(std::size(atlas_scales)) - 1;
 }
 
+}  // namespace
+
+int atlas_for(const DrawText& text, double output_px_per_unit, int room_atlas) {
+    if (text.space == Space::room) return room_atlas;
+    return first_atlas_of_at_least(output_px_per_unit - 1e-9);
+}
+
 int room_atlas(int art_scale) {
-    for (std::size_t i = 0; i < std::size(atlas_scales); ++i)
-        if (atlas_scales[i] >= art_scale) return static_cast<int>(i);
-    return static_cast<int>(std::size(atlas_scales)) - 1;
+    return first_atlas_of_at_least(art_scale);
 }
 
 int art_scale(double pixels_per_unit) {
