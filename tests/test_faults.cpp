@@ -843,11 +843,10 @@ TEST(PictureReplaced, AfterStartUpItIsRefusedNotShown) {
     for (int i = 0; i < 200 && (!fs::exists(screens) || fs::file_size(screens) == 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the first frame's checks done
-    for (int art_scale : media::art_scales) {
-        const std::string scale = std::to_string(art_scale) + "x";
-        const fs::path art = copy.dir() / "img" / scale / "o_3sol.png";
-        const fs::path other = copy.dir() / "img" / scale / "o_3sol.new";
-        write_bytes(other, read_bytes(copy.dir() / "img" / scale / "o_1sol.png"));
+    for (int scale : media::art_scales) {
+        const fs::path art = media::image_path(copy.dir(), scale, "o_3sol");
+        const fs::path other = fs::path(art).replace_extension(".new");
+        write_bytes(other, read_bytes(media::image_path(copy.dir(), scale, "o_1sol")));
         fs::rename(other, art);
     }
     program.join();
